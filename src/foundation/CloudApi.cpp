@@ -1,0 +1,114 @@
+#include "CloudApi.h"
+
+#include "Log.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+bool g_baseSet = false;
+QString g_base;
+bool g_caSet = false;
+QString g_caFile;
+FormPoster g_poster;
+} // namespace
+
+void setCloudBaseUrl(const QString &url)
+{
+    std::lock_guard lock(g_mutex);
+    g_baseSet = true;
+    g_base = url;
+}
+
+QString cloudBaseUrl()
+{
+    std::lock_guard lock(g_mutex);
+    return g_baseSet ? g_base : qEnvironmentVariable("HOVRA_CLOUD_URL");
+}
+
+void setCloudCaFile(const QString &path)
+{
+    std::lock_guard lock(g_mutex);
+    g_caSet = true;
+    g_caFile = path;
+}
+
+QString cloudCaFile()
+{
+    std::lock_guard lock(g_mutex);
+    return g_caSet ? g_caFile : qEnvironmentVariable("HOVRA_CLOUD_CA");
+}
+
+void setFormPosterForTests(FormPoster poster)
+{
+    std::lock_guard lock(g_mutex);
+    g_poster = std::move(poster);
+}
+
+FormResult postForm(const QUrl &url, const QString &body, int timeoutMs)
+{
+    FormResult result;
+    if (!url.isValid() || url.scheme() != QLatin1String("https"))
+        return result;
+    QNetworkAccessManager nam;
+    QNetworkRequest req(url);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    const QString ca = cloudCaFile();
+    if (!ca.isEmpty()) {
+        QList<QSslCertificate> cas = ssl.caCertificates();
+        cas += QSslCertificate::fromPath(ca, QSsl::Pem);
+        ssl.setCaCertificates(cas);
+    }
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    req.setSslConfiguration(ssl);
+    const QByteArray bytes = body.toUtf8();
+    std::unique_ptr<QNetworkReply> reply(nam.post(req, bytes));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    if (!reply->isFinished()) {
+        reply->abort();
+        Log(QStringLiteral("postForm: time-out for ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+        return result;
+    }
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = QString::fromUtf8(reply->readAll());
+    if (reply->error() != QNetworkReply::NoError && result.status == 0)
+        Log(QStringLiteral("postForm: ") + reply->errorString());
+    return result;
+}
+
+FormResult cloudPost(const QString &path, const QString &body)
+{
+    FormPoster poster;
+    {
+        std::lock_guard lock(g_mutex);
+        poster = g_poster;
+    }
+    const QString base = cloudBaseUrl();
+    if (base.isEmpty())
+        return {};
+    QUrl url(base);
+    if (!url.isValid() || url.scheme() != QLatin1String("https"))
+        return {};
+    QString p = url.path();
+    if (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    url.setPath(p + path);
+    return poster ? poster(url, body) : postForm(url, body);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Constants the client shares with its peers' stand-ins and with its own files.
+
+#include <QtGlobal>
+
+namespace hovra {
+
+// Default TCP port of the device (and of its relay endpoint).
+constexpr int kDefaultPort = 2199;
+// UDP port of the device search.
+constexpr int kSearchPort = 2198;
+
+// The letter that frames the use counter in the relay token: SHA-256 over
+// marker + counter + marker followed by the token base's bytes.
+constexpr char kTunlMarker = 'Q';
+
+// Scrambling of the credential fields of the settings file: a 16-bit running key,
+// next key = (kScrambleC1 - (key + output byte) * kScrambleC2) mod 65536.
+constexpr quint32 kScrambleC1 = 47819;
+constexpr quint32 kScrambleC2 = 28411;
+// Starting keys of the six scrambled fields.
+enum ScrambledField { ScrUsername, ScrPassword, ScrSharedKey, ScrSN, ScrLocalHost, ScrAppToken };
+constexpr quint16 kScrambleKeys[6] = {0x3A5C, 0x71E2, 0x5B19, 0x2C83, 0x66D4, 0x49AF};
+
+} // namespace hovra
