@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Log.h"
 #include "ValueStore.h"
+#include "hovraConstants.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -300,6 +301,16 @@ QString getDeviceName()
     if (name.isEmpty())
         return platform + QStringLiteral(" - unknown");
     return platform + QStringLiteral(" - ") + name.left(253);
+}
+
+int deviceValidationCode(const QByteArray &fingerprint)
+{
+    if (fingerprint.size() != 32)
+        return -1;
+    quint32 sum = 0;
+    for (int i = 0; i < 32; ++i)
+        sum += hovra::kMvcWeights[i] * quint8(fingerprint[i]);
+    return int((sum ^ hovra::kMvcMix) % 10000000u);
 }
 
 // ---- Colours ------------------------------------------------------------------------------

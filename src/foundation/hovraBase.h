@@ -67,6 +67,10 @@ QString getInstallationID();
 // "<platform> - <computer name>" (at most 253 characters of the name).
 QString getDeviceName();
 
+// The device validation code of a certificate's SHA-256 fingerprint (32 bytes); -1 for any
+// other length.
+int deviceValidationCode(const QByteArray &fingerprint);
+
 // ---- Colours ------------------------------------------------------------------------------
 bool isLightColor(TColor c);
 TColor colorTemperatureToColor(int kelvin, int minimum, int maximum);

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void colourTemperatureEqualBounds();
     void scrollMark();
     void dataDirFollowsEnvironment();
+    void validationCode();
 };
 
 void TestHelpers::conversions_data()
@@ -192,6 +193,18 @@ void TestHelpers::dataDirFollowsEnvironment()
     QVERIFY(!id.isEmpty());
     QCOMPARE(getInstallationID(), id);
     QVERIFY(getDeviceName().contains(QStringLiteral(" - ")));
+}
+
+void TestHelpers::validationCode()
+{
+    QCOMPARE(deviceValidationCode(QByteArray(31, 'a')), -1);
+    const QByteArray zeros(32, '\0');
+    QCOMPARE(deviceValidationCode(zeros), int(0x5EC0DE42u % 10000000u));
+    QByteArray fp = QByteArray::fromHex("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    const int code = deviceValidationCode(fp);
+    QVERIFY(code >= 0 && code < 10000000);
+    fp[31] = char(fp[31] ^ 1); // one bit of the fingerprint changes the code
+    QVERIFY(deviceValidationCode(fp) != code);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
