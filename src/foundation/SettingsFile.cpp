@@ -117,7 +117,7 @@ SettingsReadResult parseSettingsContent(const QByteArray &content, ThovraAppSett
     if (version >= V1g) {
         if (!r())
             return fail(cut);
-        s.SetupPIN = pinToStoredForm(t);
+        s.SetupPIN = t;
         QList<bool *> flags{&s.PINreqScene, &s.PINreqScheduler, &s.PINreqAlert};
         if (version >= V1h)
             flags << &s.PINreqSimu;
@@ -191,6 +191,8 @@ SettingsReadResult loadSettings(const QString &fn, ThovraAppSettings &s)
         } else {
             const InflateResult z = zlibInflate(f.readAll(), kMaxContent);
             res = parseSettingsContent(z.data, s);
+            // A PIN written in the clear by an older version is kept only as its hash.
+            s.SetupPIN = pinToStoredForm(s.SetupPIN);
             res.fileFound = true;
             if (!z.complete && res.error.isEmpty()) {
                 res.complete = false;

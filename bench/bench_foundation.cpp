@@ -1,0 +1,90 @@
+// Costs of the foundation's hot paths: translating a text, reading and writing the settings
+// file, loading the value store, writing a log line.
+#include "Log.h"
+#include "SettingsFile.h"
+#include "StreamIO.h"
+#include "ValueStore.h"
+#include "hovraLang.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+static void BM_Translate(benchmark::State &state)
+{
+    loadLanguage(QStringLiteral("de"));
+    const QString keys[] = {QStringLiteral("Are you sure?"), QStringLiteral("HVAC mode 3"), QStringLiteral("WindNNO"),
+                            QStringLiteral("not a key at all")};
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Translate(keys[i++ & 3]));
+}
+BENCHMARK(BM_Translate);
+
+static ThovraAppSettings makeSettings(int accounts)
+{
+    ThovraAppSettings s;
+    for (int i = 0; i < accounts; ++i) {
+        auto a = std::make_unique<ThovraSettings>();
+        a->Accountname = QStringLiteral("Account %1").arg(i);
+        a->Username = QStringLiteral("user%1").arg(i);
+        a->Password = QStringLiteral("a long password %1").arg(i);
+        a->SharedKey = QStringLiteral("shared-key-%1").arg(i);
+        a->LocalHost = QStringLiteral("192.0.2.%1").arg(i);
+        a->AppToken = QString(64, QLatin1Char('f'));
+        for (int p = 0; p < 5; ++p)
+            a->profiles.push_back({p, QStringLiteral("Profile %1").arg(p)});
+        s.accounts.push_back(std::move(a));
+    }
+    return s;
+}
+
+static void BM_SettingsWrite(benchmark::State &state)
+{
+    const ThovraAppSettings s = makeSettings(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zlibDeflate(serializeSettingsContent(s), 9));
+}
+BENCHMARK(BM_SettingsWrite)->Arg(1)->Arg(20);
+
+static void BM_SettingsRead(benchmark::State &state)
+{
+    const QByteArray file = zlibDeflate(serializeSettingsContent(makeSettings(int(state.range(0)))), 9);
+    for (auto _ : state) {
+        ThovraAppSettings s;
+        parseSettingsContent(zlibInflate(file, 1 << 24).data, s);
+        benchmark::DoNotOptimize(s.accounts.size());
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_SettingsRead)->Arg(1)->Arg(20);
+
+static void BM_ValueStoreParse(benchmark::State &state)
+{
+    QByteArray data;
+    for (int i = 0; i < state.range(0); ++i)
+        data += "0." + QByteArray::number(i) + ".S1=" + QByteArray::number(i * 3) + "\r\n";
+    for (auto _ : state)
+        ValueStore::instance().parse(data);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ValueStoreParse)->Arg(10000);
+
+static void BM_LogLine(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    openLogFile(dir.filePath(QStringLiteral("log.txt")));
+    for (auto _ : state)
+        Log(QStringLiteral("Domus.setConnectionStatus 2"));
+    closeLogFile();
+}
+BENCHMARK(BM_LogLine);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
