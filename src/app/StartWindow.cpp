@@ -22,6 +22,7 @@ StartWindow::StartWindow(ThovraAppSettings &settings, QWidget *parent) : QMainWi
     m_title = new QLabel(panel);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
     m_text = new QLabel(panel);
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setAlignment(Qt::AlignCenter);

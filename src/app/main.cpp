@@ -10,15 +10,34 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <memory>
+
+namespace {
+// --help and --version answer without a display.
+bool onlyAsksForHelp(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v")
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("hovra"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(getFileVersion().major)
-                                            .arg(getFileVersion().minor)
-                                            .arg(getFileVersion().release));
+    std::unique_ptr<QCoreApplication> appHolder;
+    if (onlyAsksForHelp(argc, argv))
+        appHolder = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        appHolder = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication &app = *appHolder;
+    QCoreApplication::setApplicationName(QStringLiteral("hovra"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(getFileVersion().major)
+                                                .arg(getFileVersion().minor)
+                                                .arg(getFileVersion().release));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Client for hovra home-automation controllers."));
@@ -48,7 +67,7 @@ int main(int argc, char *argv[])
 
     initBase();
     openLogFile(getDataDir() + QStringLiteral("log.txt"));
-    Log(QStringLiteral("hovra ") + QApplication::applicationVersion() + QStringLiteral(" starting"));
+    Log(QStringLiteral("hovra ") + QCoreApplication::applicationVersion() + QStringLiteral(" starting"));
     SoundPlayer::install();
     fillLanguageList();
     chooseStartLanguage();

@@ -51,7 +51,7 @@ void TestStartWindow::showsTranslatedWelcome()
     QVERIFY2(actions.contains(quit), qPrintable(actions.join(QLatin1Char(','))));
     const QImage shot = w.grab().toImage();
     QVERIFY(!shot.isNull());
-    shot.save(QDir(qEnvironmentVariable("HOVRA_DATA_DIR")).filePath(QStringLiteral("startwindow-") + lang + QStringLiteral(".png")));
+    QVERIFY(shot.save(getDataDir() + (QStringLiteral("startwindow-") + lang + QStringLiteral(".png"))));
 }
 
 void TestStartWindow::soundsAreSilentWithoutDevice()
