@@ -313,6 +313,12 @@ QString ThovraSettings::getNewTunlHash(bool forceNew, int &ec)
     return QString::fromLatin1(digest.toHex());
 }
 
+ThovraSettings::RelayTarget ThovraSettings::relayTarget()
+{
+    std::lock_guard lock(m_tunlMutex);
+    return {Tunlhost, Tunlport, TunldevID, cliID};
+}
+
 bool ThovraSettings::getNewAppCert()
 {
     const FormResult res = cloudPost(QStringLiteral("/iphone/getAppCert.php"), cloudRequestBody());

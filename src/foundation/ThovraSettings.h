@@ -71,6 +71,16 @@ public:
     // A relay token for one connection; ec 0 on success (98 HTTP failure, 99 bad answer,
     // a service error code, or -1 when no digest can be made).
     QString getNewTunlHash(bool forceNew, int &ec);
+    // Where the last relay token sends a connection, read together under the relay lock.
+    struct RelayTarget
+    {
+        QString host;
+        int port = 0;
+        int deviceId = 0;
+        qint64 clientId = 0;
+    };
+    RelayTarget relayTarget();
+
     // Fetches the device certificate fingerprint from the maker's cloud into appcert.
     // Returns true when appcert was set.
     bool getNewAppCert();

@@ -1,0 +1,121 @@
+#pragma once
+// A worker thread that owns one socket: either one request (connect, send, read, report,
+// end) or a persistent channel (send queued requests one at a time, poll for status,
+// deliver status and answers). It never touches the user interface or the controller:
+// every report is queued to the main thread, in order, where its listener hears it.
+
+#include "CertificateCheck.h"
+#include "hovraRecords.h"
+
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+class ThovraConnectorSocket;
+class ThovraConThread;
+class ThovraSettings;
+
+// Receives a thread's reports on the main thread.
+class ThovraConListener
+{
+public:
+    virtual ~ThovraConListener() = default;
+    virtual void onConnected(ThovraConThread *t) = 0;
+    virtual void onConnectFailed(ThovraConThread *t) = 0;
+    virtual void onDisconnected(ThovraConThread *t) = 0;
+    virtual void onStatusUpdate(ThovraConThread *t, const QString &s) = 0;
+    virtual void onRequestResponse(ThovraConThread *t, ThovraRequest *req) = 0;
+    virtual void onRequestFailed(ThovraConThread *t, ThovraRequest *req) = 0;
+    virtual void onLog(ThovraConThread *t, const QString &s) = 0;
+    virtual void onSSLCertFailed(ThovraConThread *t, ThovraRequest *req) = 0;
+    // What the connection learnt about the account (a new app token, the device's
+    // certificate); the connector stores it in the account and saves the settings.
+    virtual void onNewAppToken(ThovraConThread *t, const QString &token) = 0;
+    virtual void onCertificate(ThovraConThread *t, const CertificateDecision &d) = 0;
+};
+
+class ThovraConThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ThovraConThread(QObject *parent = nullptr);
+    ~ThovraConThread() override;
+
+    // Set on the main thread before starting.
+    QString Host;
+    int Port = 2199;
+    QString Username, Password, SharedKey, AppToken;
+    QString CertStr;
+    int typedValidationCode = -1;
+    bool useTunl = false;
+    ThovraSettings *settings = nullptr;
+    // Only read and called on the main thread; null silences the thread.
+    ThovraConListener *Listener = nullptr;
+    QString Helper;
+
+    void doPost(ThovraRequest *request);
+    void startPersistant();
+    // Queues a request on the channel (from the main thread).
+    void addPost(ThovraRequest *request);
+    bool isConnected() const { return m_connected.load(); }
+    bool persist() const { return m_persist; }
+    void setInBackground(bool b) { m_inBackground = b; }
+    // Ends the thread's work from any thread: every wait ends within a few slices.
+    void CloseCon();
+    bool stopping() const { return m_stopping.load(); }
+
+    // Written by the thread before it ends; read on the main thread after its reports.
+    int ErrorNr() const { return m_errorNr.load(); }
+    int StatusCode() const { return m_statusCode.load(); }
+
+    // Idle time before the channel polls the device for status.
+    static inline int pollIntervalMs = 100;
+
+protected:
+    void run() override;
+
+private:
+    struct Result
+    {
+        int ErrorNr = 0;
+        int statusCode = 0;
+        int contentType = 0;
+        QString text;
+        QByteArray data;
+        bool simuPlayback = false;
+    };
+    enum class State { Connected, ConnectFailed, Disconnected };
+
+    void runSingle(ThovraConnectorSocket &con);
+    void runChannel(ThovraConnectorSocket &con);
+    bool connectSocket(ThovraConnectorSocket &con);
+    void failQueued(int error);
+    // Reports, queued to the main thread in order.
+    void postState();
+    void postResult(ThovraRequest *req, const Result &r);
+    void postFailure(ThovraRequest *req, int error, int status);
+    void postStatus(const QString &text);
+    void postLog(const QString &text);
+    void postCertFailed(ThovraRequest *req);
+    template<typename F>
+    void post(F &&f);
+    State currentState() const;
+
+    bool m_persist = false;
+    ThovraRequest *m_single = nullptr;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_inBackground{false};
+    std::atomic<int> m_errorNr{0};
+    std::atomic<int> m_statusCode{0};
+    std::atomic<ThovraConnectorSocket *> m_con{nullptr};
+
+    std::mutex m_sendMutex;
+    std::deque<ThovraRequest *> m_sendList;
+    bool m_acceptPosts = true;
+
+    QMutex m_statusMutex;
+    QString m_statusString;
+};
