@@ -131,8 +131,11 @@ public:
     {
         ThovraConnector *c = parent;
         ThovraSettings *s = t->settings;
-        if (!c || !s)
+        if (!c || !s) {
+            if (c && c->onCertificate)
+                c->onCertificate(d);
             return;
+        }
         if (d.validationCode >= 0)
             s->MVC = d.validationCode;
         if (d.trustNow) {
@@ -140,6 +143,8 @@ public:
             if (c->onAccountChanged)
                 c->onAccountChanged(s);
         }
+        if (c->onCertificate)
+            c->onCertificate(d);
     }
 };
 

@@ -35,6 +35,8 @@ public:
     // The account learnt something that must be kept (a new app token, a device certificate
     // the user confirmed, a validation code): the controller saves the settings file.
     std::function<void(ThovraSettings *)> onAccountChanged;
+    // Every device certificate a connection saw, with what was decided about it.
+    std::function<void(const CertificateDecision &)> onCertificate;
 
     void Connect();
     void Disconnect();

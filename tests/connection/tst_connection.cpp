@@ -1,0 +1,534 @@
+// The connection layer against the stand-in device, relay and cloud over loopback.
+#include "CloudApi.h"
+#include "DeviceSimThread.h"
+#include "ThovraConnector.h"
+#include "ThovraConnectorSocket.h"
+#include "ThovraSettings.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using devicesim::DeviceSimThread;
+
+namespace {
+
+// Records what a connector raises.
+struct Recorder
+{
+    explicit Recorder(ThovraConnector &c)
+    {
+        c.onRequestSucces = [this](ThovraRequest *r) { answered << r; };
+        c.onRequestFailed = [this](ThovraRequest *r) { failed << r; };
+        c.onConnectionSucces = [this](int, const QString &) { ++connects; };
+        c.onConnectionFailed = [this](int e, int s, const QString &) {
+            ++connectFailures;
+            lastError = e;
+            lastStatus = s;
+        };
+        c.onConnectionDisconnected = [this](const QString &) { ++disconnects; };
+        c.onStatusData = [this](const QString &s) { status << s; };
+        c.onSSLFail = [this] { ++sslFails; };
+        c.onAccountChanged = [this](ThovraSettings *) { ++accountChanges; };
+        c.onCertificate = [this](const CertificateDecision &d) { certificates << d; };
+        c.onLog = [this](const QString &s) { log << s; };
+    }
+    QList<ThovraRequest *> answered, failed;
+    int connects = 0, connectFailures = 0, disconnects = 0, sslFails = 0, accountChanges = 0;
+    int lastError = 0, lastStatus = 0;
+    QStringList status, log;
+    QList<CertificateDecision> certificates;
+    QString allStatus() const { return status.join(QLatin1Char('\n')); }
+};
+
+std::unique_ptr<ThovraRequest> statusRequest(const QString &group)
+{
+    auto r = std::make_unique<ThovraRequest>();
+    r->postcom = QStringLiteral("/iphone/status");
+    r->postver = 2;
+    r->postbody = QStringList{QStringLiteral("md5=\r\nid=") + group + QStringLiteral("\r\n")};
+    return r;
+}
+
+std::unique_ptr<ThovraRequest> sendRequest(const QString &group, const QString &value)
+{
+    auto r = std::make_unique<ThovraRequest>();
+    r->postcom = QStringLiteral("/iphone/send");
+    r->postver = 2;
+    r->postbody = QStringList{QStringLiteral("md5=\r\ngroup=") + group + QStringLiteral("\r\neis=1\r\nvalue=") + value +
+                              QStringLiteral("\r\n")};
+    return r;
+}
+
+quint16 unusedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort(); // closed again when s goes away
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void singleRequestAndAppToken();
+    void errorNumbers_data();
+    void errorNumbers();
+    void certificateRules();
+    void typedValidationCodeTrustsDevice();
+    void channelCarriesRequestsAndStatus();
+    void channelHandshakeRefused();
+    void raceLocalWins();
+    void remoteOnlyThroughRelay();
+    void relayAnswers_data();
+    void relayAnswers();
+    void relayTokenFailure();
+    void lostChannelFailsItsRequests();
+    void closeEndsWaitsQuickly();
+    void noHostFailsAtOnce();
+    void ipv6Loopback();
+    void olderTlsOnlyAfterRefusal();
+
+private:
+    void account(ThovraSettings &s, bool pinned = true);
+    std::unique_ptr<DeviceSimThread> m_sim;
+    QString m_fingerprint;
+};
+
+void TestConnection::initTestCase()
+{
+    ThovraConnectorSocket::answerTimeoutMs = 5000;
+}
+
+void TestConnection::init()
+{
+    m_sim = std::make_unique<DeviceSimThread>();
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    m_fingerprint = m_sim->fingerprint().remove(QLatin1Char(':')).toLower();
+    setCloudBaseUrl(m_sim->cloudUrl());
+    setCloudCaFile(QString::fromUtf8(HOVRA_TEST_CERTS) + QStringLiteral("/test-cloud-ca.crt"));
+}
+
+void TestConnection::cleanup()
+{
+    m_sim.reset();
+    setCloudBaseUrl(QString());
+}
+
+void TestConnection::account(ThovraSettings &s, bool pinned)
+{
+    s.LocalHost = QStringLiteral("127.0.0.1");
+    s.LocalPort = m_sim->devicePort();
+    s.Username = QStringLiteral("demo");
+    s.Password = QStringLiteral("demo1234");
+    s.SharedKey = QStringLiteral("house-key");
+    s.cliID = 77;
+    if (pinned)
+        s.appcert = m_fingerprint;
+}
+
+void TestConnection::singleRequestAndAppToken()
+{
+    ThovraSettings s;
+    account(s);
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QTRY_COMPARE(rec.answered.size(), 1);
+    QCOMPARE(r->statusCode, 200);
+    QCOMPARE(r->ErrorNr, 0);
+    // The device issued a token for "GETNEW": it is kept in the account.
+    QVERIFY(!s.AppToken.isEmpty());
+    QCOMPARE(rec.accountChanges, 1);
+    // The same token again changes nothing.
+    auto r2 = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r2.get(), false, 1);
+    QTRY_COMPARE(rec.answered.size(), 2);
+    QCOMPARE(rec.accountChanges, 1);
+    // One-shot threads are released after their answer.
+    QTRY_COMPARE(c.threadCount(), 0);
+    QVERIFY(c.singleConnectors.isEmpty());
+    // Nothing the log keeps carries a credential.
+    for (const QString &line : rec.log)
+        QVERIFY2(!line.contains(QLatin1String("demo1234")) && !line.contains(s.AppToken), qPrintable(line));
+}
+
+void TestConnection::errorNumbers_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+    QTest::newRow("status 404") << "status=404" << int(ConError::Status) << 404;
+    QTest::newRow("status 429") << "status=429" << int(ConError::Status) << 429;
+    QTest::newRow("other banner") << "banner=wrong" << int(ConError::Banner) << 200;
+    QTest::newRow("garbage") << "garbage" << int(ConError::Status) << -1;
+    QTest::newRow("absurd length") << "absurd-length" << int(ConError::Read) << 200;
+    QTest::newRow("closed mid answer") << "close" << int(ConError::Read) << 200;
+    QTest::newRow("wrong password") << "" << int(ConError::Status) << 401;
+}
+
+void TestConnection::errorNumbers()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    QFETCH(int, status);
+    if (!fault.isEmpty())
+        QVERIFY(m_sim->execute(QStringLiteral("fault /iphone/status ") + fault).startsWith(QLatin1String("OK")));
+    ThovraSettings s;
+    account(s);
+    if (fault.isEmpty())
+        s.Password = QStringLiteral("wrong-password");
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QTRY_COMPARE(rec.failed.size(), 1);
+    QCOMPARE(rec.answered.size(), 0);
+    QCOMPARE(r->ErrorNr, error);
+    QCOMPARE(r->statusCode, status);
+}
+
+void TestConnection::certificateRules()
+{
+    ThovraSettings s;
+    account(s, false);
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QTRY_COMPARE(rec.failed.size(), 1);
+    QCOMPARE(rec.sslFails, 1);
+    QCOMPARE(r->statusCode, 88);
+    QCOMPARE(rec.certificates.size(), 1);
+    QVERIFY(rec.certificates[0].fetchFromCloud);
+    QCOMPARE(rec.certificates[0].fingerprint, m_fingerprint);
+    QVERIFY(s.MVC >= 0);
+    QVERIFY(s.appcert.isEmpty());
+    // A device that was replaced presents another certificate: not trusted.
+    s.appcert = m_fingerprint;
+    QVERIFY(m_sim->execute(QStringLiteral("cert replaced")).startsWith(QLatin1String("OK")));
+    auto r2 = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r2.get(), false, 1);
+    QTRY_COMPARE(rec.failed.size(), 2);
+    QCOMPARE(r2->statusCode, 88);
+    QCOMPARE(rec.sslFails, 2);
+    QVERIFY(!rec.certificates.last().fetchFromCloud);
+}
+
+void TestConnection::typedValidationCodeTrustsDevice()
+{
+    ThovraSettings s;
+    account(s, false);
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QTRY_COMPARE(rec.failed.size(), 1);
+    // The user reads the code off the device's web interface and types it.
+    s.manMVC = s.MVC;
+    auto r2 = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r2.get(), false, 1);
+    QTRY_COMPARE(rec.answered.size(), 1);
+    QCOMPARE(s.appcert, m_fingerprint);
+    QVERIFY(rec.accountChanges >= 1);
+}
+
+void TestConnection::channelCarriesRequestsAndStatus()
+{
+    ThovraSettings s;
+    account(s);
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    c.Connect();
+    QTRY_COMPARE(rec.connects, 1);
+    QVERIFY(c.activeCon);
+    QVERIFY(c.local);
+    QCOMPARE(c.status, 2);
+    QVERIFY(deviceFirmwareVersion.load() > 2005000);
+    // A request over the channel, answered there; the device pushes the new value.
+    auto r = sendRequest(QStringLiteral("1/1/1"), QStringLiteral("1"));
+    c.Request(r.get(), true);
+    QTRY_COMPARE(rec.answered.size(), 1);
+    QCOMPARE(r->statusCode, 200);
+    QCOMPARE(r->contentType, 1);
+    QCOMPARE(c.threadCount(), 1); // no one-shot thread was made
+    QTRY_VERIFY(rec.allStatus().contains(QLatin1String("1/1/1")));
+    // Status pushed by the device at will reaches the controller, in order.
+    rec.status.clear();
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(m_sim->execute(QStringLiteral("status S 9/9/%1 %1").arg(i)).startsWith(QLatin1String("OK")));
+    QTRY_VERIFY(rec.allStatus().contains(QLatin1String("9/9/19 19")));
+    const QString all = rec.allStatus();
+    int last = -1;
+    for (int i = 0; i < 20; ++i) {
+        const int at = all.indexOf(QStringLiteral("9/9/%1 ").arg(i));
+        QVERIFY2(at > last, qPrintable(all));
+        last = at;
+    }
+    // Several requests queue and go one at a time.
+    std::vector<std::unique_ptr<ThovraRequest>> many;
+    for (int i = 0; i < 5; ++i) {
+        many.push_back(statusRequest(QStringLiteral("1/1/1")));
+        c.Request(many.back().get(), true);
+    }
+    QTRY_COMPARE(rec.answered.size(), 6);
+    QCOMPARE(rec.failed.size(), 0);
+    c.Disconnect();
+    QCOMPARE(c.status, 4);
+    QVERIFY(!c.activeCon);
+}
+
+void TestConnection::channelHandshakeRefused()
+{
+    QVERIFY(m_sim->execute(QStringLiteral("persistent refuse")).startsWith(QLatin1String("OK")));
+    ThovraSettings s;
+    account(s);
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    c.Connect();
+    QTRY_COMPARE(rec.connectFailures, 1);
+    QCOMPARE(rec.lastError, int(ConError::Persistent));
+    QCOMPARE(rec.connects, 0);
+}
+
+void TestConnection::raceLocalWins()
+{
+    ThovraSettings s;
+    account(s);
+    // The remote endpoint answers slowly (a port where nothing listens is refused at once;
+    // here the remote is the relay path, which takes its token first).
+    s.RemoteHost = QStringLiteral("127.0.0.1");
+    s.RemotePort = unusedPort();
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    c.Connect();
+    QTRY_COMPARE(rec.connects, 1);
+    QVERIFY(c.local);
+    QVERIFY(!c.localCon && !c.remoteCon);
+    QTest::qWait(100);
+    QCOMPARE(rec.connectFailures, 0); // the losing attempt does not fail the race
+    QTRY_COMPARE(c.threadCount(), 1);
+}
+
+void TestConnection::remoteOnlyThroughRelay()
+{
+    ThovraSettings s;
+    account(s);
+    s.LocalHost.clear();
+    s.RemoteHost = QStringLiteral("HV-0001234");
+    s.useTunl = true;
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    c.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.connects, 1, 10000);
+    QVERIFY(!c.local);
+    // The relay token itself never reaches the log.
+    for (const QString &line : rec.log)
+        QVERIFY2(!line.contains(s.TunlHashID) || s.TunlHashID.isEmpty(), qPrintable(line));
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.Request(r.get(), true);
+    QTRY_COMPARE(rec.answered.size(), 1);
+    QCOMPARE(r->statusCode, 200);
+    // RequestEx with the remote endpoint also goes through the relay.
+    auto r2 = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r2.get(), false, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.answered.size(), 2, 10000);
+}
+
+void TestConnection::relayAnswers_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<int>("error");
+    QTest::newRow("ten waits, then OK") << "relay-waits 10" << true << 0;
+    QTest::newRow("error code") << "relay-error 404" << false << 404;
+}
+
+void TestConnection::relayAnswers()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, connects);
+    QFETCH(int, error);
+    QVERIFY(m_sim->execute(command).startsWith(QLatin1String("OK")));
+    ThovraSettings s;
+    account(s);
+    s.LocalHost.clear();
+    s.RemoteHost = QStringLiteral("HV-0001234");
+    s.useTunl = true;
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 2);
+    if (connects) {
+        QTRY_COMPARE_WITH_TIMEOUT(rec.answered.size(), 1, 10000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
+        QCOMPARE(r->ErrorNr, error);
+    }
+}
+
+void TestConnection::relayTokenFailure()
+{
+    QVERIFY(m_sim->execute(QStringLiteral("token-error 12")).startsWith(QLatin1String("OK")));
+    ThovraSettings s;
+    account(s);
+    s.LocalHost.clear();
+    s.RemoteHost = QStringLiteral("HV-0001234");
+    s.useTunl = true;
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
+    QCOMPARE(r->ErrorNr, int(ConError::RelayToken));
+    QCOMPARE(r->statusCode, 12);
+    c.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.connectFailures, 1, 10000);
+    QCOMPARE(rec.lastError, int(ConError::RelayToken));
+}
+
+void TestConnection::lostChannelFailsItsRequests()
+{
+    ThovraSettings s;
+    account(s);
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    c.Connect();
+    QTRY_COMPARE(rec.connects, 1);
+    QVERIFY(m_sim->execute(QStringLiteral("fault /iphone/status delay=3000")).startsWith(QLatin1String("OK")));
+    std::vector<std::unique_ptr<ThovraRequest>> reqs;
+    for (int i = 0; i < 3; ++i) {
+        reqs.push_back(statusRequest(QStringLiteral("1/1/1")));
+        c.Request(reqs.back().get(), true);
+    }
+    QTest::qWait(200);
+    QVERIFY(m_sim->execute(QStringLiteral("drop")).startsWith(QLatin1String("OK")));
+    QTRY_COMPARE(rec.disconnects, 1);
+    // No asker waits for ever: the one in flight and the queued ones all fail.
+    QTRY_COMPARE(rec.failed.size(), 3);
+    for (const auto &r : reqs)
+        QVERIFY(r->ErrorNr != 0);
+}
+
+void TestConnection::closeEndsWaitsQuickly()
+{
+    QVERIFY(m_sim->execute(QStringLiteral("fault /iphone/status delay=20000")).startsWith(QLatin1String("OK")));
+    ThovraSettings s;
+    account(s);
+    auto c = std::make_unique<ThovraConnector>();
+    c->settings = &s;
+    Recorder rec(*c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c->RequestEx(r.get(), false, 1);
+    QTRY_VERIFY(m_sim->logLines().join(QLatin1Char('\n')).contains(QLatin1String("/iphone/status")));
+    QElapsedTimer t;
+    t.start();
+    c.reset(); // stops and joins every thread
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestConnection::noHostFailsAtOnce()
+{
+    ThovraSettings s;
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    c.Connect();
+    QCOMPARE(rec.connectFailures, 1);
+    QCOMPARE(rec.lastError, 0);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QCOMPARE(rec.failed.size(), 1);
+    QCOMPARE(r->ErrorNr, int(ConError::Send));
+    s.LocalHost = QStringLiteral("127.0.0.1");
+    s.LocalPort = unusedPort();
+    auto r2 = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r2.get(), false, 1);
+    QTRY_COMPARE(rec.failed.size(), 2);
+    QCOMPARE(r2->ErrorNr, int(ConError::Connect));
+}
+
+void TestConnection::ipv6Loopback()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("no IPv6 loopback on this machine");
+    probe.close();
+    if (m_sim->execute(QStringLiteral("info")).indexOf(QLatin1String("::1")) < 0)
+        QSKIP("the stand-in device listens on IPv4 only");
+    ThovraSettings s;
+    account(s);
+    s.LocalHost = QStringLiteral("::1");
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QTRY_COMPARE(rec.answered.size(), 1);
+}
+
+void TestConnection::olderTlsOnlyAfterRefusal()
+{
+    // A device that speaks only TLS 1.0: the client reaches it after TLS 1.2 was refused.
+    const QString certs = QString::fromUtf8(HOVRA_TEST_CERTS);
+    const quint16 port = unusedPort();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("openssl"),
+                 {QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:%1").arg(port),
+                  QStringLiteral("-cert"), certs + QStringLiteral("/test-device.crt"), QStringLiteral("-key"),
+                  certs + QStringLiteral("/test-device.key"), QStringLiteral("-tls1"), QStringLiteral("-cipher"),
+                  QStringLiteral("DEFAULT:@SECLEVEL=0"), QStringLiteral("-www"), QStringLiteral("-quiet")});
+    if (!server.waitForStarted(5000))
+        QSKIP("openssl is not installed");
+    const auto listening = [port] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        return probe.waitForConnected(200);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 5000);
+    const QList<QSslCertificate> cert = QSslCertificate::fromPath(certs + QStringLiteral("/test-device.crt"));
+    QVERIFY(!cert.isEmpty());
+    ThovraSettings s;
+    s.LocalHost = QStringLiteral("127.0.0.1");
+    s.LocalPort = port;
+    s.appcert = QString::fromLatin1(cert.first().digest(QCryptographicHash::Sha256).toHex());
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
+    // The TLS connection stood (the web server's answer is not a device's), and only after
+    // the modern protocol was refused.
+    QVERIFY2(r->ErrorNr == ConError::Banner || r->ErrorNr == ConError::Status,
+             qPrintable(QString::number(r->ErrorNr) + rec.log.join(QLatin1Char('\n'))));
+    QVERIFY(rec.log.join(QLatin1Char('\n')).contains(QLatin1String("TLS 1.2 refused")));
+    server.kill();
+    server.waitForFinished();
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
