@@ -1,5 +1,5 @@
 // Renders pictures for the repository (not part of the program):
-//   pictures_render jpeg <in.svg> <out.jpeg> <width> <height> <quality>
+//   pictures_render jpeg <in.svg> <out.jpeg or .png> <width> <height> <quality>
 //   pictures_render gif <out.gif> <frame delay in ms> <frame.svg>...
 //   pictures_render sheet <out folder> <scale>
 // "sheet" draws every built-in picture on a light and a dark ground, one hundred to a page, so
@@ -45,7 +45,8 @@ int writeJpeg(const QStringList &args)
     QImage img = renderSvg(args[0], QSize(args[2].toInt(), args[3].toInt()));
     if (img.isNull())
         return 1;
-    return img.convertToFormat(QImage::Format_RGB32).save(args[1], "JPEG", args[4].toInt()) ? 0 : 1;
+    const bool png = args[1].endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    return img.convertToFormat(QImage::Format_RGB32).save(args[1], png ? "PNG" : "JPEG", args[4].toInt()) ? 0 : 1;
 }
 
 // ---- GIF writing: one palette for all frames, index 0 transparent ------------------------------
@@ -231,6 +232,21 @@ int writeGif(const QStringList &args)
 
 // ---- Contact sheet -------------------------------------------------------------------------------
 
+bool isDarkInk(const QImage &img)
+{
+    bool inked = false;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) == 0)
+                continue;
+            if (qRed(p) + qGreen(p) + qBlue(p) > 30)
+                return false;
+            inked = true;
+        }
+    return inked;
+}
+
 int writeSheets(const QStringList &args)
 {
     if (args.size() < 2)
@@ -268,14 +284,18 @@ int writeSheets(const QStringList &args)
             p.fillRect(light, QColor(0xffffff));
             p.fillRect(dark, QColor(0x263238));
             QSize natural = images.naturalSize(name);
-            QSize fit = natural.scaled(box, box, Qt::KeepAspectRatio);
+            QSize fit = natural.scaled(box, box, Qt::KeepAspectRatio).expandedTo(QSize(1, 3));
             if (fit.isEmpty())
                 fit = QSize(box, box);
             const QImage pic = images.image(name, fit, scale);
-            for (const QRect &r : {light, dark}) {
-                const QPoint at(r.center().x() - fit.width() / 2 + 1, r.top() + 6 + (box - fit.height()) / 2);
-                p.drawImage(QRect(at, fit), pic);
-            }
+            // Pictures in the one dark ink are tinted by the program; on the dark ground they are
+            // shown inverted, as the program shows them there.
+            QImage onDark = pic;
+            if (isDarkInk(pic))
+                ResourceImages::invert(onDark);
+            const QPoint offset(-fit.width() / 2 + 1, 6 + (box - fit.height()) / 2);
+            p.drawImage(QRect(QPoint(light.center().x(), light.top()) + offset, fit), pic);
+            p.drawImage(QRect(QPoint(dark.center().x(), dark.top()) + offset, fit), onDark);
             p.setPen(QColor(0x37474f));
             p.drawText(QRect(x, y + 68, cellW, 20), Qt::AlignHCenter | Qt::AlignVCenter,
                        p.fontMetrics().elidedText(name, Qt::ElideMiddle, cellW - 4));

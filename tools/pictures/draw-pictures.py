@@ -430,13 +430,13 @@ def seasons():
 
     spring = scene('#fbe3ee', '#f2bdd6', '#a5d6a7', '#81c784',
                    ('<circle cx="240" cy="140" r="60" fill="#fff8e1" opacity="0.8"/>',
-                    trees(['#f8bbd0', '#f48fb1', '#fce4ec'], 9) + dots(['#ffffff', '#f06292', '#fff176'], 160, (0, 470, 1200, 600))))
+                    trees(['#f8bbd0', '#f48fb1', '#fce4ec'], 9) + dots(['#ffffff', '#f06292', '#fff176'], 160, (0, 525, 1200, 600))))
     summer = scene('#ffe9a8', '#cc9e21', '#dcc25a', '#b8962e',
                    ('<circle cx="980" cy="130" r="80" fill="#fff3c4"/><circle cx="980" cy="130" r="110" fill="#fff3c4" opacity="0.3"/>',
-                    trees(['#7cb342', '#689f38', '#8bc34a'], 7) + dots(['#fff59d', '#ffcc80'], 60, (0, 480, 1200, 600))))
+                    trees(['#7cb342', '#689f38', '#8bc34a'], 7) + dots(['#fff59d', '#ffcc80'], 60, (0, 525, 1200, 600))))
     autumn = scene('#f6d7a7', '#b87508', '#c8872e', '#9c6418',
                    ('<circle cx="300" cy="160" r="70" fill="#ffe0b2" opacity="0.7"/>',
-                    trees(['#e65100', '#ef6c00', '#f9a825', '#bf360c'], 9) + dots(['#e65100', '#ffb300', '#8d3b0c'], 140, (0, 470, 1200, 600))))
+                    trees(['#e65100', '#ef6c00', '#f9a825', '#bf360c'], 9) + dots(['#e65100', '#ffb300', '#8d3b0c'], 140, (0, 525, 1200, 600))))
     winter = scene('#cdeefa', '#4fc2e8', '#f5fbff', '#e3f2fd',
                    ('', trees(['#ffffff', '#e1f5fe'], 8) + dots(['#ffffff'], 220, (0, 0, 1200, 600))))
     return {'lente': spring, 'zomer': summer, 'herfst': autumn, 'winter': winter}
