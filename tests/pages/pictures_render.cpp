@@ -161,7 +161,7 @@ int writeGif(const QStringList &args)
     std::vector<std::pair<int, quint32>> ranked;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         ranked.push_back({it.value(), it.key()});
-    std::sort(ranked.begin(), ranked.end(), [](auto a, auto b) { return a.first > b.first; });
+    std::sort(ranked.begin(), ranked.end(), [](auto a, auto b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
     std::vector<QRgb> palette{qRgb(0, 0, 0)};
     for (size_t i = 0; i < ranked.size() && palette.size() < 256; ++i) {
         const quint32 k = ranked[i].second;
