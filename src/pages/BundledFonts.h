@@ -1,0 +1,16 @@
+#pragma once
+// The fonts that come with the program, so text measures the same on every machine.
+//
+// The design names "SF Pro Display" and "Arial"; the program ships Inter Display and Liberation
+// Sans (metric-compatible with Arial) in their place and registers them as substitutes, so a
+// QFont asking for either design name draws with the bundled face.
+
+#include <QString>
+#include <QStringList>
+
+// Registers the bundled font files once; returns the families they provide. Later calls return
+// the same list without loading again. Needs a QGuiApplication.
+QStringList loadBundledFonts();
+
+// The bundled family that stands in for a family the design names; other names unchanged.
+QString bundledFamily(const QString &requested);

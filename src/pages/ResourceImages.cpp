@@ -1,0 +1,280 @@
+#include "ResourceImages.h"
+
+#include "hovraBase.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMovie>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace {
+
+// Drawn bitmaps are small (icons at most a few hundred pixels); past this the whole cache is
+// dropped rather than tracking use, which keeps lookups cheap.
+constexpr qsizetype kCacheLimitBytes = 48 * 1024 * 1024;
+
+// When several files share a stem, the vector picture wins, then the lossless one: "ocpp07"
+// is the still icon (SVG) while "ocpp07.gif" names the animation explicitly.
+int suffixRank(const QString &suffix)
+{
+    if (suffix == QLatin1String("svg"))
+        return 0;
+    if (suffix == QLatin1String("png"))
+        return 1;
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return 2;
+    if (suffix == QLatin1String("gif"))
+        return 3;
+    return 4;
+}
+
+bool isSvgPath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+bool isGifPath(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+        return true;
+    QImageReader reader(path);
+    return reader.format() == "gif";
+}
+
+// A file of the folder whose name matches without regard to case; the exact name is tried first
+// because that is the common case and costs no directory listing.
+QString findFileNoCase(const QString &folder, const QString &fileName)
+{
+    if (folder.isEmpty())
+        return QString();
+    const QDir dir(folder);
+    const QString exact = dir.filePath(fileName);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    if (!dir.exists())
+        return QString();
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString &entry : entries) {
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return QString();
+}
+
+} // namespace
+
+ResourceImages &ResourceImages::instance()
+{
+    static ResourceImages images;
+    return images;
+}
+
+ResourceImages::ResourceImages()
+{
+    m_imagesFolder = getProgramDir() + QLatin1String("Images");
+    indexResources();
+}
+
+ResourceImages::~ResourceImages() = default;
+
+void ResourceImages::indexResources()
+{
+    QHash<QString, int> stemRank;
+    QDirIterator it(QStringLiteral(":/images"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo fi(path);
+        const QString file = fi.fileName().toLower();
+        m_byFile.insert(file, path);
+        const QString stem = fi.completeBaseName().toLower();
+        const int rank = suffixRank(fi.suffix().toLower());
+        const auto known = stemRank.constFind(stem);
+        if (known == stemRank.constEnd() || rank < known.value()) {
+            stemRank.insert(stem, rank);
+            m_byStem.insert(stem, path);
+        }
+    }
+}
+
+QString ResourceImages::pathOf(const QString &name) const
+{
+    if (name.isEmpty())
+        return QString();
+    const QString key = name.toLower();
+    const bool hasDot = name.contains(QLatin1Char('.'));
+    const QString builtIn = hasDot ? m_byFile.value(key) : m_byStem.value(key);
+    if (!builtIn.isEmpty())
+        return builtIn;
+    return findFileNoCase(m_imagesFolder, hasDot ? name : name + QLatin1String(".png"));
+}
+
+bool ResourceImages::isVector(const QString &name) const
+{
+    return isSvgPath(pathOf(name));
+}
+
+QSize ResourceImages::naturalSize(const QString &name) const
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty())
+        return QSize();
+    if (isSvgPath(path)) {
+        QSvgRenderer renderer(path);
+        return renderer.isValid() ? renderer.defaultSize() : QSize();
+    }
+    QImageReader reader(path);
+    return reader.size();
+}
+
+QImage ResourceImages::image(const QString &name, QSize size, qreal dpr)
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty())
+        return QImage();
+    if (dpr <= 0)
+        dpr = 1.0;
+    const QString key = path + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x')
+                        + QString::number(size.height()) + QLatin1Char('@') + QString::number(dpr);
+    const auto cached = m_cache.constFind(key);
+    if (cached != m_cache.constEnd())
+        return cached.value();
+
+    QImage result = render(path, size, dpr);
+    if (result.isNull())
+        return result;
+    if (m_cacheBytes + result.sizeInBytes() > kCacheLimitBytes)
+        clearCache();
+    m_cache.insert(key, result);
+    m_cacheBytes += result.sizeInBytes();
+    return result;
+}
+
+QImage ResourceImages::render(const QString &path, QSize size, qreal dpr) const
+{
+    if (isSvgPath(path)) {
+        QSvgRenderer renderer(path);
+        if (!renderer.isValid())
+            return QImage();
+        if (!size.isValid() || size.isEmpty())
+            size = renderer.defaultSize();
+        const QSize pixels = (QSizeF(size) * dpr).toSize();
+        if (pixels.isEmpty())
+            return QImage();
+        QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        {
+            QPainter p(&out);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        out.setDevicePixelRatio(dpr);
+        return out;
+    }
+
+    QImageReader reader(path);
+    if (size.isValid() && !size.isEmpty()) {
+        const QSize pixels = (QSizeF(size) * dpr).toSize();
+        QImage img = reader.read();
+        if (img.isNull())
+            return img;
+        if (img.size() != pixels)
+            img = img.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        img.setDevicePixelRatio(dpr);
+        return img;
+    }
+    // Raster pictures without a requested size come as they are stored.
+    return reader.read();
+}
+
+QImage ResourceImages::imageOfColor(const QString &name, QRgb argb, QSize size, qreal dpr)
+{
+    QImage img = image(name, size, dpr);
+    if (argb != 0)
+        colorize(img, argb);
+    return img;
+}
+
+std::unique_ptr<QMovie> ResourceImages::movie(const QString &name) const
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty() || !isGifPath(path))
+        return nullptr;
+    auto player = std::make_unique<QMovie>(path);
+    if (!player->isValid())
+        return nullptr;
+    player->setCacheMode(QMovie::CacheAll);
+    return player;
+}
+
+bool ResourceImages::isAnimated(const QString &name) const
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty() || !isGifPath(path))
+        return false;
+    QImageReader reader(path);
+    return reader.supportsAnimation() && reader.imageCount() > 1;
+}
+
+QStringList ResourceImages::builtInNames() const
+{
+    QStringList names;
+    names.reserve(m_byFile.size());
+    for (const QString &path : m_byFile)
+        names.append(QFileInfo(path).fileName());
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+void ResourceImages::setImagesFolder(const QString &folder)
+{
+    m_imagesFolder = folder;
+    clearCache();
+}
+
+QString ResourceImages::imagesFolder() const
+{
+    return m_imagesFolder;
+}
+
+void ResourceImages::clearCache()
+{
+    m_cache.clear();
+    m_cacheBytes = 0;
+}
+
+void ResourceImages::colorize(QImage &image, QRgb argb)
+{
+    if (image.isNull())
+        return;
+    const qreal dpr = image.devicePixelRatio();
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    const int r = qRed(argb), g = qGreen(argb), b = qBlue(argb);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(r, g, b, qAlpha(line[x]));
+    }
+    image.setDevicePixelRatio(dpr);
+}
+
+void ResourceImages::invert(QImage &image)
+{
+    if (image.isNull())
+        return;
+    const qreal dpr = image.devicePixelRatio();
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            line[x] = qRgba(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c), qAlpha(c));
+        }
+    }
+    image.setDevicePixelRatio(dpr);
+}
