@@ -1,5 +1,6 @@
 // The hovra client: start-up, command line and shutdown.
 
+#include "BundledFonts.h"
 #include "CloudApi.h"
 #include "Log.h"
 #include "SettingsFile.h"
@@ -69,6 +70,8 @@ int main(int argc, char *argv[])
     openLogFile(getDataDir() + QStringLiteral("log.txt"));
     Log(QStringLiteral("hovra ") + QCoreApplication::applicationVersion() + QStringLiteral(" starting"));
     SoundPlayer::install();
+    if (qobject_cast<QApplication *>(&app))
+        loadBundledFonts();
     fillLanguageList();
     chooseStartLanguage();
 
