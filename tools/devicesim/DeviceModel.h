@@ -1,0 +1,106 @@
+#pragma once
+// What the stand-in device knows: its identity and account, the values of status groups and
+// group addresses, and the documents of a fixture house. It answers one request at a time
+// and says which status records the request makes the device push.
+
+#include "RequestFraming.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QMultiHash>
+#include <QString>
+#include <QStringList>
+
+namespace devicesim {
+
+struct Answer
+{
+    int status = 200;
+    QByteArray contentType = "text/plain; charset=utf-8";
+    QByteArray body;
+
+    static Answer text(const QString &t, int status = 200);
+    static Answer xml(const QByteArray &x);
+    static Answer notFound() { return text(QString(), 404); }
+};
+
+class DeviceModel
+{
+public:
+    bool load(const QString &fixturesDir, QString *error);
+    QString fixturesDir() const { return m_dir; }
+
+    // Identity and the account the device accepts.
+    QString name, serial, username, password, sharedKey;
+    int firmware = 2006001;
+    int availableFirmware = 2006002;
+
+    bool credentialsMatch(const SimRequest &req) const;
+
+    // Answers one request; pushes receives the status records ("S ...", "G ...") the request
+    // causes, to be sent on every open channel.
+    Answer handle(const SimRequest &req, QStringList &pushes);
+
+    // Group values. set* return the record to push.
+    QString setStatus(const QString &group, const QString &vtype, const QString &value);
+    QString setGroup(const QString &group, const QString &vtype, const QString &value);
+    QString statusValue(const QString &group) const { return m_status.value(group).value; }
+    QString groupValue(const QString &group) const { return m_groups.value(group).value; }
+
+    // Presence simulation: a status above 0 means it is playing back.
+    int simulationStatus = 0;
+    bool simulationNoAccess = false;
+    bool simulationPlayback() const { return simulationStatus > 0; }
+    QList<int> simulationIds() const { return m_simIds; }
+
+    // Answer 202 when a request's md5 line names no known configuration.
+    bool checkMd5 = false;
+
+    // Scenes and schedules as the device would list them now.
+    QByteArray scenesDocument() const;
+    QByteArray sceneDocument(int id) const;
+    QByteArray schedulesDocument() const;
+    QByteArray simulationDocument() const;
+
+private:
+    struct Value
+    {
+        QString vtype;
+        QString value;
+    };
+    struct Scene
+    {
+        QString name;
+        bool candelete = false;
+        QString detail; // the components and commands inside <components>
+    };
+
+    QByteArray readFixture(const QString &rel, bool *ok = nullptr) const;
+    Answer proxy(const SimRequest &req, bool withParams);
+    Answer send(const SimRequest &req, QStringList &pushes, bool multi);
+    Answer saveScene(const QString &doc);
+    Answer saveSchedule(const QString &doc);
+    Answer firmwareStatus();
+    void loadScenes();
+    void loadSchedules();
+    void loadSimulation();
+    QString documentAfterMd5(const SimRequest &req) const;
+
+    QString m_dir;
+    QHash<QString, Value> m_status;
+    QHash<QString, Value> m_groups;
+    QMultiHash<QString, QString> m_sendToStatus;   // send group -> status groups
+    QStringList m_md5s;
+    QMap<int, Scene> m_scenes;
+    bool m_allowNewScenes = false;
+    QString m_scheduleHead;          // document-level elements before the schedules
+    QMap<int, QString> m_schedules;  // nr -> <schedule> element
+    QList<int> m_simIds;
+    bool m_simReadonly = false;
+    int m_fwProgress = 0;
+};
+
+QString xmlEscape(const QString &text);
+
+} // namespace devicesim

@@ -1,0 +1,316 @@
+#include "DeviceSim.h"
+
+#include "hovraBase.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+
+#include <unistd.h>
+
+namespace devicesim {
+
+namespace {
+
+const char *const kHelp =
+    "commands (one a line; answers start with OK or ERR):\n"
+    "  info                                   ports, certificate, channels\n"
+    "  status <record>[|<record>...]          push raw status records to every open channel\n"
+    "  set <statusgroup> <type> <value...>    change a status group and push its S record\n"
+    "  group <address> <type> <value...>      change a group address and push its G record\n"
+    "  alert <id> <timediff> [value...]       push an A record\n"
+    "  alert1 <id> <timediff> <snapshot> [camera [value...]]  push an A1 record\n"
+    "  fault <path|*> <items...>              status=N delay=MS banner=wrong close garbage absurd-length times=N\n"
+    "  faults clear                           remove every fault\n"
+    "  cert device|replaced|maker             present another certificate (open connections end)\n"
+    "  banner 1|2                             which accepted server line the device sends\n"
+    "  idle-poll silent|line                  answer to a poll without news\n"
+    "  persistent accept|refuse               answer to the persistent handshake\n"
+    "  stall <ms>                             quiet time after which a short request is an error\n"
+    "  md5-check on|off                       answer 202 when a request's md5 is unknown\n"
+    "  simulation <status>                    presence simulation status (above 0: playing back)\n"
+    "  simulation-access on|off               off: the simulation answers NO ACCESS\n"
+    "  relay-waits <n>                        WA answers before OK\n"
+    "  relay-error <code>                     relay answers EC + code (0: normal)\n"
+    "  token-error <code>                     cloud token answer \"- code\" (0: normal)\n"
+    "  notice on|off                          cloud notice\n"
+    "  channels                               number of open persistent channels\n"
+    "  drop                                   close every device connection\n";
+
+bool onOff(const QString &word, bool &value)
+{
+    if (word == QLatin1String("on") || word == QLatin1String("refuse") || word == QLatin1String("line"))
+        value = true;
+    else if (word == QLatin1String("off") || word == QLatin1String("accept") || word == QLatin1String("silent"))
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+DeviceSimOptions DeviceSimOptions::forTests()
+{
+    DeviceSimOptions o;
+    o.devicePort = 0;
+    o.relayPort = 0;
+    o.cloudPort = 0;
+    o.controlPort = -1;
+    o.searchPort = -1;
+    return o;
+}
+
+DeviceSim::DeviceSim(DeviceSimOptions options, QObject *parent) : QObject(parent), m_options(std::move(options)) {}
+
+DeviceSim::~DeviceSim() = default;
+
+bool DeviceSim::start(QString *error)
+{
+    if (!m_model.load(m_options.fixturesDir, error) || !m_certs.load(m_options.certsDir, error))
+        return false;
+    if (!m_options.username.isEmpty())
+        m_model.username = m_options.username;
+    if (!m_options.password.isEmpty())
+        m_model.password = m_options.password;
+    if (!m_options.sharedKey.isEmpty())
+        m_model.sharedKey = m_options.sharedKey;
+
+    auto logFn = [this](const QString &l) { log(l); };
+    m_device = std::make_unique<SimDevice>(m_model, m_certs, logFn);
+    m_device->setBanner(m_options.banner);
+    m_device->setIdlePoll(m_options.idlePoll);
+    m_device->setStallMs(m_options.stallMs);
+    if (m_options.certMode != CertMode::Device)
+        m_device->setCertMode(m_options.certMode);
+    if (m_options.devicePort >= 0 && !m_device->listen(quint16(m_options.devicePort), error))
+        return false;
+    if (m_options.relayPort >= 0) {
+        m_relay = std::make_unique<SimRelay>(logFn);
+        m_relay->setWaits(m_options.relayWaits);
+        if (!m_relay->listen(quint16(m_options.relayPort), error))
+            return false;
+        m_relay->registerDevice(m_options.relayDeviceId, m_device->port());
+    }
+    if (m_options.cloudPort >= 0) {
+        m_cloud = std::make_unique<SimCloud>(m_model, *m_device, m_relay.get(), m_options.relayDeviceId, m_certs, logFn);
+        if (!m_cloud->listen(quint16(m_options.cloudPort), error))
+            return false;
+    }
+    if (m_options.controlPort >= 0) {
+        m_control = std::make_unique<QTcpServer>();
+        if (!m_control->listen(QHostAddress::LocalHost, quint16(m_options.controlPort))) {
+            if (error)
+                *error = QStringLiteral("control port %1: %2").arg(m_options.controlPort).arg(m_control->errorString());
+            return false;
+        }
+        connect(m_control.get(), &QTcpServer::pendingConnectionAvailable, this, &DeviceSim::onControlConnection);
+    }
+    if (m_options.searchPort >= 0) {
+        const QHostAddress address(m_options.searchAddress);
+        if (!address.isLoopback()) {
+            if (error)
+                *error = QStringLiteral("search address %1 is not a loopback address").arg(m_options.searchAddress);
+            return false;
+        }
+        m_search = std::make_unique<QUdpSocket>();
+        if (!m_search->bind(address, quint16(m_options.searchPort), QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+            if (error)
+                *error = QStringLiteral("search port %1: %2").arg(m_options.searchPort).arg(m_search->errorString());
+            return false;
+        }
+        connect(m_search.get(), &QUdpSocket::readyRead, this, &DeviceSim::onSearchDatagram);
+    }
+    if (m_options.stdinControl) {
+        m_stdin = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        connect(m_stdin.get(), &QSocketNotifier::activated, this, &DeviceSim::onStdin);
+    }
+    return true;
+}
+
+quint16 DeviceSim::devicePort() const { return m_device ? m_device->port() : 0; }
+quint16 DeviceSim::relayPort() const { return m_relay ? m_relay->port() : 0; }
+quint16 DeviceSim::cloudPort() const { return m_cloud ? m_cloud->port() : 0; }
+quint16 DeviceSim::controlPort() const { return m_control ? m_control->serverPort() : 0; }
+quint16 DeviceSim::searchPort() const { return m_search ? m_search->localPort() : 0; }
+QString DeviceSim::cloudUrl() const { return m_cloud ? m_cloud->baseUrl() : QString(); }
+QString DeviceSim::cloudCaFile() const { return devicesim::testCloudCaFile(m_options.certsDir); }
+
+QString DeviceSim::startupReport() const
+{
+    QStringList out;
+    out << QStringLiteral("hovra-devicesim: test stand-ins for the device, the relay and the cloud (loopback only)");
+    const QString fp = m_device->fingerprint();
+    out << QStringLiteral("device   127.0.0.1:%1 TLS, certificate %2 sha256 %3, validation code %4")
+               .arg(devicePort())
+               .arg(certModeName(m_device->certMode()), fp)
+               .arg(deviceValidationCode(QByteArray::fromHex(fp.toLatin1())), 7, 10, QLatin1Char('0'));
+    out << QStringLiteral("account  user \"%1\" password \"%2\" shared key \"%3\", fixtures %4")
+               .arg(m_model.username, m_model.password, m_model.sharedKey, m_model.fixturesDir());
+    if (m_relay)
+        out << QStringLiteral("relay    127.0.0.1:%1, device number %2").arg(relayPort()).arg(m_options.relayDeviceId);
+    if (m_cloud)
+        out << QStringLiteral("cloud    %1 (authority: %2)").arg(cloudUrl(), cloudCaFile());
+    if (m_control)
+        out << QStringLiteral("control  127.0.0.1:%1 (type \"help\")").arg(controlPort());
+    if (m_search)
+        out << QStringLiteral("search   udp %1:%2").arg(m_options.searchAddress).arg(searchPort());
+    const QSslCertificate &maker = m_certs.pair(CertMode::Maker).cert;
+    out << QStringLiteral("maker    issuer \"%1\" sha256 %2").arg(issuerOneLine(maker), fingerprintHex(maker));
+    return out.join(QLatin1Char('\n'));
+}
+
+void DeviceSim::log(const QString &line)
+{
+    if (m_sink)
+        m_sink(line);
+    Q_EMIT logLine(line);
+}
+
+void DeviceSim::onSearchDatagram()
+{
+    while (m_search->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_search->receiveDatagram(4096);
+        if (!d.data().startsWith("Searching hovras") || !d.senderAddress().isLoopback())
+            continue;
+        const QByteArray answer = "Here I am # " + QByteArray::number(devicePort()) + '-' + m_model.name.toUtf8() + '\n';
+        m_search->writeDatagram(answer, d.senderAddress(), quint16(d.senderPort()));
+        log(QStringLiteral("search from %1:%2 answered").arg(d.senderAddress().toString()).arg(d.senderPort()));
+    }
+}
+
+void DeviceSim::onControlConnection()
+{
+    while (m_control->hasPendingConnections()) {
+        QTcpSocket *s = m_control->nextPendingConnection(); // child of the server
+        auto buf = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QTcpSocket::readyRead, this, [this, s, buf] {
+            *buf += s->readAll();
+            qsizetype lf;
+            while ((lf = buf->indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(buf->left(lf)).trimmed();
+                buf->remove(0, lf + 1);
+                if (!line.isEmpty())
+                    s->write(execute(line).toUtf8() + '\n');
+            }
+            if (buf->size() > 65536)
+                s->abort();
+        });
+    }
+}
+
+void DeviceSim::onStdin()
+{
+    char chunk[4096];
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) {
+        m_stdin->setEnabled(false);
+        return;
+    }
+    m_stdinBuf.append(chunk, n);
+    qsizetype lf;
+    while ((lf = m_stdinBuf.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_stdinBuf.left(lf)).trimmed();
+        m_stdinBuf.remove(0, lf + 1);
+        if (!line.isEmpty())
+            log(execute(line));
+    }
+    if (m_stdinBuf.size() > 65536)
+        m_stdinBuf.clear();
+}
+
+QString DeviceSim::execute(const QString &command)
+{
+    const QStringList w = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.isEmpty())
+        return QStringLiteral("ERR empty command");
+    const QString &cmd = w[0];
+    const QString rest = w.mid(1).join(QLatin1Char(' '));
+    auto err = [](const QString &t) { return QStringLiteral("ERR ") + t; };
+    auto push = [this](const QString &records) {
+        m_device->pushStatus(records);
+        log(QStringLiteral("control pushed %1 to %2 channel(s)").arg(QString(records).replace(QLatin1Char('\n'), QLatin1String(" | ")))
+                .arg(m_device->channelCount()));
+        return QStringLiteral("OK %1 channel(s)").arg(m_device->channelCount());
+    };
+    bool flag = false, ok = false;
+    const int number = w.value(1).toInt(&ok);
+
+    if (cmd == QLatin1String("help"))
+        return QStringLiteral("OK\n") + QString::fromLatin1(kHelp);
+    if (cmd == QLatin1String("info"))
+        return QStringLiteral("OK ") + startupReport() + QStringLiteral("\nchannels %1").arg(m_device->channelCount());
+    if (cmd == QLatin1String("status")) {
+        if (rest.isEmpty())
+            return err(QStringLiteral("status needs records"));
+        QStringList records = rest.split(QLatin1Char('|'));
+        for (QString &r : records)
+            r = r.trimmed();
+        return push(records.join(QLatin1Char('\n')));
+    }
+    if (cmd == QLatin1String("set") || cmd == QLatin1String("group")) {
+        if (w.size() < 4)
+            return err(cmd + QStringLiteral(" needs a group, a type and a value"));
+        const QString value = w.mid(3).join(QLatin1Char(' '));
+        return push(cmd == QLatin1String("set") ? m_model.setStatus(w[1], w[2], value) : m_model.setGroup(w[1], w[2], value));
+    }
+    if (cmd == QLatin1String("alert") || cmd == QLatin1String("alert1")) {
+        const int needed = cmd == QLatin1String("alert") ? 3 : 4;
+        if (w.size() < needed)
+            return err(QStringLiteral("%1 needs %2 numbers").arg(cmd).arg(needed - 1));
+        return push((cmd == QLatin1String("alert") ? QStringLiteral("A ") : QStringLiteral("A1 ")) + rest);
+    }
+    if (cmd == QLatin1String("fault")) {
+        if (w.size() == 2 && w[1] == QLatin1String("clear"))
+            return m_device->clearFaults(), QStringLiteral("OK");
+        if (w.size() < 3)
+            return err(QStringLiteral("fault needs a path and items"));
+        FaultRule rule;
+        QString why;
+        if (!FaultRule::parse(w.mid(2).join(QLatin1Char(' ')), rule, &why))
+            return err(why);
+        m_device->setFault(w[1], rule);
+        log(QStringLiteral("control fault %1: %2").arg(w[1], rule.describe()));
+        return QStringLiteral("OK");
+    }
+    if (cmd == QLatin1String("faults") && w.value(1) == QLatin1String("clear"))
+        return m_device->clearFaults(), QStringLiteral("OK");
+    if (cmd == QLatin1String("cert")) {
+        CertMode mode;
+        if (!certModeFromName(w.value(1), mode))
+            return err(QStringLiteral("cert device|replaced|maker"));
+        m_device->setCertMode(mode);
+        return QStringLiteral("OK ") + m_device->fingerprint();
+    }
+    if (cmd == QLatin1String("banner") && ok && (number == 1 || number == 2))
+        return m_device->setBanner(number), QStringLiteral("OK");
+    if (cmd == QLatin1String("idle-poll") && onOff(w.value(1), flag))
+        return m_device->setIdlePoll(flag ? IdlePoll::Line : IdlePoll::Silent), QStringLiteral("OK");
+    if (cmd == QLatin1String("persistent") && onOff(w.value(1), flag))
+        return m_device->setRefusePersistent(flag), QStringLiteral("OK");
+    if (cmd == QLatin1String("stall") && ok && number > 0)
+        return m_device->setStallMs(number), QStringLiteral("OK");
+    if (cmd == QLatin1String("md5-check") && onOff(w.value(1), flag))
+        return m_model.checkMd5 = flag, QStringLiteral("OK");
+    if (cmd == QLatin1String("simulation") && ok)
+        return m_model.simulationStatus = number, QStringLiteral("OK");
+    if (cmd == QLatin1String("simulation-access") && onOff(w.value(1), flag))
+        return m_model.simulationNoAccess = !flag, QStringLiteral("OK");
+    if (cmd == QLatin1String("relay-waits") && ok && m_relay)
+        return m_relay->setWaits(number), QStringLiteral("OK");
+    if (cmd == QLatin1String("relay-error") && ok && m_relay && number >= 0 && number <= 999)
+        return m_relay->setForcedError(number), QStringLiteral("OK");
+    if (cmd == QLatin1String("token-error") && ok && m_cloud)
+        return m_cloud->setTokenError(number), QStringLiteral("OK");
+    if (cmd == QLatin1String("notice") && onOff(w.value(1), flag) && m_cloud)
+        return m_cloud->setNoticeEnabled(flag), QStringLiteral("OK");
+    if (cmd == QLatin1String("channels"))
+        return QStringLiteral("OK %1").arg(m_device->channelCount());
+    if (cmd == QLatin1String("drop"))
+        return m_device->dropConnections(), QStringLiteral("OK");
+    return err(QStringLiteral("unknown or incomplete command \"%1\" (try help)").arg(command.left(80)));
+}
+
+} // namespace devicesim

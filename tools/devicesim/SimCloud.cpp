@@ -1,0 +1,170 @@
+#include "SimCloud.h"
+
+#include "DeviceModel.h"
+#include "SimCerts.h"
+#include "SimDevice.h"
+#include "SimRelay.h"
+
+#include <QFile>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace devicesim {
+
+namespace {
+constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+constexpr qint64 kMaxCloudBody = 1024 * 1024;
+} // namespace
+
+HttpParse parseHttpRequest(const QByteArray &buf)
+{
+    HttpParse r;
+    const qsizetype end = buf.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (buf.size() > kMaxHeaderBytes) {
+            r.kind = HttpParse::Error;
+            r.error = QStringLiteral("headers longer than %1 bytes").arg(kMaxHeaderBytes);
+        }
+        return r;
+    }
+    const QList<QByteArray> lines = buf.left(end).split('\n');
+    const QList<QByteArray> first = lines.first().trimmed().split(' ');
+    if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) {
+        r.kind = HttpParse::Error;
+        r.error = QStringLiteral("bad request line");
+        return r;
+    }
+    qint64 length = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray l = lines[i].trimmed();
+        if (l.toLower().startsWith("content-length:")) {
+            bool ok = false;
+            length = l.mid(15).trimmed().toLongLong(&ok);
+            if (!ok || length < 0 || length > kMaxCloudBody) {
+                r.kind = HttpParse::Error;
+                r.error = QStringLiteral("bad Content-Length");
+                return r;
+            }
+        }
+    }
+    if (buf.size() - end - 4 < length)
+        return r;
+    r.request.method = QString::fromLatin1(first[0]);
+    r.request.target = QString::fromUtf8(first[1]);
+    r.request.path = r.request.target.section(QLatin1Char('?'), 0, 0);
+    r.request.query = r.request.target.section(QLatin1Char('?'), 1);
+    r.request.body = buf.mid(end + 4, length);
+    r.kind = HttpParse::Done;
+    return r;
+}
+
+SimCloud::SimCloud(DeviceModel &model, SimDevice &device, SimRelay *relay, quint32 relayDeviceId, const SimCerts &certs,
+                   std::function<void(const QString &)> log, QObject *parent)
+    : QObject(parent), m_model(model), m_device(device), m_relay(relay), m_relayDeviceId(relayDeviceId), m_log(std::move(log))
+{
+    m_server.setSslConfiguration(SimCerts::serverConfiguration(certs.cloud()));
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &SimCloud::accept);
+    connect(&m_server, &QSslServer::errorOccurred, this, [this](QSslSocket *s, QAbstractSocket::SocketError) {
+        this->log(QStringLiteral("TLS error: %1").arg(s->errorString()));
+    });
+}
+
+bool SimCloud::listen(quint16 port, QString *error)
+{
+    if (!m_server.listen(QHostAddress::LocalHost, port)) {
+        if (error)
+            *error = QStringLiteral("cloud port %1: %2").arg(port).arg(m_server.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString SimCloud::baseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(port());
+}
+
+void SimCloud::accept()
+{
+    while (m_server.hasPendingConnections()) {
+        QTcpSocket *s = m_server.nextPendingConnection();
+        auto buffer = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
+            *buffer += s->readAll();
+            const HttpParse p = parseHttpRequest(*buffer);
+            if (p.kind == HttpParse::NeedMore)
+                return;
+            Reply reply;
+            if (p.kind == HttpParse::Error) {
+                reply.status = 400;
+                log(QStringLiteral("bad request: %1 -> 400").arg(p.error));
+            } else {
+                reply = route(p.request);
+                log(QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(p.request.method, p.request.path).arg(reply.status).arg(reply.body.size()));
+                Q_EMIT requestAnswered(p.request.path, reply.status);
+            }
+            buffer->clear();
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") + "\r\n";
+            out += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                 + "\r\nConnection: close\r\n\r\n" + reply.body;
+            s->write(out);
+            s->disconnectFromHost();
+        });
+    }
+}
+
+SimCloud::Reply SimCloud::route(const HttpRequest &req)
+{
+    Reply r;
+    const QUrlQuery form(QString::fromUtf8(req.body).replace(QLatin1Char('+'), QLatin1Char(' ')));
+    const bool accountOk = form.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) == m_model.username
+                        && form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) == m_model.password;
+    auto fixture = [&](const QString &rel, bool &ok) {
+        QFile f(m_model.fixturesDir() + QLatin1Char('/') + rel);
+        ok = f.open(QIODevice::ReadOnly);
+        return ok ? f.readAll() : QByteArray();
+    };
+    bool ok = false;
+    if (req.path == QLatin1String("/iphone/getTunlClientToken.php")) {
+        if (m_tokenError)
+            r.body = "- " + QByteArray::number(m_tokenError);
+        else if (!accountOk)
+            r.body = "- 106";
+        else if (!m_relay)
+            r.body = "- 101";
+        else
+            r.body = QStringLiteral("%1 %2 %3 127.0.0.1 %4")
+                         .arg(m_relay->issueTokenBase(m_relayDeviceId))
+                         .arg(3600)
+                         .arg(m_relayDeviceId)
+                         .arg(m_relay->port())
+                         .toUtf8();
+    } else if (req.path == QLatin1String("/iphone/getAppCert.php")) {
+        r.body = accountOk ? "OK " + m_device.fingerprint().toUtf8() : QByteArray("- 106");
+    } else if (req.path == QLatin1String("/iphone/windowscheck.php")) {
+        r.contentType = "application/json";
+        r.body = m_notice ? fixture(QStringLiteral("cloud/notice.json"), ok) : QByteArray();
+    } else if (req.path == QLatin1String("/iphone/fwavailable.php")) {
+        r.body = fixture(QStringLiteral("cloud/fwavailable.txt"), ok);
+        if (!ok)
+            r.status = 404;
+    } else if (req.path == QLatin1String("/iphone/getsnapshot.php")) {
+        r.contentType = "image/png";
+        r.body = fixture(QStringLiteral("images/snapshot.png"), ok);
+        if (!ok || form.queryItemValue(QStringLiteral("snapac")).isEmpty())
+            r = Reply{404, "text/plain", {}};
+    } else {
+        r.status = 404;
+    }
+    return r;
+}
+
+void SimCloud::log(const QString &line) const
+{
+    if (m_log)
+        m_log(QStringLiteral("cloud ") + line);
+}
+
+} // namespace devicesim
