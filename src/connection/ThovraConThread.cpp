@@ -146,6 +146,15 @@ void ThovraConThread::postLog(const QString &text)
     post([text](ThovraConThread *t, ThovraConListener *l) { l->onLog(t, QLatin1Char('*') + text); });
 }
 
+void ThovraConThread::reportCertFailure()
+{
+    // The connector fails the single request with this report; the thread's own failure
+    // report at its end would only repeat it.
+    if (!m_persist)
+        m_singleReported = true;
+    postCertFailed(m_persist ? nullptr : m_single);
+}
+
 void ThovraConThread::postCertFailed(ThovraRequest *req)
 {
     post([req](ThovraConThread *t, ThovraConListener *l) { l->onSSLCertFailed(t, req); });
@@ -193,7 +202,7 @@ bool ThovraConThread::connectSocket(ThovraConnectorSocket &con)
         con.clientId = quint64(relay.clientId);
         if (!con.ConnectTunl(token, m_persist)) {
             if (con.sslfail && !stopping())
-                postCertFailed(m_persist ? nullptr : m_single);
+                reportCertFailure();
             m_errorNr = con.ErrorNr;
             m_statusCode = con.StatusCode;
             return false;
@@ -203,7 +212,7 @@ bool ThovraConThread::connectSocket(ThovraConnectorSocket &con)
     const bool ok = m_persist ? con.ConnectPersistant() : con.ConnectSSL();
     if (!ok) {
         if (con.sslfail && !stopping())
-            postCertFailed(m_persist ? nullptr : m_single);
+            reportCertFailure();
         m_errorNr = con.ErrorNr;
         m_statusCode = con.StatusCode;
     }
@@ -232,7 +241,7 @@ void ThovraConThread::run()
     con.reset();
     m_connected = false;
     if (!m_stopping) {
-        if (!m_persist && m_errorNr != 0)
+        if (!m_persist && m_errorNr != 0 && !m_singleReported)
             postFailure(m_single, m_errorNr, m_statusCode);
         if (m_persist)
             postState();
@@ -329,7 +338,7 @@ void ThovraConThread::runChannel(ThovraConnectorSocket &con)
         if (con.waitReadable(ThovraConnectorSocket::kSliceMs)) {
             framer.append(con.readAvailable());
             lastActivity = hovraClock::nowMs();
-        } else if (!con.connected() || stopping()) {
+        } else if (!con.alive() || stopping()) {
             lose(0);
             break;
         }

@@ -99,12 +99,14 @@ private:
     void postStatus(const QString &text);
     void postLog(const QString &text);
     void postCertFailed(ThovraRequest *req);
+    void reportCertFailure();
     template<typename F>
     void post(F &&f);
     State currentState() const;
 
     bool m_persist = false;
     ThovraRequest *m_single = nullptr;
+    bool m_singleReported = false;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_inBackground{false};

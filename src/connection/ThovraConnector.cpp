@@ -231,7 +231,10 @@ void ThovraConnector::attemptFailed(ThovraConThread *t)
 {
     const bool wasLocal = t == localCon, wasRemote = t == remoteCon;
     if (wasLocal || wasRemote) {
-        if (!m_saved || (wasRemote && t->ErrorNr() == ConError::RelayToken)) {
+        // An endpoint without a host says nothing about the device: its "failure" does not
+        // hide the real error of the other attempt.
+        const bool configured = !t->Host.isEmpty();
+        if ((configured && !m_saved) || (wasRemote && t->ErrorNr() == ConError::RelayToken)) {
             m_saveEN = t->ErrorNr();
             m_saveSC = t->StatusCode();
             m_saved = true;

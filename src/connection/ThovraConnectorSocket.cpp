@@ -40,6 +40,11 @@ void ThovraConnectorSocket::xDisconnect()
     m_connected = false;
 }
 
+bool ThovraConnectorSocket::alive() const
+{
+    return m_connected && m_sock && m_sock->state() == QAbstractSocket::ConnectedState;
+}
+
 void ThovraConnectorSocket::CloseCon()
 {
     m_closing = true;

@@ -61,6 +61,8 @@ public:
     int firmwareversion = hovraProtocol::kDefaultFirmwareVersion;
     bool sslfail = false;
     bool connected() const { return m_connected; }
+    // The TCP connection is still up.
+    bool alive() const;
 
     // Reports, called on the socket's own thread; the connection thread forwards them to
     // the main thread.

@@ -470,64 +470,94 @@ void TestConnection::noHostFailsAtOnce()
     QCOMPARE(r2->ErrorNr, int(ConError::Connect));
 }
 
+// openssl s_server with the stand-in's device certificate, echoing lines reversed: a TLS
+// peer that is no device, enough to prove that the connection stood.
+class OpensslServer
+{
+public:
+    bool start(const QString &address, const QStringList &tlsOptions)
+    {
+        const QString certs = QString::fromUtf8(HOVRA_TEST_CERTS);
+        m_port = unusedPort();
+        QStringList args{QStringLiteral("s_server"), QStringLiteral("-accept"), address + QStringLiteral(":%1").arg(m_port),
+                         QStringLiteral("-cert"), certs + QStringLiteral("/test-device.crt"), QStringLiteral("-key"),
+                         certs + QStringLiteral("/test-device.key"), QStringLiteral("-rev"), QStringLiteral("-quiet")};
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("openssl"), args + tlsOptions);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress(address.mid(address.startsWith(QLatin1Char('[')) ? 1 : 0).remove(QLatin1Char(']'))), m_port);
+            if (probe.waitForConnected(200))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    ~OpensslServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    quint16 port() const { return m_port; }
+    static QString fingerprint()
+    {
+        const QList<QSslCertificate> cert =
+            QSslCertificate::fromPath(QString::fromUtf8(HOVRA_TEST_CERTS) + QStringLiteral("/test-device.crt"));
+        return cert.isEmpty() ? QString() : QString::fromLatin1(cert.first().digest(QCryptographicHash::Sha256).toHex());
+    }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
 void TestConnection::ipv6Loopback()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
         QSKIP("no IPv6 loopback on this machine");
     probe.close();
-    if (m_sim->execute(QStringLiteral("info")).indexOf(QLatin1String("::1")) < 0)
-        QSKIP("the stand-in device listens on IPv4 only");
+    OpensslServer server;
+    if (!server.start(QStringLiteral("[::1]"), {}))
+        QSKIP("openssl s_server could not start on ::1");
     ThovraSettings s;
-    account(s);
-    s.LocalHost = QStringLiteral("::1");
-    ThovraConnector c;
-    c.settings = &s;
-    Recorder rec(c);
-    auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
-    QTRY_COMPARE(rec.answered.size(), 1);
-}
-
-void TestConnection::olderTlsOnlyAfterRefusal()
-{
-    // A device that speaks only TLS 1.0: the client reaches it after TLS 1.2 was refused.
-    const QString certs = QString::fromUtf8(HOVRA_TEST_CERTS);
-    const quint16 port = unusedPort();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral("openssl"),
-                 {QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:%1").arg(port),
-                  QStringLiteral("-cert"), certs + QStringLiteral("/test-device.crt"), QStringLiteral("-key"),
-                  certs + QStringLiteral("/test-device.key"), QStringLiteral("-tls1"), QStringLiteral("-cipher"),
-                  QStringLiteral("DEFAULT:@SECLEVEL=0"), QStringLiteral("-www"), QStringLiteral("-quiet")});
-    if (!server.waitForStarted(5000))
-        QSKIP("openssl is not installed");
-    const auto listening = [port] {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        return probe.waitForConnected(200);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(listening(), 5000);
-    const QList<QSslCertificate> cert = QSslCertificate::fromPath(certs + QStringLiteral("/test-device.crt"));
-    QVERIFY(!cert.isEmpty());
-    ThovraSettings s;
-    s.LocalHost = QStringLiteral("127.0.0.1");
-    s.LocalPort = port;
-    s.appcert = QString::fromLatin1(cert.first().digest(QCryptographicHash::Sha256).toHex());
+    s.setLocal(QStringLiteral("[::1]:%1").arg(server.port()));
+    QCOMPARE(s.LocalHost, QStringLiteral("::1"));
+    s.appcert = OpensslServer::fingerprint();
     ThovraConnector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
     c.RequestEx(r.get(), false, 1);
     QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
-    // The TLS connection stood (the web server's answer is not a device's), and only after
-    // the modern protocol was refused.
-    QVERIFY2(r->ErrorNr == ConError::Banner || r->ErrorNr == ConError::Status,
-             qPrintable(QString::number(r->ErrorNr) + rec.log.join(QLatin1Char('\n'))));
+    // TLS stood over IPv6 and the request went out; the echo is no device's answer.
+    QCOMPARE(r->ErrorNr, int(ConError::Status));
+}
+
+void TestConnection::olderTlsOnlyAfterRefusal()
+{
+    // A device that speaks only TLS 1.0: the client reaches it after TLS 1.2 was refused.
+    OpensslServer server;
+    if (!server.start(QStringLiteral("127.0.0.1"),
+                      {QStringLiteral("-tls1"), QStringLiteral("-cipher"), QStringLiteral("DEFAULT:@SECLEVEL=0")}))
+        QSKIP("openssl s_server could not start");
+    ThovraSettings s;
+    s.LocalHost = QStringLiteral("127.0.0.1");
+    s.LocalPort = server.port();
+    s.appcert = OpensslServer::fingerprint();
+    ThovraConnector c;
+    c.settings = &s;
+    Recorder rec(c);
+    auto r = statusRequest(QStringLiteral("1/1/1"));
+    c.RequestEx(r.get(), false, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
+    // The TLS connection stood, and only after the modern protocol was refused.
+    QVERIFY2(r->ErrorNr == ConError::Status, qPrintable(QString::number(r->ErrorNr) + rec.log.join(QLatin1Char('\n'))));
     QVERIFY(rec.log.join(QLatin1Char('\n')).contains(QLatin1String("TLS 1.2 refused")));
-    server.kill();
-    server.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
