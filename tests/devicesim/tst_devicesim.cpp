@@ -30,6 +30,7 @@ private Q_SLOTS:
     void savedDocumentsAreReadBack();
     void faults_data();
     void faults();
+    void brokenAnswers();
     void persistentChannel();
     void controlStatusReachesOpenChannel();
     void persistentHandshakeCanBeRefused();
@@ -309,6 +310,40 @@ void TestDeviceSim::faults()
     const WireAnswer next = oneShot(r);
     QCOMPARE(next.status, 200);
     QCOMPARE(next.body, QByteArray("statusgroup:1/3/4\nvalue: 20.0\n"));
+}
+
+void TestDeviceSim::brokenAnswers()
+{
+    const QByteArray wire = frameRequest(req(QStringLiteral("/iphone/scenes")));
+    const QByteArray full = oneShot(req(QStringLiteral("/iphone/scenes"))).body;
+    QVERIFY(full.size() > 100);
+
+    // Dropped half-way: the connection ends before the announced body has arrived.
+    m_sim->execute(QStringLiteral("fault /iphone/scenes close times=1"));
+    SimClient cut;
+    QVERIFY(cut.connectTls(m_sim->devicePort()));
+    cut.write(wire);
+    const QByteArray got = cut.readToClose();
+    QVERIFY(got.startsWith("HTTP/1.1 200"));
+    QVERIFY(!cut.isOpen());
+    const qsizetype bodyAt = got.indexOf("\r\n\r\n");
+    QVERIFY(bodyAt < 0 || got.size() - bodyAt - 4 < full.size());
+
+    // Garbage: nothing that reads as a status line, then the end.
+    m_sim->execute(QStringLiteral("fault * garbage times=1"));
+    SimClient junk;
+    QVERIFY(junk.connectTls(m_sim->devicePort()));
+    junk.write(wire);
+    const QByteArray bytes = junk.readToClose();
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!bytes.contains("HTTP/1."));
+
+    // Garbage sent to the device is named and answered 400.
+    SimClient noise;
+    QVERIFY(noise.connectTls(m_sim->devicePort()));
+    noise.write(QByteArray("\x01\x02 hello\r\n", 10));
+    QCOMPARE(noise.readAnswer().status, 400);
+    QVERIFY(m_sim->logLines().filter(QStringLiteral("FRAMING ERROR: request line does not start with \"POST \"")).size() == 1);
 }
 
 void TestDeviceSim::persistentChannel()
