@@ -126,13 +126,12 @@ void TestFraming::lengthCountedInCharacters()
     QVERIFY(r.request.lengthInCharacters);
     QCOMPARE(r.request.option(QStringLiteral("name")), QStringLiteral("Küche 🍳"));
 
-    // A peer that counts bytes is understood once it has gone quiet.
+    // A peer that counts bytes (as the client does) is understood at once.
     const qsizetype headerEnd = wire.indexOf("\r\n\r\n") + 4;
     const qint64 chars = wire.mid(wire.indexOf("Content-Length: ") + 16).split('\r').first().toLongLong();
     QByteArray byBytes = wire;
     byBytes.replace("Content-Length: " + QByteArray::number(chars), "Content-Length: " + QByteArray::number(wire.size() - headerEnd));
-    QCOMPARE(parseRequest(byBytes, false).kind, FramingResult::NeedMore);
-    r = parseRequest(byBytes, false, true);
+    r = parseRequest(byBytes, false);
     QCOMPARE(r.kind, FramingResult::Request);
     QVERIFY(!r.request.lengthInCharacters);
 }

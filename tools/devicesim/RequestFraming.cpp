@@ -175,8 +175,8 @@ FramingResult parseRequest(const QByteArray &buf, bool allowPoll, bool stalled)
         return fail(QStringLiteral("unexpected header \"%1\"").arg(QString::fromUtf8(l.text.left(60))));
     pos = l.next;
 
-    // The body: the announced length must be exactly what follows. The client counts
-    // characters; for ASCII text that is the byte count.
+    // The body: the announced length must be exactly what follows, counted in bytes or (as
+    // some clients do) in characters; for ASCII text the two are the same.
     const qint64 cl = q.contentLength;
     const qsizetype avail = buf.size() - pos;
     if (avail < cl) {
@@ -185,7 +185,9 @@ FramingResult parseRequest(const QByteArray &buf, bool allowPoll, bool stalled)
         return r;
     }
     qsizetype end = cl;
-    if (!isAscii(buf.constData() + pos, cl)) {
+    // Exactly cl bytes that end a line: the peer counted bytes, as HTTP does.
+    const bool byteCounted = avail == cl && buf.endsWith("\r\n");
+    if (!byteCounted && !isAscii(buf.constData() + pos, cl)) {
         const qsizetype charEnd = byteEndForCharacters(buf, pos, cl);
         if (charEnd == -1) {
             if (!stalled)
