@@ -1,0 +1,546 @@
+#include "DomusController.h"
+
+#include "Clock.h"
+#include "CloudApi.h"
+#include "Dialogs.h"
+#include "Log.h"
+#include "TaskDelayed.h"
+#include "ThovraConnector.h"
+#include "ThovraConnectorSocket.h"
+#include "ThovraSettings.h"
+#include "hovraBase.h"
+#include "hovraLang.h"
+
+#include <QPointer>
+#include <QThread>
+
+namespace {
+TDomus *g_domus = nullptr;
+
+// Warning flags: which flag keeps each warning from showing twice (-1: always shown).
+enum Flag { UPSK = 0, UPSK3 = 1, Other = 2, Other2 = 3, Other3 = 4, Other4 = 5, Other5 = 6, Other6 = 7 };
+int flagOf(int warning)
+{
+    switch (warning) {
+    case 1:
+        return UPSK;
+    case 2:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        return Other;
+    case 3:
+        return Other2;
+    case 4:
+        return Other3;
+    case 5:
+        return Other4;
+    case 11:
+    case 12:
+    case 14:
+        return Other5;
+    case 22:
+        return UPSK3;
+    case 24:
+        return Other6;
+    default:
+        return -1;
+    }
+}
+} // namespace
+
+TDomus::TDomus(QObject *parent) : QObject(parent), m_connector(std::make_unique<ThovraConnector>())
+{
+    g_domus = this;
+    dataDir = getDataDir();
+    prefs.DeviceName = getDeviceName();
+    ThovraRequest::onRemoveAllRequests = [this](ThovraRequest *r) { RemoveAllRequests(r); };
+    m_connector->onConnectionFailed = [this](int e, int s, const QString &t) { ConnectionFailed(e, s, t); };
+    m_connector->onConnectionSucces = [this](int s, const QString &t) { ConnectionSucces(s, t); };
+    m_connector->onConnectionDisconnected = [this](const QString &t) { ConnectionDisconnect(t); };
+    m_connector->onRequestFailed = [this](ThovraRequest *r) { RequestFailed(r); };
+    m_connector->onRequestSucces = [this](ThovraRequest *r) { RequestSucces(r); };
+    m_connector->onStatusData = [this](const QString &s) { ProcessStatusData(s); };
+    m_connector->onSSLFail = [this] { getDeviceAppCert(); };
+    m_connector->onAccountChanged = [this](ThovraSettings *) { saveSettingsFile(); };
+    m_connector->onLog = [this](const QString &s) {
+        if (onLog)
+            onLog(s);
+    };
+    m_reconnectTimer.setInterval(2000);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { onReconnectTimer(); });
+}
+
+TDomus::~TDomus()
+{
+    waitForCertificateFetch();
+    m_reconnectTimer.stop();
+    m_connector->CloseCon();
+    m_connector->Disconnect();
+    // Requests free themselves through RemoveAllRequests: detach that first.
+    ThovraRequest::onRemoveAllRequests = nullptr;
+    m_pending.clear();
+    m_released.clear();
+    m_connector.reset();
+    if (g_domus == this)
+        g_domus = nullptr;
+}
+
+TDomus *TDomus::instance()
+{
+    return g_domus;
+}
+
+void TDomus::log(const QString &text)
+{
+    Log(text);
+    if (onLog)
+        onLog(text);
+}
+
+void TDomus::UserAction()
+{
+    if (onUserAction)
+        onUserAction();
+}
+
+// ---- Settings -------------------------------------------------------------------------------
+
+SettingsReadResult TDomus::loadSettings(const QString &fn)
+{
+    const SettingsReadResult r = ::loadSettings(fn, prefs);
+    Lang = prefs.Lang;
+    return r;
+}
+
+bool TDomus::saveSettings(const QString &fn)
+{
+    prefs.Lang = Lang;
+    return ::saveSettings(fn, prefs);
+}
+
+void TDomus::saveSettingsFile()
+{
+    saveSettings(dataDir + QStringLiteral("settings.xcf"));
+}
+
+void TDomus::switchAccountFiles(int ac1, int ac2)
+{
+    ::switchAccountFiles(dataDir, ac1, ac2);
+}
+
+void TDomus::removeAccountFiles(int ac)
+{
+    ::removeAccountFiles(dataDir, ac);
+}
+
+// ---- Activation and connection ----------------------------------------------------------------
+
+void TDomus::setActive(bool a)
+{
+    if (a == active)
+        return;
+    active = a;
+    if (!a) {
+        m_reconnectTimer.stop();
+        return;
+    }
+    ResetWarnings();
+    justActive = true;
+    m_activeTimer = std::make_unique<QTimer>();
+    m_activeTimer->setSingleShot(true);
+    connect(m_activeTimer.get(), &QTimer::timeout, this, [this] { onActiveTimer(); });
+    m_activeTimer->start(2000);
+    m_reconnectTimer.start();
+}
+
+void TDomus::onActiveTimer()
+{
+    if (m_activeTimer)
+        m_activeTimer.release()->deleteLater();
+    justActive = false;
+    if (layout)
+        layout->refreshAllValues();
+}
+
+void TDomus::onReconnectTimer()
+{
+    if (inConfigMenu)
+        return;
+    const ThovraSettings *a = currentAccount();
+    if (!a || (a->LocalHost.isEmpty() && a->RemoteHost.isEmpty()))
+        return;
+    if (!connecting && !connected)
+        Reconnect();
+}
+
+void TDomus::Reconnect()
+{
+    ThovraSettings *a = currentAccount();
+    m_connector->settings = a;
+    setConnectionStatus(2);
+    if (!a || (a->LocalHost.isEmpty() && a->RemoteHost.isEmpty()) || a->Username.isEmpty() || a->Password.isEmpty()) {
+        log(QStringLiteral("Domus.Reconnect"));
+        setConnectionStatus(1);
+        m_connector->Disconnect();
+        return;
+    }
+    connecting = true;
+    log(QStringLiteral("Domus.Reconnect"));
+    m_connector->Reconnect();
+}
+
+void TDomus::Disconnect()
+{
+    setConnectionStatus(1);
+    m_connector->Disconnect();
+    connecting = connected = false;
+    log(QStringLiteral("Domus.Disconnect"));
+}
+
+void TDomus::ConnectionSucces(int SC, const QString &s)
+{
+    connecting = false;
+    connected = true;
+    log(QStringLiteral("Domus.ConnectionSucces"));
+    setConnectionStatus(4);
+    firstConSucces = false;
+    if (onLog)
+        onLog(s);
+    if (SC == 202)
+        WarningNR(3);
+    else if (SC == 203)
+        WarningNR(4);
+    else if (SC == 204)
+        WarningNR(5);
+}
+
+void TDomus::ConnectionFailed(int EN, int SC, const QString &s)
+{
+    connecting = connected = false;
+    log(QStringLiteral("Domus.ConnectionFailed"));
+    setConnectionStatus(3);
+    if (onLog)
+        onLog(s);
+    if (EN == ConError::RelayToken) {
+        switch (SC) {
+        case 98:
+        case 99:
+        case 100:
+        case 102:
+        case 103:
+        case 104:
+            WarningNR(12);
+            break;
+        case 101:
+            WarningNR(11);
+            break;
+        case 106:
+            WarningNR(14);
+            break;
+        case 429:
+            WarningNR(22);
+            break;
+        default:
+            break;
+        }
+    } else if (EN == ConError::Status) {
+        if (SC == 429)
+            WarningNR(22);
+    } else {
+        WarningNR(SC == 429 ? 22 : 2);
+    }
+}
+
+void TDomus::ConnectionDisconnect(const QString &s)
+{
+    connecting = connected = false;
+    log(QStringLiteral("Domus.ConnectionDisconnect"));
+    setConnectionStatus(3);
+    if (onLog)
+        onLog(s);
+}
+
+void TDomus::setConnectionStatus(int newStatus)
+{
+    Log(QStringLiteral("Domus.setConnectionStatus ") + QString::number(newStatus));
+    if (newStatus == currentStatus)
+        return;
+    currentStatus = newStatus;
+    updateStatusIcon();
+}
+
+void TDomus::updateStatusIcon()
+{
+    if (!statusIconHeader)
+        return;
+    int icon = 0;
+    if (demo > 0) {
+        icon = 419;
+    } else if (currentStatus == 2) {
+        icon = 415;
+    } else if (currentStatus == 3) {
+        icon = 411;
+    } else if (currentStatus == 4) {
+        icon = 419;
+        if (layout && layout->hasPages())
+            layout->resetVisEnToAppOpen();
+    }
+    if (icon)
+        statusIconHeader->setStatusIcon(icon);
+}
+
+// ---- Warnings -------------------------------------------------------------------------------
+
+void TDomus::ResetWarnings()
+{
+    for (bool &f : m_flags)
+        f = false;
+    lastCertLoad = 0;
+}
+
+void TDomus::clearOtherWarnings()
+{
+    for (int f = Other; f <= Other6; ++f)
+        m_flags[f] = false;
+}
+
+bool TDomus::warningShown(int i) const
+{
+    const int f = flagOf(i);
+    return f >= 0 && m_flags[f];
+}
+
+void TDomus::WarningNR(int i, bool alwaysshow)
+{
+    if (justActive)
+        return;
+    const int f = flagOf(i);
+    if (f >= 0 && m_flags[f] && (!alwaysshow || f == UPSK3))
+        return;
+    const ThovraSettings *a = currentAccount();
+    const bool longPassword = a && a->Password.size() > 5;
+    QString text;
+    switch (i) {
+    case 1:
+        text = longPassword ? QStringLiteral("Username, password or shared key are not valid.")
+                            : QStringLiteral("Password too short.");
+        break;
+    case 2:
+        text = longPassword ? QStringLiteral("Could not succesfully connect to the device.")
+                            : QStringLiteral("Password too short.");
+        break;
+    case 3:
+        if (!alwaysshow && isPopupVisible && isPopupVisible())
+            return;
+        break;
+    case 4:
+        text = QStringLiteral("There was no KNX connection. Check your device.");
+        break;
+    case 5:
+        text = QStringLiteral("There was no enOcean connection. Check your device.");
+        break;
+    case 6:
+        text = QStringLiteral("This profile was not selected for a device, please check this in the configuration.");
+        break;
+    case 7:
+        text = QStringLiteral("The request was not complete, check the settings.");
+        break;
+    case 8:
+        text = QStringLiteral("Error enabling remote access");
+        break;
+    case 9:
+        text = QStringLiteral("Error disabling remote access");
+        break;
+    case 10:
+        text = QStringLiteral("This user is not authorized for this operation.");
+        break;
+    case 11:
+        text = QStringLiteral("hovra Connect Service: Could not find your hovra.");
+        break;
+    case 12:
+        text = QStringLiteral("hovra Connect Service: Could not get token, please try again later.");
+        break;
+    case 14:
+        text = QStringLiteral("hovra Connect Service: Not authorized.");
+        break;
+    case 22:
+        text = QStringLiteral("BruteForceProtection");
+        break;
+    case 24:
+        break;
+    default:
+        return;
+    }
+    if (f >= 0)
+        m_flags[f] = true;
+    log(QStringLiteral("Domus.Warning ") + QString::number(i));
+    if (i == 3) {
+        if (askWarning(Translate(QStringLiteral("The configuration in your hovra is not the same as in your app.")) +
+                       QLatin1Char(' ') + Translate(QStringLiteral("Load profile configuration?")))) {
+            if (onShowLoadingForm)
+                onShowLoadingForm();
+            reloadConfigProxy();
+        }
+    } else if (i == 24) {
+        if (askChoice(QStringLiteral("Presence simulation is active."), QStringLiteral("Warning"),
+                      QStringLiteral("Turn off"), QStringLiteral("Close")))
+            setSimulationStatus(-2);
+    } else {
+        showWarning(text);
+    }
+    bringMainWindowToFront();
+}
+
+// ---- Pairing ----------------------------------------------------------------------------------
+
+void TDomus::getDeviceAppCert()
+{
+    ThovraSettings *a = currentAccount();
+    if (!a)
+        return;
+    const qint64 now = hovraClock::msecsSinceDateOrigin();
+    const qint64 since = now - lastCertLoad;
+    if (a->MVC >= 0 && since > 15000 && since < 900000) {
+        getMVCSync();
+        return;
+    }
+    if (since < 900000 || m_certFetch)
+        return;
+    lastCertLoad = now;
+    log(QStringLiteral("Domus.getDeviceAppCert"));
+    // The fetch is a blocking HTTPS call: it runs on a worker; the result is applied here.
+    const QString body = a->cloudRequestBody();
+    QPointer<TDomus> self(this);
+    m_certFetch.reset(QThread::create([self, a, body] {
+        const FormResult res = cloudPost(QStringLiteral("/iphone/getAppCert.php"), body);
+        queueOnMain([self, a, res] {
+            if (!self)
+                return;
+            self->waitForCertificateFetch();
+            const QString answer = res.body.trimmed();
+            if (res.status == 200 && answer.startsWith(QLatin1String("OK")) && answer.size() > 3) {
+                a->appcert = answer.mid(3).trimmed().remove(QLatin1Char(':')).toLower();
+                self->saveSettingsFile();
+                self->Reconnect();
+            } else {
+                self->log(QStringLiteral("Domus.getDeviceAppCert failed"));
+            }
+        });
+    }));
+    m_certFetch->start();
+}
+
+void TDomus::waitForCertificateFetch()
+{
+    if (!m_certFetch)
+        return;
+    m_certFetch->wait();
+    m_certFetch.reset();
+}
+
+void TDomus::getMVCSync()
+{
+    ThovraSettings *a = currentAccount();
+    if (!a)
+        return;
+    const bool match = dialogHooks().validationCode &&
+                       dialogHooks().validationCode(Translate(QStringLiteral("Validation code")),
+                                                    Translate(QStringLiteral("Found on web interface of device")),
+                                                    a->MVC);
+    if (!match) {
+        showWarning(QStringLiteral("Could not validate device"));
+        return;
+    }
+    a->manMVC = a->MVC;
+    Reconnect();
+}
+
+// ---- Status ----------------------------------------------------------------------------------
+
+void TDomus::ProcessStatusData(const QString &S)
+{
+    if (layout && demo == 0)
+        layout->processStatusData(S);
+}
+
+void TDomus::ProcessStatusDataDemo(const QString &S)
+{
+    if (layout && demo > 0)
+        layout->processStatusData(S);
+}
+
+// ---- Bookkeeping -----------------------------------------------------------------------------
+
+bool TDomus::isPending(const ThovraRequest *r) const
+{
+    for (const auto &p : m_pending)
+        if (p.get() == r)
+            return true;
+    return false;
+}
+
+std::unique_ptr<ThovraRequest> TDomus::takePending(ThovraRequest *r)
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->get() == r) {
+            std::unique_ptr<ThovraRequest> owned = std::move(*it);
+            m_pending.erase(it);
+            return owned;
+        }
+    }
+    return nullptr;
+}
+
+void TDomus::RemoveAllSenders(QObject *s)
+{
+    for (const auto &p : m_pending) {
+        if (!s || p->sender == s) {
+            p->sender = nullptr;
+            p->doReturn = false;
+        }
+        for (const auto &sub : p->subrequests) {
+            if (!s || sub->sender == s) {
+                sub->sender = nullptr;
+                sub->doReturn = false;
+            }
+        }
+    }
+    for (const auto &sub : m_multiGetRequests) {
+        if (!s || sub->sender == s) {
+            sub->sender = nullptr;
+            sub->doReturn = false;
+        }
+    }
+}
+
+void TDomus::RemoveAllRequests(ThovraRequest *s)
+{
+    for (const auto &p : m_pending) {
+        if (p->relatedRequest == s)
+            p->relatedRequest = nullptr;
+        for (const auto &sub : p->subrequests)
+            if (sub->relatedRequest == s)
+                sub->relatedRequest = nullptr;
+    }
+    // Only the bookkeeping entry goes: whoever is freeing the request frees it.
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->get() == s) {
+            (void)it->release();
+            m_pending.erase(it);
+            break;
+        }
+    }
+}
+
+void TDomus::FreeDelayed(ThovraRequest *s)
+{
+    const qint64 now = hovraClock::nowMs();
+    std::unique_ptr<ThovraRequest> owned = takePending(s);
+    if (owned)
+        m_released.push_back({now, std::move(owned)});
+    // Answered requests stay valid for a while, so late references (a twin, a sender's last
+    // look) never dangle.
+    std::erase_if(m_released, [now](const Released &r) { return now - r.at >= kReleaseDelayMs; });
+}
