@@ -1,0 +1,36 @@
+#pragma once
+// The status text the device pushes on the persistent channel: records of status groups
+// ("S"), group addresses ("G") and alerts ("A", "A1"), one per line, fields separated by
+// single spaces.
+
+#include <QList>
+#include <QString>
+
+struct StatusRecord
+{
+    QChar kind;    // 'S' or 'G'
+    QString group;
+    QString vtype; // the device's value type, passed on unchanged
+    QString value;
+};
+
+// Records as a list page reads them: any line break ends a record; the value is the fourth
+// field alone.
+QList<StatusRecord> parseListPageStatus(const QString &text);
+// Records as a photo page reads them: LF ends a record; the value is the fourth and every
+// following field joined with single spaces; "G" records are not its business.
+QList<StatusRecord> parsePhotoPageStatus(const QString &text);
+
+struct AlertRecord
+{
+    int AlertID = 0;
+    int diftime = 0;
+    QString Value;
+    int snapshotid = -1;
+    int snapshotcam = 0;
+};
+
+// The alert records of a status text, in order. An alert whose id, time difference or
+// snapshot id is not a whole number ends the handling of that text: ok is then false and
+// only the alerts before it are returned.
+QList<AlertRecord> parseAlertRecords(const QString &text, bool *ok = nullptr);
