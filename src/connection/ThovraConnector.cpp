@@ -72,11 +72,7 @@ public:
         if (!c || c->m_concluded.count(t))
             return;
         c->log(t, QStringLiteral("response ") + req->requestResultString.left(200));
-        if (!t->persist()) {
-            c->m_concluded.insert(t);
-            c->singleConnectors.removeAll(t);
-            c->retire(t);
-        }
+        concludeSingle(t);
         if (c->onRequestSucces)
             c->onRequestSucces(req);
     }
@@ -88,13 +84,19 @@ public:
             return;
         c->log(t, QStringLiteral("response failed ") + QString::number(req->ErrorNr) + QStringLiteral(" [") +
                       QString::number(req->statusCode) + QLatin1Char(']'));
-        if (!t->persist()) {
-            c->m_concluded.insert(t);
-            c->singleConnectors.removeAll(t);
-            c->retire(t);
-        }
+        concludeSingle(t);
         if (c->onRequestFailed)
             c->onRequestFailed(req);
+    }
+
+    // A one-shot thread has done its work once its request was reported.
+    void concludeSingle(ThovraConThread *t)
+    {
+        if (t->persist())
+            return;
+        parent->m_concluded.insert(t);
+        parent->singleConnectors.removeAll(t);
+        parent->retire(t);
     }
 
     void onLog(ThovraConThread *t, const QString &s) override

@@ -220,6 +220,7 @@ private:
     ThovraRequest *newRequest(const QString &command, int version, int subVersion, const QString &body, int toDo,
                               QObject *sender, bool doReturn = true);
     void send(ThovraRequest *r, Send how);
+    void sendOrDemo(ThovraRequest *r, Send how);
     void dispatch(ThovraRequest *r, Route route);
     bool md5Body(QString &out) const;
     QString md5Line() const;

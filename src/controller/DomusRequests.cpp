@@ -92,6 +92,17 @@ void TDomus::send(ThovraRequest *r, Send how)
     }
 }
 
+void TDomus::sendOrDemo(ThovraRequest *r, Send how)
+{
+    if (demo == 0) {
+        send(r, how);
+        return;
+    }
+    // In a demonstration the demo controller answers; a request it does not take is dropped.
+    if (!(demoHandler && demoHandler(r)))
+        takePending(r);
+}
+
 // ---- Values ---------------------------------------------------------------------------------
 
 void TDomus::getValueForGroup(const QString &statusgroup, QObject *Sender, int Tag)
@@ -111,13 +122,7 @@ void TDomus::getValueForGroup(const QString &statusgroup, QObject *Sender, int T
                                   md5Line() + QStringLiteral("id=") + oneLine(statusgroup) + CRLF, 1, Sender);
     r->tag = Tag;
     r->snid = statusgroup;
-    if (demo > 0) {
-        if (demoHandler && demoHandler(r))
-            return;
-        takePending(r);
-        return;
-    }
-    send(r, Send::Channel);
+    sendOrDemo(r, Send::Channel);
 }
 
 void TDomus::setValueForGroup(const QString &group, const QString &EIS, const QString &value, QObject *Sender)
@@ -130,12 +135,7 @@ void TDomus::setValueForGroup(const QString &group, const QString &EIS, const QS
     }
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/send"), 2, -1, md5Line() + lines, 4, Sender);
     r->snid = group;
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::Channel);
+    sendOrDemo(r, Send::Channel);
 }
 
 void TDomus::setValueForCID(const QString &value, const QString &CID, int valuetype, QObject *Sender)
@@ -281,12 +281,7 @@ void TDomus::getFirmwareUpdate(QObject *Sender, bool onlystatus)
 void TDomus::getScenes(QObject *Sender)
 {
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/scenes"), 2, -1, md5Line(), 6, Sender);
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 void TDomus::getScene(int sceneID, QObject *Sender)
@@ -294,12 +289,7 @@ void TDomus::getScene(int sceneID, QObject *Sender)
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/gscene"), 3, 3,
                                   md5Line() + QStringLiteral("sid=") + QString::number(sceneID) + CRLF, 7, Sender);
     r->nid = sceneID;
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 void TDomus::learnScene(int sceneID)
@@ -341,12 +331,7 @@ void TDomus::addScene(QObject *Sender)
 void TDomus::saveScene(const QString &scenedata, QObject *Sender)
 {
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/sscene"), 2, -1, md5Line() + scenedata, 8, Sender);
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 void TDomus::PageOpened(int p)
@@ -373,12 +358,7 @@ void TDomus::previewComponents(const QString &compString, QObject *Sender)
 void TDomus::getCommands(QObject *Sender)
 {
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/gcommands"), 2, -1, md5Line(), 17, Sender);
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 // ---- Schedules and simulation ---------------------------------------------------------------------
@@ -386,34 +366,19 @@ void TDomus::getCommands(QObject *Sender)
 void TDomus::getSchedulers(QObject *Sender)
 {
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/gschedule"), 3, 3, md5Line(), 9, Sender);
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 void TDomus::getScheduleParts(QObject *Sender)
 {
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/gschactions"), 2, -1, md5Line(), 10, Sender);
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 void TDomus::saveScheduler(const QString &schdata, QObject *Sender)
 {
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/sschedule"), 2, -1, md5Line() + schdata, 11, Sender);
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 void TDomus::getSimulation(QObject *Sender)
@@ -458,12 +423,7 @@ void TDomus::getStatistics(int sid, QObject *Sender)
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/gstatistic"), 3, -1,
                                   md5Line() + QStringLiteral("sid=") + QString::number(sid) + CRLF + CRLF, 18, Sender);
     r->nid = sid;
-    if (demo > 0) {
-        if (!(demoHandler && demoHandler(r)))
-            takePending(r);
-        return;
-    }
-    send(r, Send::OneShot);
+    sendOrDemo(r, Send::OneShot);
 }
 
 void TDomus::enableRemoteAccess()
