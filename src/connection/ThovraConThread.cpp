@@ -16,6 +16,10 @@ ThovraConThread::~ThovraConThread()
 {
     CloseCon();
     wait();
+    // The worker's last touch of the queue was under this lock; taking it orders the
+    // clean-up after it (also for tools that cannot see into QThread::wait).
+    std::lock_guard lock(m_sendMutex);
+    m_sendList.clear();
 }
 
 void ThovraConThread::doPost(ThovraRequest *request)

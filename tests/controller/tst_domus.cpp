@@ -13,6 +13,7 @@
 #include "hovraProtocol.h"
 
 #include <QTest>
+#include <atomic>
 
 using Route = TDomus::Route;
 Q_DECLARE_METATYPE(Route)
@@ -518,7 +519,7 @@ void TestDomus::connectsAndRecoversFromFailure()
 
 void TestDomus::pairingFetchesAtMostEvery15Minutes()
 {
-    int fetches = 0;
+    std::atomic<int> fetches{0};
     setCloudBaseUrl(QStringLiteral("https://127.0.0.1:9"));
     setFormPosterForTests([&](const QUrl &url, const QString &) {
         ++fetches;
@@ -530,10 +531,10 @@ void TestDomus::pairingFetchesAtMostEvery15Minutes()
     auto d = makeDomus(nullptr);
     d->getDeviceAppCert();
     QTRY_COMPARE(d->currentAccount()->appcert, QStringLiteral("abcd"));
-    QCOMPARE(fetches, 1);
+    QCOMPARE(fetches.load(), 1);
     d->getDeviceAppCert(); // within 15 minutes: nothing
     d->waitForCertificateFetch();
-    QCOMPARE(fetches, 1);
+    QCOMPARE(fetches.load(), 1);
     // With a computed code, after 15 s and within 15 minutes: ask the user.
     d->currentAccount()->MVC = 1234567;
     int asked = 0;
@@ -549,7 +550,7 @@ void TestDomus::pairingFetchesAtMostEvery15Minutes()
     now = now.addSecs(16 * 60);
     d->getDeviceAppCert();
     d->waitForCertificateFetch();
-    QTRY_COMPARE(fetches, 2);
+    QTRY_COMPARE(fetches.load(), 2);
     dialogHooks() = {};
     hovraClock::setNowForTests({});
     setFormPosterForTests({});

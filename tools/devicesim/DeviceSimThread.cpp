@@ -2,8 +2,27 @@
 
 #include <QMetaObject>
 #include <cstdio>
+#include <future>
 
 namespace devicesim {
+
+namespace {
+// Runs f on the context object's thread and waits for it. The hand-over goes through a
+// std::promise rather than Qt's blocking connection, so that ThreadSanitizer sees the order.
+void runBlocking(QObject *context, const std::function<void()> &f)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    QMetaObject::invokeMethod(
+        context,
+        [&] {
+            f();
+            done.set_value();
+        },
+        Qt::QueuedConnection);
+    finished.wait();
+}
+} // namespace
 
 DeviceSimThread::DeviceSimThread(DeviceSimOptions options) : m_options(std::move(options))
 {
@@ -24,7 +43,7 @@ bool DeviceSimThread::start(QString *error)
     m_thread.start();
     bool ok = false;
     const bool verbose = qEnvironmentVariableIsSet("HOVRA_DEVICESIM_VERBOSE");
-    QMetaObject::invokeMethod(
+    runBlocking(
         m_context.get(),
         [&] {
             m_sim = new DeviceSim(m_options, m_context.get()); // owned by the context object
@@ -38,8 +57,7 @@ bool DeviceSimThread::start(QString *error)
             m_devicePort = m_sim->devicePort();
             m_relayPort = m_sim->relayPort();
             m_cloudPort = m_sim->cloudPort();
-        },
-        Qt::BlockingQueuedConnection);
+        });
     if (!ok)
         stop();
     return ok;
@@ -49,14 +67,11 @@ void DeviceSimThread::stop()
 {
     if (!m_context)
         return;
-    QMetaObject::invokeMethod(
-        m_context.get(),
-        [this] {
-            delete m_sim; // the sockets must go on their own thread
-            m_sim = nullptr;
-            m_context->moveToThread(nullptr);
-        },
-        Qt::BlockingQueuedConnection);
+    runBlocking(m_context.get(), [this] {
+        delete m_sim; // the sockets must go on their own thread
+        m_sim = nullptr;
+        m_context->moveToThread(nullptr);
+    });
     m_thread.quit();
     m_thread.wait();
     m_context.reset();
@@ -66,7 +81,7 @@ void DeviceSimThread::call(const std::function<void(DeviceSim &)> &f)
 {
     if (!m_sim)
         return;
-    QMetaObject::invokeMethod(m_context.get(), [&] { f(*m_sim); }, Qt::BlockingQueuedConnection);
+    runBlocking(m_context.get(), [&] { f(*m_sim); });
 }
 
 QString DeviceSimThread::execute(const QString &command)
