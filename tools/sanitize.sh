@@ -10,7 +10,8 @@ shift
 case "$preset" in
   asan) export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp" ;;
-  tsan) export TSAN_OPTIONS="suppressions=$PWD/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1" ;;
+  # die_after_fork=0: some tests start openssl s_server through QProcess.
+  tsan) export TSAN_OPTIONS="suppressions=$PWD/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0" ;;
   *) echo "unknown preset $preset" >&2; exit 2 ;;
 esac
 ./tools/install-deps
