@@ -1,0 +1,105 @@
+#pragma once
+// The program-wide design: the classic design or "design one" with six colour schemes, the
+// scale factor, the palette of role colours, the font factories and the background shapes
+// that group cells. Pages, cells, popups and views ask here instead of using literals, so a
+// design change re-colours the whole interface. Main thread only.
+
+#include "hovraRecords.h"
+
+#include <QFont>
+#include <QPainterPath>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class ThovraSettings;
+
+namespace hDesign {
+
+int getDesignType();
+int getColorScheme();
+// Design one with scheme 4, 5 or 6.
+bool isDarkScheme();
+double scaleFactor();
+void setScaleFactor(double gsf);
+// A design value in pixels at the current scale.
+inline int px(double v) { return int(v * scaleFactor() + 0.5); }
+
+// Stores the design; with save, also in the current account (which then keeps the user's own
+// choice) and in the settings file, and the pages are rebuilt.
+void setDesign(int type, int scheme, bool autoDark, bool save);
+// Remakes the shared cell fonts and asks the shell to rebuild the pages.
+void refreshDesignFonts();
+// The shell's part of a design change: rebuild the layout, update the status icon.
+void setOnDesignChanged(std::function<void()> f);
+// Saving the design needs the accounts: the shell gives access to the current one and to
+// the settings file.
+struct AccountAccess
+{
+    std::function<ThovraSettings *()> current;
+    std::function<void()> save;
+};
+void setAccountAccess(AccountAccess access);
+
+// ---- Palette (32-bit ARGB; every colour is 0 in the classic design) ----
+TColor accentColor();
+TColor selectedCellColor();
+TColor reverseStartColor();
+TColor cellTextColor();
+TColor selectedTextColor();
+TColor pageBackgroundColor();
+TColor cellColor();
+TColor photoPageBackgroundColor();
+TColor headerBackgroundColor();
+TColor headerTextColor();
+TColor backButtonColor();
+TColor separatorColor();
+TColor shadowColor();
+TColor photoShadowColor();
+TColor buttonColor();
+TColor buttonActiveColor();
+TColor buttonIconColor();
+TColor buttonActiveIconColor();
+TColor disabledButtonColor();
+TColor disabledButtonActiveColor();
+TColor disabledIconColor();
+TColor disabledButtonActiveIconColor();
+TColor viewTextColor();
+TColor valueTextColor();
+TColor chartColor();
+
+// ---- Fonts (sizes at the current scale) ----
+QFont cellFont();
+QFont headerFont();
+QFont smallFont();
+QFont smallPlainFont();
+QFont valueFont();
+QFont mediumFont();
+QFont largeFont();
+QFont hugeFont();
+QFont tinyFont();
+QFont captionFont();
+QFont groupHeaderFont();
+QFont photoIconFont();
+// The two shared cell fonts; the second one's size follows the scale (16 × GSF).
+const QFont &sharedCellFont();
+const QFont &sharedCellFont2();
+
+// ---- Cell shapes ----
+// The background that groups cells: rounded corners where a group ends (schemes 1-4), or
+// cut corners (schemes 5 and 6): the top-right at a group's top, the bottom-left at its bottom.
+struct CellShape
+{
+    bool cutCorners = false;
+    int tag = 0; // 1 top, 2 bottom, 3 both, 0 neither
+    double radius = 21;
+};
+std::optional<CellShape> createCellShape(bool top, bool bottom);
+void updateCellShape(CellShape &shape, bool top, bool bottom);
+// The outline of a shape at a size, in pixels.
+QPainterPath cellShapePath(const CellShape &shape, const QSizeF &size);
+// The path text of a cut-corner shape at a size (24 px cut top right, 12 px bottom left);
+// empty for tag 0, which keeps its plain rectangle.
+QString cutCornerPathText(int tag, double width, double height);
+
+} // namespace hDesign

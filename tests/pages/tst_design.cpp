@@ -1,0 +1,199 @@
+#include "ThovraSettings.h"
+#include "hDesign.h"
+#include "hLabel.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace hDesign;
+
+class TestDesign : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void palette_data();
+    void palette();
+    void classicHasNoPalette();
+    void darkSchemes_data();
+    void darkSchemes();
+    void fonts_data();
+    void fonts();
+    void cutCornerText_data();
+    void cutCornerText();
+    void shapes();
+    void savingNeedsAnAccount();
+    void autoWidth();
+};
+
+void TestDesign::cleanup()
+{
+    setDesign(0, 0, false, false);
+    setScaleFactor(1.0);
+    setAccountAccess({});
+    setOnDesignChanged({});
+}
+
+void TestDesign::palette_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<quint32>("accent");
+    QTest::addColumn<quint32>("cell");
+    QTest::addColumn<quint32>("chart");
+    QTest::newRow("scheme 1") << 1 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
+    QTest::newRow("scheme 4") << 4 << 0xFF5F6480u << 0xFF212436u << 0xFFCDC3F4u;
+    QTest::newRow("scheme 6") << 6 << 0xFF98667Eu << 0xFF3E2635u << 0xFFFDF3F4u;
+    QTest::newRow("scheme 0 is scheme 1") << 0 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
+    QTest::newRow("scheme 7 is scheme 1") << 7 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
+    QTest::newRow("scheme -1 is scheme 1") << -1 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
+}
+
+void TestDesign::palette()
+{
+    QFETCH(int, scheme);
+    QFETCH(quint32, accent);
+    QFETCH(quint32, cell);
+    QFETCH(quint32, chart);
+    setDesign(1, scheme, false, false);
+    QCOMPARE(accentColor(), accent);
+    QCOMPARE(cellColor(), cell);
+    QCOMPARE(chartColor(), chart);
+}
+
+void TestDesign::classicHasNoPalette()
+{
+    setDesign(0, 4, false, false);
+    for (TColor c : {accentColor(), cellColor(), pageBackgroundColor(), shadowColor(), photoShadowColor(),
+                     headerTextColor(), valueTextColor()})
+        QCOMPARE(c, 0u);
+    // Only the value 1 selects design one.
+    setDesign(2, 4, false, false);
+    QCOMPARE(accentColor(), 0u);
+}
+
+void TestDesign::darkSchemes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("one, 3") << 1 << 3 << false;
+    QTest::newRow("one, 4") << 1 << 4 << true;
+    QTest::newRow("one, 6") << 1 << 6 << true;
+    QTest::newRow("classic, 4") << 0 << 4 << false;
+}
+
+void TestDesign::darkSchemes()
+{
+    QFETCH(int, type);
+    QFETCH(int, scheme);
+    QFETCH(bool, dark);
+    setDesign(type, scheme, false, false);
+    QCOMPARE(isDarkScheme(), dark);
+}
+
+void TestDesign::fonts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("gsf");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("cellSize");
+    QTest::addColumn<int>("headerSize");
+    QTest::addColumn<bool>("headerBold");
+    QTest::newRow("design one") << 1 << 1.0 << "SF Pro Display" << 18 << 24 << false;
+    QTest::newRow("design one, scale 2") << 1 << 2.0 << "SF Pro Display" << 36 << 48 << false;
+    QTest::newRow("classic") << 0 << 1.0 << "Arial" << 16 << 16 << true;
+    QTest::newRow("classic, scale 1.5") << 0 << 1.5 << "Arial" << 24 << 24 << true;
+}
+
+void TestDesign::fonts()
+{
+    QFETCH(int, type);
+    QFETCH(double, gsf);
+    QFETCH(QString, family);
+    QFETCH(int, cellSize);
+    QFETCH(int, headerSize);
+    QFETCH(bool, headerBold);
+    setDesign(type, 1, false, false);
+    setScaleFactor(gsf);
+    QCOMPARE(cellFont().family(), family);
+    QCOMPARE(cellFont().pixelSize(), cellSize);
+    QCOMPARE(headerFont().pixelSize(), headerSize);
+    QCOMPARE(headerFont().weight() == QFont::Bold, headerBold);
+    QCOMPARE(sharedCellFont2().pixelSize(), int(16 * gsf + 0.5));
+}
+
+void TestDesign::cutCornerText_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<double>("w");
+    QTest::addColumn<double>("h");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("both") << 3 << 300.0 << 80.0 << "M0,0 L276,0 L300,24 L300,80 L12,80 L0,68 Z";
+    QTest::newRow("fraction of width") << 3 << 300.9 << 80.0 << "M0,0 L276,0 L300,24 L300,80 L12,80 L0,68 Z";
+    QTest::newRow("top") << 1 << 200.0 << 50.0 << "M0,0 L176,0 L200,24 L200,50 L0,50 Z";
+    QTest::newRow("bottom") << 2 << 200.0 << 50.0 << "M0,0 L200,0 L200,50 L12,50 L0,38 Z";
+    QTest::newRow("neither") << 0 << 200.0 << 50.0 << "";
+}
+
+void TestDesign::cutCornerText()
+{
+    QFETCH(int, tag);
+    QFETCH(double, w);
+    QFETCH(double, h);
+    QFETCH(QString, text);
+    QCOMPARE(cutCornerPathText(tag, w, h), text);
+}
+
+void TestDesign::shapes()
+{
+    setDesign(0, 1, false, false);
+    QVERIFY(!createCellShape(true, true));
+    setDesign(1, 5, false, false);
+    auto s = createCellShape(true, false);
+    QVERIFY(s && s->cutCorners && s->tag == 1);
+    const QPainterPath cut = cellShapePath(*s, QSizeF(300, 80));
+    QVERIFY(!cut.contains(QPointF(299, 1)));  // the cut top-right corner
+    QVERIFY(cut.contains(QPointF(1, 79)));     // bottom-left stays square
+    setDesign(1, 2, false, false);
+    updateCellShape(*s, false, true);
+    QVERIFY(!s->cutCorners && s->tag == 2);
+    const QPainterPath round = cellShapePath(*s, QSizeF(300, 80));
+    QVERIFY(round.contains(QPointF(1, 1)));     // square top
+    QVERIFY(!round.contains(QPointF(1, 79)));   // rounded bottom
+}
+
+void TestDesign::savingNeedsAnAccount()
+{
+    int changes = 0, saves = 0;
+    setOnDesignChanged([&] { ++changes; });
+    setAccountAccess({[]() -> ThovraSettings * { return nullptr; }, [&] { ++saves; }});
+    setDesign(1, 3, true, true);
+    QCOMPARE(getDesignType(), 1);
+    QCOMPARE(getColorScheme(), 3);
+    QCOMPARE(changes, 0);
+    QCOMPARE(saves, 0);
+    ThovraSettings account;
+    account.preferedDesign = 1004;
+    setAccountAccess({[&] { return &account; }, [&] { ++saves; }});
+    setDesign(1, 6, true, true);
+    QCOMPARE(account.designType, 1);
+    QCOMPARE(account.designColorScheme, 6);
+    QVERIFY(account.autoDarkMode);
+    QCOMPARE(account.preferedDesign, -2);
+    QCOMPARE(saves, 1);
+    QCOMPARE(changes, 1);
+}
+
+void TestDesign::autoWidth()
+{
+    ThLabel label;
+    label.resize(77, 20);
+    label.setAutoWidth();
+    QCOMPARE(label.width(), 77);
+    label.setText(QStringLiteral("<b>Living room</b>"));
+    label.setAutoWidth();
+    QCOMPARE(label.width(), QFontMetrics(label.font()).horizontalAdvance(label.text()) + 10);
+}
+
+QTEST_MAIN(TestDesign)
+#include "tst_design.moc"
