@@ -122,6 +122,7 @@ void TDomus::RequestSucces(ThovraRequest *req)
         if (isDocumentToDo(req->toDo)) {
             if (onDocument)
                 onDocument(req->toDo, text);
+            handleDocument(req->toDo, text);
         } else if (req->doReturn) {
             // Pictures, charts, snapshots, web cells and screens take the answer themselves.
             if (auto *rx = senderAs<IhovraAnswerReceiver>(req))
@@ -132,6 +133,88 @@ void TDomus::RequestSucces(ThovraRequest *req)
         break;
     }
     FreeDelayed(req);
+}
+
+void TDomus::handleDocument(int toDo, const QString &text)
+{
+    QString error;
+    const auto rejected = [&](const char *what) {
+        Log(QStringLiteral("Domus: ") + QLatin1String(what) + QStringLiteral(" document rejected: ") + error);
+    };
+    switch (toDo) {
+    case 6: {
+        ScenesListDocument d;
+        if (!parseScenesXML(text, d, &error))
+            return rejected("scenes");
+        XMLparseSceneslist = std::move(d);
+        if (onScenesListLoaded)
+            onScenesListLoaded(itemPointers(XMLparseSceneslist.scenes), XMLparseSceneslist.canadd);
+        break;
+    }
+    case 7:
+    case 24: {
+        SceneDetailDocument d;
+        if (!parseSceneXML(text, d, &error))
+            return rejected("scene");
+        XMLparseScene = std::move(d);
+        if (XMLparseScene.newscene) {
+            if (onSceneAdded)
+                onSceneAdded(XMLparseScene.newsceneid, XMLparseScene.newscenename);
+        } else if (XMLparseScene.deliversItems() && onSceneItemsLoaded) {
+            onSceneItemsLoaded(XMLparseScene.sceneid, itemPointers(XMLparseScene.enabled),
+                               itemPointers(XMLparseScene.disabled));
+        }
+        break;
+    }
+    case 17: {
+        CommandsDocument d;
+        if (!parseCommandsXML(text, d, &error))
+            return rejected("commands");
+        XMLcommandlist = std::move(d);
+        if (onCommandsLoaded)
+            onCommandsLoaded(XMLcommandlist.top);
+        break;
+    }
+    case 10: {
+        PartsDocument d;
+        if (!parsePartsXML(text, d, &error))
+            return rejected("schedule actions");
+        XMLparseParts = std::move(d);
+        if (onPartsItemsLoaded)
+            onPartsItemsLoaded(itemPointers(XMLparseParts.parts));
+        break;
+    }
+    case 9: {
+        SchedulesDocument d;
+        if (!parseschedulersXML(text, d, &error))
+            return rejected("schedules");
+        XMLparseSchedulerlist = std::move(d);
+        if (onSchedulersLoaded)
+            onSchedulersLoaded(itemPointers(XMLparseSchedulerlist.schedules));
+        break;
+    }
+    case 30: {
+        SimulationDocument d;
+        if (!parseSimulationXML(text, d, &error))
+            return rejected("simulation");
+        XMLparseSimu = std::move(d);
+        if (onSimuItemsLoaded)
+            onSimuItemsLoaded(XMLparseSimu.access, itemPointers(XMLparseSimu.items), XMLparseSimu.readonly,
+                              XMLparseSimu.status);
+        break;
+    }
+    case 15: {
+        AlertLogDocument d;
+        if (!parseAlertLogXML(text, d, &error))
+            return rejected("alert log");
+        XMLparseAlertLog = std::move(d);
+        if (onAlertsLoaded)
+            onAlertsLoaded(itemPointers(XMLparseAlertLog.alerts));
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TDomus::deliverMultiGet(ThovraRequest *req)

@@ -7,6 +7,7 @@
 // It has no widgets: pages, cells, the layout and the page header are reached through the
 // small interfaces below, which the widget layers implement and tests fake.
 
+#include "DocumentParsers.h"
 #include "SettingsFile.h"
 #include "hovraRecords.h"
 
@@ -202,8 +203,26 @@ public:
     TFProc onAccountCheckResult;
     // The configuration document arrived (toDo 2): the parser builds the page tree.
     TSProc onConfigurationDocument;
-    // A scene, schedule, command, simulation or alert-log document arrived: (toDo, text).
+    // A scene, schedule, command, simulation or alert-log document arrived: (toDo, text),
+    // before it is read and its event below is raised.
     std::function<void(int toDo, const QString &text)> onDocument;
+    SLIBProc onScenesListLoaded;
+    TISProc onSceneAdded;
+    SDLProc onSceneItemsLoaded;
+    SLIProc onCommandsLoaded;
+    SLIProc onPartsItemsLoaded;
+    SIMUProc onSimuItemsLoaded;
+    SCLProc onSchedulersLoaded;
+    ALProc onAlertsLoaded;
+
+    // The last document of each kind; the lists handed to the events point into these.
+    ScenesListDocument XMLparseSceneslist;
+    SceneDetailDocument XMLparseScene;
+    CommandsDocument XMLcommandlist;
+    PartsDocument XMLparseParts;
+    SchedulesDocument XMLparseSchedulerlist;
+    SimulationDocument XMLparseSimu;
+    AlertLogDocument XMLparseAlertLog;
     // Is a popup form showing? (warning 3 waits for none.)
     std::function<bool()> isPopupVisible;
     // Demo mode: requests the demo controller answers instead of the device. Return true
@@ -231,6 +250,9 @@ private:
     std::unique_ptr<ThovraRequest> takePending(ThovraRequest *r);
     bool isPending(const ThovraRequest *r) const;
     void deliverMultiGet(ThovraRequest *req);
+    // Reads a document answer and raises its event; a document that does not read changes
+    // nothing and leaves a line in the log.
+    void handleDocument(int toDo, const QString &text);
     void log(const QString &text);
     void onActiveTimer();
     void onReconnectTimer();

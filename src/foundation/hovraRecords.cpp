@@ -110,14 +110,20 @@ SceneListItem *SceneListItem::findCommandItem(const QString &c)
 
 QString SceneListItem::previewText() const
 {
+    // One line per item: line breaks in a command or text value would start new ones.
+    const auto oneLine = [](QString t) {
+        t.remove(QLatin1Char('\r'));
+        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return t;
+    };
     if (iscommand) {
-        QString text = m_command;
+        QString text = oneLine(m_command);
         if (rtype == 2)
             text += QLatin1Char(',') + QString::number(m_ival);
         else if (rtype == 3)
             text += QLatin1Char(',') + floatToStrDot(m_fval);
         else if (rtype == 4 || rtype == 5)
-            text += QLatin1Char(',') + m_sval;
+            text += QLatin1Char(',') + oneLine(m_sval);
         return QStringLiteral("0 -10 0 0 0 0 0 ") + text + QLatin1Char('\n');
     }
     if (rtype < 0)

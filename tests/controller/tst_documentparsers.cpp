@@ -55,8 +55,8 @@ private slots:
     void houseSceneDetails();
     void houseCommandTree();
     void houseSimulationAndAlertLog();
-    void houseScheduleDocumentsDeviate_data();
-    void houseScheduleDocumentsDeviate();
+    void houseScheduleDocuments_data();
+    void houseScheduleDocuments();
 
     void sceneDetailLists_data();
     void sceneDetailLists();
@@ -161,29 +161,30 @@ void TestDocumentParsers::houseSimulationAndAlertLog()
 // "enabledComponentOptions" and "options", an action id "a1", options "min=15,max=25").
 // A number that is not a number rejects a document, so these are refused with a reason;
 // the tests below use conforming copies. When the stand-in is corrected, these rows go.
-void TestDocumentParsers::houseScheduleDocumentsDeviate_data()
+void TestDocumentParsers::houseScheduleDocuments_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("schedules") << "schedules.xml" << "<enabledComponentOptions> is not a number";
-    QTest::newRow("schedule actions") << "scheduleactions.xml" << "<options> is not a number";
+    QTest::addColumn<int>("count");
+    QTest::newRow("schedules") << "schedules.xml" << 3;
+    QTest::newRow("schedule actions") << "scheduleactions.xml" << 4;
 }
 
-void TestDocumentParsers::houseScheduleDocumentsDeviate()
+// The stand-in device serves these; the scheduler reads them as a device's.
+void TestDocumentParsers::houseScheduleDocuments()
 {
     QFETCH(QString, file);
-    QFETCH(QString, reason);
+    QFETCH(int, count);
     QString error;
-    bool ok = false;
     if (file == QLatin1String("schedules.xml")) {
         SchedulesDocument doc;
-        ok = parseschedulersXML(house(file), doc, &error);
+        QVERIFY2(parseschedulersXML(house(file), doc, &error), qPrintable(error));
+        QCOMPARE(int(doc.schedules.size()), count);
+        QCOMPARE(doc.schedules[2]->actions.size(), size_t(2));
     } else {
         PartsDocument doc;
-        ok = parsePartsXML(house(file), doc, &error);
+        QVERIFY2(parsePartsXML(house(file), doc, &error), qPrintable(error));
+        QCOMPARE(int(doc.parts.size()), count);
     }
-    QVERIFY(!ok);
-    QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
 void TestDocumentParsers::sceneDetailLists_data()

@@ -183,6 +183,7 @@ void TestRecords::previewText_data()
     QTest::newRow("command decimal") << true << 3 << "0 -10 0 0 0 0 0 cmd,2.5\n";
     QTest::newRow("command text") << true << 5 << "0 -10 0 0 0 0 0 cmd,hello\n";
     QTest::newRow("command plain") << true << 1 << "0 -10 0 0 0 0 0 cmd\n";
+    QTest::newRow("text value stays one line") << true << 4 << "0 -10 0 0 0 0 0 cmd,hel lo\n";
 }
 
 void TestRecords::previewText()
@@ -197,7 +198,7 @@ void TestRecords::previewText()
     item.setCommand(QStringLiteral("cmd"));
     item.setIval(40);
     item.setFval(2.5);
-    item.setSval(QStringLiteral("hello"));
+    item.setSval(rtype == 4 ? QStringLiteral("hel\r\nlo") : QStringLiteral("hello"));
     item.setRval(1);
     item.setGval(2);
     item.setBval(3);
@@ -273,10 +274,11 @@ void TestRecords::requestTwinsAndBookkeeping()
     QVERIFY(!a->postbody.has_value());
     ThovraRequest::linkTwins(a.get(), b.get());
     QCOMPARE(b->relatedRequest, a.get());
-    ThovraRequest *raw = a.get();
+    const quintptr raw = quintptr(a.get());
     a.reset();
     QCOMPARE(b->relatedRequest, nullptr);
-    QCOMPARE(removed, QList<ThovraRequest *>{raw});
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(quintptr(removed.first()), raw);
     b->postver = 2;
     QCOMPARE(b->versionLine(), QStringLiteral("version=2"));
     b->postsubver = 1;
