@@ -127,36 +127,40 @@ public:
     void resetVisiblePageComponents() override {}
 };
 
-// 100,000 records to every page of a 2,000-component tree, as the frames hand the status text
-// to every page stack.
+// 100,000 records to a tree of 2,000 components: every cell of the tree registered with the
+// router, the rules of every node indexed from the root. Most records name a cell's group or
+// address; one in ten names a watched visibility id.
 void BM_RouteStatus(benchmark::State &state)
 {
     QuietController ctl;
     ThovraPageComponent::setController(&ctl);
     ParsedConfiguration c;
     parseProfileXML(configurationOf(2000), c);
-    ThovraPageComponent *pages = c.basePage->getSection(0);
-    std::vector<TStatusRouter> routers(pages->childeren.size());
+    TStatusRouter router;
+    router.setPageComponent(c.basePage.get());
     std::vector<CountingCell> cells(2000);
+    QStringList statusGroups, addresses;
     size_t nextCell = 0;
-    for (size_t p = 0; p < pages->childeren.size(); ++p) {
-        ThovraPageComponent *page = pages->childeren[p].get();
-        routers[p].setPageComponent(page);
+    for (const auto &page : c.basePage->getSection(0)->childeren)
         for (const auto &pc : page->getSection(0)->childeren)
-            if (nextCell < cells.size())
-                routers[p].addTarget(&cells[nextCell++], TStatusRouter::defaultStatusGroups(*pc), {pc->sendgroup});
-    }
+            if (nextCell < cells.size()) {
+                router.addTarget(&cells[nextCell++], TStatusRouter::defaultStatusGroups(*pc), {pc->sendgroup});
+                statusGroups << pc->statusgroup;
+                addresses << pc->sendgroup;
+            }
     std::vector<TStatusRecord> records;
     records.reserve(100000);
     for (int i = 0; i < 100000; ++i) {
-        const bool status = i % 4 != 3;
-        const QString group = i % 10 == 0 ? QString::number(i % 100 + 1)
-                                          : QStringLiteral("%1/%2/%3").arg(i % 32).arg(i % 50 + 2).arg((i + (status ? 0 : 1)) % 256);
-        records.push_back({status ? 'S' : 'G', group, QStringLiteral("1.001"), QString::number(i % 2)});
+        const qsizetype pick = qsizetype((quint64(i) * 7919u) % quint64(statusGroups.size()));
+        if (i % 10 == 0)
+            records.push_back({'S', QString::number(i % 100 + 1), QStringLiteral("1.001"), QString::number(i % 2)});
+        else if (i % 4 == 3)
+            records.push_back({'G', addresses.at(pick), QStringLiteral("1.001"), QString::number(i % 2)});
+        else
+            records.push_back({'S', statusGroups.at(pick), QStringLiteral("9.001"), QString::number(i % 300)});
     }
     for (auto _ : state)
-        for (const TStatusRouter &r : routers)
-            r.route(records);
+        router.route(records);
     qint64 delivered = 0;
     for (const CountingCell &cell : cells)
         delivered += cell.calls;

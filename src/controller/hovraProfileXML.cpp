@@ -6,6 +6,7 @@
 
 #include <QXmlStreamReader>
 #include <array>
+#include <deque>
 
 namespace {
 
@@ -114,12 +115,21 @@ struct Element
     std::array<QString, kMaxSlots> values;
 };
 
-// Reads the recognised elements of the document. Returns false when it is not well-formed.
+// Reads the recognised elements of the document and hands each to handle in the order of
+// their start tags, as soon as it and every element started before it are complete (so a
+// flat document never holds more than one element). Returns false when the document is not
+// well-formed or handle refused an element.
 // (No element name is both a child value and a recognised element, so an open tag gathers
 // text for at most one purpose.)
-bool walkDocument(const QString &xml, std::vector<Element> &out, QString &error)
+template <typename Handler>
+bool walkDocument(const QString &xml, Handler &&handle, QString &error)
 {
     QXmlStreamReader reader(xml);
+    // Elements started but not yet handed over; element k sits at k - base.
+    std::deque<Element> pending;
+    std::deque<bool> complete;
+    qsizetype base = 0;
+    auto at = [&](int k) -> Element & { return pending[size_t(k - base)]; };
     struct Open
     {
         int element = -1; // index of the recognised element this tag opened
@@ -141,8 +151,9 @@ bool walkDocument(const QString &xml, std::vector<Element> &out, QString &error)
             if (k != Kind::None) {
                 Element e;
                 e.kind = k;
-                out.push_back(std::move(e));
-                o.element = int(out.size() - 1);
+                pending.push_back(std::move(e));
+                complete.push_back(false);
+                o.element = int(base + qsizetype(pending.size()) - 1);
                 if (hasOwnValue(k)) {
                     collectors.push_back({o.element, -1});
                     o.collects = true;
@@ -150,7 +161,7 @@ bool walkDocument(const QString &xml, std::vector<Element> &out, QString &error)
             } else if (!open.empty() && open.back().element >= 0) {
                 // A direct child of an element with child values gathers its text into a
                 // slot; the first child of a name counts.
-                Element &parent = out[size_t(open.back().element)];
+                Element &parent = at(open.back().element);
                 if (hasChildValues(parent.kind)) {
                     const int slot = slotOf(parent.kind, name);
                     if (slot >= 0 && !(parent.present & (1u << slot))) {
@@ -169,16 +180,27 @@ bool walkDocument(const QString &xml, std::vector<Element> &out, QString &error)
         }
         case QXmlStreamReader::EndElement:
             if (!open.empty()) {
-                if (open.back().collects)
-                    collectors.pop_back();
+                const Open o = open.back();
                 open.pop_back();
+                if (o.collects)
+                    collectors.pop_back();
+                if (o.element >= 0) {
+                    complete[size_t(o.element - base)] = true;
+                    while (!pending.empty() && complete.front()) {
+                        if (!handle(pending.front()))
+                            return false;
+                        pending.pop_front();
+                        complete.pop_front();
+                        ++base;
+                    }
+                }
             }
             break;
         case QXmlStreamReader::Characters:
             if (!collectors.empty()) {
                 const QStringView text = reader.text();
                 for (const Collector &c : collectors) {
-                    Element &e = out[size_t(c.element)];
+                    Element &e = at(c.element);
                     (c.slot < 0 ? e.own : e.values[size_t(c.slot)]).append(text);
                 }
             }
@@ -204,23 +226,22 @@ namespace {
 class ProfileBuilder
 {
 public:
-    ProfileBuilder(ParsedConfiguration &c, const ProfileParseOptions &o) : m_c(c), m_options(o) {}
-
-    bool build(const std::vector<Element> &elements, QString &error)
+    ProfileBuilder(ParsedConfiguration &c, const ProfileParseOptions &o) : m_c(c), m_options(o)
     {
         m_c.Alerts = std::make_unique<ThovraAlerts>();
-        for (const Element &e : elements)
-            if (!handle(e)) {
-                error = m_error;
-                return false;
-            }
+    }
+
+    bool element(const Element &e) { return handle(e); }
+    const QString &error() const { return m_error; }
+
+    void finish()
+    {
         if (m_ignoredPages > 0)
             Log(QStringLiteral("Domus.parseProfileXML: %1 components on pages above %2 ignored")
                     .arg(m_ignoredPages)
                     .arg(kMaxPageNumber));
         linkSubpages();
         buildRoot();
-        return true;
     }
 
 private:
@@ -507,14 +528,14 @@ private:
 
 bool parseProfileXML(const QString &xml, ParsedConfiguration &out, QString *error, const ProfileParseOptions &options)
 {
-    std::vector<Element> elements;
     QString why;
     ParsedConfiguration fresh;
-    bool ok = walkDocument(xml, elements, why);
-    if (ok) {
-        ProfileBuilder builder(fresh, options);
-        ok = builder.build(elements, why);
-    }
+    ProfileBuilder builder(fresh, options);
+    const bool ok = walkDocument(xml, [&builder](const Element &e) { return builder.element(e); }, why);
+    if (!ok && why.isEmpty())
+        why = builder.error();
+    if (ok)
+        builder.finish();
     if (!ok) {
         Log(QStringLiteral("Domus.parseProfileXML: configuration rejected: ") + why);
         if (error)
