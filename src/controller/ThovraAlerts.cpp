@@ -1,0 +1,125 @@
+#include "ThovraAlerts.h"
+
+#include "Log.h"
+#include "hovraValueStream.h"
+
+namespace {
+const QLatin1String kVersion1("v1");
+constexpr qsizetype kMaxAlerts = 100000;
+} // namespace
+
+void ThovraAlert::SaveToWriter(TValueWriter &w) const
+{
+    w.writeString(kVersion1);
+    w.writeInteger(ServiceID);
+    w.writeString(Name);
+    w.writeString(Message);
+    w.writeInteger(gotoPage);
+    w.writeString(Action);
+    w.writeString(Sound);
+    w.writeInteger(maxEvery);
+}
+
+bool ThovraAlert::LoadFromReader(TValueReader &r)
+{
+    // Records from before the version mark start with the service id.
+    bool marked = false;
+    if (r.nextIsShortString()) {
+        QString mark;
+        if (!r.readString(mark))
+            return false;
+        if (mark != kVersion1) {
+            r.fail(QStringLiteral("unsupported version"));
+            return false;
+        }
+        marked = true;
+    }
+    qint32 id = 0, page = 0, every = -1;
+    if (!r.readInteger(id) || !r.readString(Name) || !r.readString(Message) || !r.readInteger(page) ||
+        !r.readString(Action) || !r.readString(Sound))
+        return false;
+    if (marked && !r.readInteger(every))
+        return false;
+    ServiceID = id;
+    gotoPage = page;
+    maxEvery = every;
+    return true;
+}
+
+ThovraAlert *ThovraAlerts::FindAlert(int aid) const
+{
+    for (const auto &a : alerts)
+        if (a->ServiceID == aid)
+            return a.get();
+    return nullptr;
+}
+
+QString ThovraAlerts::alertsFileName(int account)
+{
+    return accountCacheFile(QStringLiteral("alerts"), account);
+}
+
+void ThovraAlerts::SaveToWriter(TValueWriter &w) const
+{
+    w.writeInteger(opt1);
+    w.writeListBegin();
+    for (const auto &a : alerts)
+        a->SaveToWriter(w);
+    w.writeListEnd();
+}
+
+bool ThovraAlerts::LoadFromReader(TValueReader &r)
+{
+    qint32 o = 0;
+    if (!r.readInteger(o) || !r.readListBegin())
+        return false;
+    std::vector<std::unique_ptr<ThovraAlert>> read;
+    while (!r.nextIsEndOfList()) {
+        if (r.failed() || r.atEnd() || qsizetype(read.size()) >= kMaxAlerts) {
+            r.fail(QStringLiteral("unexpected end of data"));
+            return false;
+        }
+        auto a = std::make_unique<ThovraAlert>();
+        if (!a->LoadFromReader(r))
+            return false;
+        read.push_back(std::move(a));
+    }
+    if (!r.readListEnd())
+        return false;
+    opt1 = o;
+    alerts = std::move(read);
+    return true;
+}
+
+bool ThovraAlerts::SaveToFile(const QString &fn) const
+{
+    TValueWriter w;
+    SaveToWriter(w);
+    QString why;
+    if (!writeCacheFile(fn, w.data(), &why)) {
+        Log(QStringLiteral("Alerts file not written: ") + why);
+        return false;
+    }
+    return true;
+}
+
+bool ThovraAlerts::LoadFromFile(const QString &fn, QString *error)
+{
+    QByteArray content;
+    QString why;
+    const CacheRead state = readCacheFile(fn, content, &why);
+    if (state == CacheRead::Missing)
+        return true;
+    if (state == CacheRead::Damaged) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    TValueReader r(content);
+    if (!LoadFromReader(r)) {
+        if (error)
+            *error = r.error();
+        return false;
+    }
+    return true;
+}
