@@ -73,7 +73,9 @@ void TDomus::RequestSucces(ThovraRequest *req)
             break;
         const QString id = first.mid(12).trimmed();
         const QString value = second.mid(7);
-        if (auto *cell = senderAs<IhovraValueCell>(req))
+        if (ThovraPageComponent *pc = m_componentSenders.value(req))
+            pc->setValue(value, QString(), req->tag);
+        else if (auto *cell = senderAs<IhovraValueCell>(req))
             cell->setValue(id, QString(), value, req->tag);
         else if (auto *page = senderAs<IhovraStatusPage>(req))
             page->processStatusString(id, value, req->tag);
@@ -81,6 +83,17 @@ void TDomus::RequestSucces(ThovraRequest *req)
             comp->setComponentValue(value, QString(), req->tag);
         break;
     }
+    case 43:
+        if (ThovraPageComponent *pc = m_componentSenders.value(req)) {
+            if (returned)
+                pc->setValue(text, QString(), 0);
+            break;
+        }
+        if (returned) {
+            if (auto *rx = senderAs<IhovraAnswerReceiver>(req))
+                rx->answerReceived(req->toDo, true, code, text, req->requestData, req->nid, req->snid);
+        }
+        break;
     case 2:
         clearOtherWarnings();
         RemoveAllSenders(nullptr);
@@ -97,6 +110,8 @@ void TDomus::RequestSucces(ThovraRequest *req)
         if (returned || !req->relatedRequest) {
             if (onConfigurationDocument)
                 onConfigurationDocument(text);
+            else
+                parseProfileXML(text);
         }
         break;
     case 3:
@@ -231,7 +246,13 @@ void TDomus::deliverMultiGet(ThovraRequest *req)
             continue;
         const QString value = line.mid(7);
         for (const auto &sub : req->subrequests) {
-            if (sub->snid != id || !sub->doReturn || !sub->sender)
+            if (sub->snid != id || !sub->doReturn)
+                continue;
+            if (ThovraPageComponent *pc = m_componentSenders.value(sub.get())) {
+                pc->setValue(value, QString(), sub->tag);
+                continue;
+            }
+            if (!sub->sender)
                 continue;
             if (auto *comp = senderAs<IhovraValueComponent>(sub.get()))
                 comp->setComponentValue(value, QString(), sub->tag);

@@ -53,6 +53,7 @@ int flagOf(int warning)
 TDomus::TDomus(QObject *parent) : QObject(parent), m_connector(std::make_unique<ThovraConnector>())
 {
     g_domus = this;
+    ThovraPageComponent::setController(this);
     dataDir = getDataDir();
     prefs.DeviceName = getDeviceName();
     ThovraRequest::onRemoveAllRequests = [this](ThovraRequest *r) { RemoveAllRequests(r); };
@@ -83,6 +84,8 @@ TDomus::~TDomus()
     m_pending.clear();
     m_released.clear();
     m_connector.reset();
+    if (ThovraPageComponent::controller() == this)
+        ThovraPageComponent::setController(nullptr);
     if (g_domus == this)
         g_domus = nullptr;
 }
@@ -495,6 +498,8 @@ std::unique_ptr<ThovraRequest> TDomus::takePending(ThovraRequest *r)
 
 void TDomus::RemoveAllSenders(QObject *s)
 {
+    if (!s)
+        m_componentSenders.clear();
     for (const auto &p : m_pending) {
         if (!s || p->sender == s) {
             p->sender = nullptr;
@@ -517,6 +522,7 @@ void TDomus::RemoveAllSenders(QObject *s)
 
 void TDomus::RemoveAllRequests(ThovraRequest *s)
 {
+    m_componentSenders.remove(s);
     for (const auto &p : m_pending) {
         if (p->relatedRequest == s)
             p->relatedRequest = nullptr;

@@ -9,9 +9,12 @@
 
 #include "DocumentParsers.h"
 #include "SettingsFile.h"
+#include "ThovraPageComponent.h"
+#include "hovraProfileXML.h"
 #include "hovraRecords.h"
 
 #include <QObject>
+#include <QHash>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -75,7 +78,7 @@ public:
     virtual void setStatusIcon(int iconNumber) = 0;
 };
 
-class TDomus : public QObject
+class TDomus : public QObject, public IComponentController
 {
     Q_OBJECT
 public:
@@ -127,6 +130,10 @@ public:
 
     // ---- Requests (names as the pages and screens call them) ----
     void getValueForGroup(const QString &statusgroup, QObject *Sender, int Tag);
+    void getValueForGroup(const QString &statusgroup, std::nullptr_t, int Tag)
+    {
+        getValueForGroup(statusgroup, static_cast<QObject *>(nullptr), Tag);
+    }
     void setValueForGroup(const QString &group, const QString &EIS, const QString &value, QObject *Sender);
     // valuetype 1 integer, 2 decimal, 3 text.
     void setValueForCID(const QString &value, const QString &CID, int valuetype, QObject *Sender);
@@ -167,6 +174,24 @@ public:
     void getSonosImage(const QString &urls, QObject *Sender);
     void checkAccountSettings(const QString &UN, const QString &PW, const QString &SK, const QString &HT, bool useTunl,
                               QObject *Sender, int tag);
+
+    // ---- The configuration ----
+    // The page tree, the frame tree and the alerts of the current account's layout.
+    std::unique_ptr<ThovraPageComponent> basePage;
+    std::unique_ptr<ThovraFrameInfo> layoutFrame;
+    std::unique_ptr<ThovraAlerts> Alerts;
+    std::vector<TImageInfo> imageinfo;
+    // Reads a configuration answer: a document that holds a layout is cached for the account,
+    // the account takes its settings and the layout changes. A document that does not read
+    // changes nothing. Returns whether the document was taken.
+    bool parseProfileXML(const QString &xml);
+    // Shows the cached layout of the current account.
+    void loadLayout();
+    // A page tree component that asks for values (IComponentController).
+    void getValueForGroup(const QString &group, ThovraPageComponent *sender, int tag) override;
+    void getSEMjson(quint64 id, ThovraPageComponent *sender, int tag) override;
+    void resetVisiblePageComponents() override;
+    TNProc onResetVisiblePageComponents;
 
     // ---- Answers and bookkeeping ----
     void RequestSucces(ThovraRequest *req);
@@ -277,4 +302,8 @@ private:
     // Warning flags, by flag number (see WarningNR).
     bool m_flags[10] = {};
     std::unique_ptr<class QThread> m_certFetch;
+    // Page components that asked: they are no QObjects, so the request keeps them here.
+    QHash<const ThovraRequest *, ThovraPageComponent *> m_componentSenders;
+    void replaceTree(std::unique_ptr<ThovraPageComponent> tree);
+    bool m_resetPosted = false;
 };

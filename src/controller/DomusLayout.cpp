@@ -1,0 +1,105 @@
+// The controller's side of the configuration: reading a configuration answer, caching it per
+// account, loading the cache, and the requests of page components.
+#include "DomusController.h"
+
+#include "Log.h"
+#include "TaskDelayed.h"
+#include "ThovraFrameInfo.h"
+#include "ThovraSettings.h"
+#include "ThovraAlerts.h"
+#include "hovraLang.h"
+
+#include <QPointer>
+
+void TDomus::replaceTree(std::unique_ptr<ThovraPageComponent> tree)
+{
+    // Requests of the old tree's components lose their senders before the tree goes.
+    m_componentSenders.clear();
+    basePage = std::move(tree);
+}
+
+bool TDomus::parseProfileXML(const QString &xml)
+{
+    ParsedConfiguration c;
+    QString error;
+    ProfileParseOptions options;
+    options.demoMode = demo > 0;
+    options.stopDemoName = Translate(QStringLiteral("Stop demo"));
+    if (!::parseProfileXML(xml, c, &error, options)) {
+        log(QStringLiteral("Domus.parseProfileXML: ") + error);
+        if (onLoadProfileFailed)
+            onLoadProfileFailed();
+        return false;
+    }
+    for (const QString &line : std::as_const(c.logLines))
+        log(line);
+    if (!c.holdsLayout()) {
+        log(QStringLiteral("Domus.parseProfileXML: the document holds no layout"));
+        return false;
+    }
+    ThovraSettings *account = currentAccount();
+    if (demo == 0 && account) {
+        QString cacheError;
+        if (!saveConfigurationCache(c, prefs.accountnr, &cacheError))
+            log(QStringLiteral("Domus.parseProfileXML: cache not written: ") + cacheError);
+        applyConfigurationToAccount(c, *account);
+        saveSettingsFile();
+    }
+    replaceTree(std::move(c.basePage));
+    layoutFrame = std::move(c.XMLstartFrame);
+    Alerts = std::move(c.Alerts);
+    imageinfo = std::move(c.images);
+    if (onLayoutChanged)
+        onLayoutChanged();
+    return true;
+}
+
+void TDomus::loadLayout()
+{
+    CachedConfiguration cached = loadConfigurationCache(prefs.accountnr);
+    replaceTree(std::move(cached.basePage));
+    layoutFrame = std::move(cached.startFrame);
+    Alerts = std::move(cached.Alerts);
+    if (onLayoutChanged)
+        onLayoutChanged();
+}
+
+void TDomus::getValueForGroup(const QString &group, ThovraPageComponent *sender, int tag)
+{
+    if (m_multiGetStarted) {
+        getValueForGroup(group, static_cast<QObject *>(nullptr), tag);
+        m_componentSenders.insert(m_multiGetRequests.back().get(), sender);
+        m_multiGetRequests.back()->doReturn = true;
+        return;
+    }
+    const int before = pendingCount();
+    getValueForGroup(group, static_cast<QObject *>(nullptr), tag);
+    if (pendingCount() > before)
+        m_componentSenders.insert(m_pending.back().get(), sender);
+}
+
+void TDomus::getSEMjson(quint64 id, ThovraPageComponent *sender, int tag)
+{
+    const int before = pendingCount();
+    getSEMjson(static_cast<QObject *>(nullptr), int(id));
+    if (pendingCount() > before) {
+        m_pending.back()->tag = tag;
+        m_componentSenders.insert(m_pending.back().get(), sender);
+    }
+}
+
+void TDomus::resetVisiblePageComponents()
+{
+    // Called while status is being delivered: the rebuild runs after it.
+    if (m_resetPosted)
+        return;
+    m_resetPosted = true;
+    QPointer<TDomus> self(this);
+    queueOnMain([self] {
+        if (!self)
+            return;
+        self->m_resetPosted = false;
+        if (self->onResetVisiblePageComponents)
+            self->onResetVisiblePageComponents();
+    });
+}

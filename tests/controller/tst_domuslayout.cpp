@@ -1,0 +1,168 @@
+// The controller and the configuration: a configuration answer becomes the layout and the
+// account's cache, the cache comes back after a restart, page components get their values.
+#include "DomusController.h"
+#include "ThovraFrameInfo.h"
+#include "ThovraSettings.h"
+#include "ValueStore.h"
+#include "hovraBase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString houseConfig()
+{
+    QFile f(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int countNodes(const ThovraPageComponent *pc)
+{
+    int n = 1;
+    for (const auto &c : pc->childeren)
+        n += countNodes(c.get());
+    return n;
+}
+
+ThovraPageComponent *findKind(ThovraPageComponent *pc, const QString &kind)
+{
+    if (pc->cType == kind && !pc->statusgroup.isEmpty())
+        return pc;
+    for (const auto &c : pc->childeren)
+        if (ThovraPageComponent *f = findKind(c.get(), kind))
+            return f;
+    return nullptr;
+}
+
+struct Sent
+{
+    ThovraRequest *r;
+    TDomus::Route route;
+};
+
+std::unique_ptr<TDomus> makeDomus(QList<Sent> &sent)
+{
+    auto d = std::make_unique<TDomus>();
+    auto a = std::make_unique<ThovraSettings>();
+    a->Username = QStringLiteral("demo");
+    a->Password = QStringLiteral("demo1234");
+    a->LocalHost = QStringLiteral("127.0.0.1");
+    a->Profile = 1;
+    d->prefs.accounts.push_back(std::move(a));
+    d->sendHook = [&sent](ThovraRequest *r, TDomus::Route route) { sent.append({r, route}); };
+    return d;
+}
+
+} // namespace
+
+class TestDomusLayout : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void configurationBecomesLayoutAndCache();
+    void badDocumentChangesNothing();
+    void componentsGetTheirValues();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDomusLayout::init()
+{
+    // A fresh data folder of our own for every case, never the user's.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    setDataDirOverride(m_dir->path());
+    ValueStore::instance().clear();
+    QVERIFY(!houseConfig().isEmpty());
+}
+
+void TestDomusLayout::configurationBecomesLayoutAndCache()
+{
+    QList<Sent> sent;
+    int nodes = 0;
+    {
+        auto d = makeDomus(sent);
+        int changed = 0;
+        d->onLayoutChanged = [&] { ++changed; };
+        d->reloadConfigProxy();
+        QCOMPARE(sent.size(), 2); // local and remote
+        // Both endpoints answer: the layout is built once.
+        for (const Sent &s : sent) {
+            s.r->statusCode = 200;
+            s.r->requestResultString = houseConfig();
+            d->RequestSucces(s.r);
+        }
+        QCOMPARE(changed, 1);
+        QVERIFY(d->basePage);
+        QVERIFY(d->layoutFrame);
+        nodes = countNodes(d->basePage.get());
+        QVERIFY(nodes > 10);
+        QVERIFY(QFile::exists(getDataDir() + QStringLiteral("components.0.xcf")));
+        QVERIFY(QFile::exists(getDataDir() + QStringLiteral("layouts.0.xcf")));
+        QVERIFY(QFile::exists(getDataDir() + QStringLiteral("settings.xcf")));
+    }
+    // After a restart the cached layout comes back as it was.
+    auto d = makeDomus(sent);
+    int changed = 0;
+    d->onLayoutChanged = [&] { ++changed; };
+    d->loadLayout();
+    QCOMPARE(changed, 1);
+    QVERIFY(d->basePage);
+    QCOMPARE(countNodes(d->basePage.get()), nodes);
+}
+
+void TestDomusLayout::badDocumentChangesNothing()
+{
+    QList<Sent> sent;
+    auto d = makeDomus(sent);
+    QVERIFY(d->parseProfileXML(houseConfig()));
+    const ThovraPageComponent *before = d->basePage.get();
+    const QByteArray cacheBefore = [] {
+        QFile f(getDataDir() + QStringLiteral("components.0.xcf"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    int failed = 0, changed = 0;
+    d->onLoadProfileFailed = [&] { ++failed; };
+    d->onLayoutChanged = [&] { ++changed; };
+    QVERIFY(!d->parseProfileXML(QStringLiteral("<layout><page><id>x</id>")));
+    QCOMPARE(failed, 1);
+    QCOMPARE(changed, 0);
+    QCOMPARE(d->basePage.get(), before);
+    QFile f(getDataDir() + QStringLiteral("components.0.xcf"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), cacheBefore);
+}
+
+void TestDomusLayout::componentsGetTheirValues()
+{
+    QList<Sent> sent;
+    auto d = makeDomus(sent);
+    QVERIFY(d->parseProfileXML(houseConfig()));
+    ThovraPageComponent *sw = findKind(d->basePage.get(), QStringLiteral("switch"));
+    QVERIFY(sw);
+    sent.clear();
+    sw->refreshValues();
+    QVERIFY(!sent.isEmpty());
+    ThovraRequest *r = sent.first().r;
+    QCOMPARE(r->postcom, QStringLiteral("/iphone/status"));
+    r->statusCode = 200;
+    r->requestResultString = QStringLiteral("statusgroup:") + sw->statusgroup + QStringLiteral("\nvalue: 1\n");
+    d->RequestSucces(r);
+    QCOMPARE(sw->currentIValue(), 1);
+    // A new configuration replaces the tree: requests of the old components hear nothing.
+    sent.clear();
+    sw->refreshValues();
+    ThovraRequest *late = sent.first().r;
+    QVERIFY(d->parseProfileXML(houseConfig()));
+    late->statusCode = 200;
+    late->requestResultString = QStringLiteral("statusgroup:x\nvalue: 0\n");
+    d->RequestSucces(late); // must not touch the freed component
+}
+
+QTEST_GUILESS_MAIN(TestDomusLayout)
+#include "tst_domuslayout.moc"
