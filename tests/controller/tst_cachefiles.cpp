@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using PC = ThovraPageComponent;
@@ -68,6 +69,9 @@ private Q_SLOTS:
     void pictureListReconcile();
     void configurationCache();
     void damagedCacheDropsTree();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestCacheFiles::init()
@@ -75,8 +79,10 @@ void TestCacheFiles::init()
     ValueStore::instance().clear();
     PC::setController(nullptr);
     PC::setAccountNumber(0);
-    QDir(getDataDir()).removeRecursively();
-    QDir().mkpath(getDataDir());
+    // A fresh data folder of our own for every case, never the user's.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    setDataDirOverride(m_dir->path());
 }
 
 void TestCacheFiles::valueStreamBytes_data()
