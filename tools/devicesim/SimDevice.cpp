@@ -236,7 +236,8 @@ private:
     {
         QByteArray out;
         if (f.garbage) {
-            out = QByteArray("\x16\x03\xff garbage \x00\x01\x02 not an answer \xfe\xfd\r\n", 40);
+            static const char junk[] = "\x16\x03\xff garbage \x00\x01\x02 not an answer \xfe\xfd\r\n";
+            out = QByteArray(junk, sizeof junk - 1);
         } else {
             out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
             out += f.wrongBanner ? QByteArray("Server: Apache/2.4.57") : (m_device.m_banner == 2 ? kBanner2 : kBanner1);
