@@ -192,6 +192,10 @@ public:
     void getSEMjson(quint64 id, ThovraPageComponent *sender, int tag) override;
     void resetVisiblePageComponents() override;
     TNProc onResetVisiblePageComponents;
+    // A layout document prescribes a design (type, colour scheme): the pages apply it.
+    std::function<void(int type, int scheme)> onApplyDesign;
+    // The picture list of the account changed: the image cache reloads it and fetches.
+    TNProc onImagesChanged;
 
     // ---- Answers and bookkeeping ----
     void RequestSucces(ThovraRequest *req);

@@ -6,6 +6,7 @@
 #include "TaskDelayed.h"
 #include "ThovraFrameInfo.h"
 #include "ThovraSettings.h"
+#include "TImageInfo.h"
 #include "ThovraAlerts.h"
 #include "hovraLang.h"
 
@@ -26,31 +27,49 @@ bool TDomus::parseProfileXML(const QString &xml)
     options.demoMode = demo > 0;
     options.stopDemoName = Translate(QStringLiteral("Stop demo"));
     if (!::parseProfileXML(xml, c, &error, options)) {
+        // Nothing is cached and nothing changes; the parser logged why.
         log(QStringLiteral("Domus.parseProfileXML: ") + error);
         if (onLoadProfileFailed)
             onLoadProfileFailed();
         return false;
     }
+    clearOtherWarnings();
     for (const QString &line : std::as_const(c.logLines))
         log(line);
+    ThovraSettings *account = currentAccount();
+    if (demo == 0 && account) {
+        // The pictures the layout names: the list is reconciled and the missing ones fetched.
+        TImageInfoList images;
+        images.LoadFromFile(TImageInfoList::listFileName(prefs.accountnr));
+        images.processImageArray(c.images, account->Profile, prefs.accountnr);
+        if (onImagesChanged)
+            onImagesChanged();
+    }
     if (!c.holdsLayout()) {
         log(QStringLiteral("Domus.parseProfileXML: the document holds no layout"));
         return false;
     }
-    ThovraSettings *account = currentAccount();
     if (demo == 0 && account) {
+        prefs.DeviceNameChanged = true;
+        SetDeviceToken();
         QString cacheError;
         if (!saveConfigurationCache(c, prefs.accountnr, &cacheError))
             log(QStringLiteral("Domus.parseProfileXML: cache not written: ") + cacheError);
         applyConfigurationToAccount(c, *account);
+        if (account->preferedDesign >= 0 && onApplyDesign)
+            onApplyDesign(account->designType, account->designColorScheme);
         saveSettingsFile();
     }
     replaceTree(std::move(c.basePage));
     layoutFrame = std::move(c.XMLstartFrame);
     Alerts = std::move(c.Alerts);
     imageinfo = std::move(c.images);
-    if (onLayoutChanged)
-        onLayoutChanged();
+    // The layout is rebuilt after the current answer has been handled.
+    QPointer<TDomus> self(this);
+    queueOnMain([self] {
+        if (self && self->onLayoutChanged)
+            self->onLayoutChanged();
+    });
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "ValueStore.h"
 #include "hovraBase.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,13 +93,17 @@ void TestDomusLayout::configurationBecomesLayoutAndCache()
         d->onLayoutChanged = [&] { ++changed; };
         d->reloadConfigProxy();
         QCOMPARE(sent.size(), 2); // local and remote
-        // Both endpoints answer: the layout is built once.
-        for (const Sent &s : sent) {
+        // Both endpoints answer: the layout is built once. (Answering sends the device token:
+        // walk a copy of what was sent so far.)
+        const QList<Sent> configRequests = sent;
+        for (const Sent &s : configRequests) {
             s.r->statusCode = 200;
             s.r->requestResultString = houseConfig();
             d->RequestSucces(s.r);
         }
-        QCOMPARE(changed, 1);
+        QTRY_COMPARE(changed, 1);
+        // The device token is registered again with the new layout.
+        QVERIFY(std::any_of(sent.cbegin(), sent.cend(), [](const Sent &s) { return s.r->toDo == 14; }));
         QVERIFY(d->basePage);
         QVERIFY(d->layoutFrame);
         nodes = countNodes(d->basePage.get());
@@ -129,8 +135,11 @@ void TestDomusLayout::badDocumentChangesNothing()
     int failed = 0, changed = 0;
     d->onLoadProfileFailed = [&] { ++failed; };
     d->onLayoutChanged = [&] { ++changed; };
+    QCoreApplication::processEvents(); // the first layout's own notice
+    changed = 0;
     QVERIFY(!d->parseProfileXML(QStringLiteral("<layout><page><id>x</id>")));
     QCOMPARE(failed, 1);
+    QCoreApplication::processEvents();
     QCOMPARE(changed, 0);
     QCOMPARE(d->basePage.get(), before);
     QFile f(getDataDir() + QStringLiteral("components.0.xcf"));
