@@ -22,26 +22,26 @@ bool toInt(const QString &s, int &out)
 
 } // namespace
 
-QList<StatusRecord> parseListPageStatus(const QString &text)
+QList<TStatusRecord> parseListPageStatus(const QString &text)
 {
-    QList<StatusRecord> out;
+    QList<TStatusRecord> out;
     for (const QString &line : lines(text, false)) {
         const QStringList f = line.split(QLatin1Char(' '));
         if (f.size() < 4 || (f[0] != QLatin1String("S") && f[0] != QLatin1String("G")))
             continue;
-        out.append({f[0].at(0), f[1], f[2], f[3]});
+        out.append({char(f[0].at(0).toLatin1()), f[1], f[2], f[3]});
     }
     return out;
 }
 
-QList<StatusRecord> parsePhotoPageStatus(const QString &text)
+QList<TStatusRecord> parsePhotoPageStatus(const QString &text)
 {
-    QList<StatusRecord> out;
+    QList<TStatusRecord> out;
     for (QString line : lines(text, true)) {
         const QStringList f = line.split(QLatin1Char(' '));
         if (f.size() < 4 || f[0] != QLatin1String("S"))
             continue;
-        out.append({QLatin1Char('S'), f[1], f[2], f.mid(3).join(QLatin1Char(' '))});
+        out.append({'S', f[1], f[2], f.mid(3).join(QLatin1Char(' '))});
     }
     return out;
 }

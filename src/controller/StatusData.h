@@ -3,23 +3,17 @@
 // ("S"), group addresses ("G") and alerts ("A", "A1"), one per line, fields separated by
 // single spaces.
 
+#include "hovraStatusRouting.h"
+
 #include <QList>
 #include <QString>
 
-struct StatusRecord
-{
-    QChar kind;    // 'S' or 'G'
-    QString group;
-    QString vtype; // the device's value type, passed on unchanged
-    QString value;
-};
-
 // Records as a list page reads them: any line break ends a record; the value is the fourth
 // field alone.
-QList<StatusRecord> parseListPageStatus(const QString &text);
+QList<TStatusRecord> parseListPageStatus(const QString &text);
 // Records as a photo page reads them: LF ends a record; the value is the fourth and every
 // following field joined with single spaces; "G" records are not its business.
-QList<StatusRecord> parsePhotoPageStatus(const QString &text);
+QList<TStatusRecord> parsePhotoPageStatus(const QString &text);
 
 struct AlertRecord
 {

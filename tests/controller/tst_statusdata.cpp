@@ -15,14 +15,14 @@ private Q_SLOTS:
 
 void TestStatusData::listPage()
 {
-    const QList<StatusRecord> r = parseListPageStatus(QStringLiteral("S 1/2/3 1.001 21.5\r\nG 0/0/7 1.001 1\rX 1 2 3\n"
+    const QList<TStatusRecord> r = parseListPageStatus(QStringLiteral("S 1/2/3 1.001 21.5\r\nG 0/0/7 1.001 1\rX 1 2 3\n"
                                                                      "S 5 14 Living room light\nS 1 2\n\nG  1.001 1"));
     QCOMPARE(r.size(), 4);
-    QCOMPARE(r[0].kind, QLatin1Char('S'));
+    QCOMPARE(r[0].kind, 'S');
     QCOMPARE(r[0].group, QStringLiteral("1/2/3"));
     QCOMPARE(r[0].vtype, QStringLiteral("1.001"));
     QCOMPARE(r[0].value, QStringLiteral("21.5"));
-    QCOMPARE(r[1].kind, QLatin1Char('G'));
+    QCOMPARE(r[1].kind, 'G');
     QCOMPARE(r[1].group, QStringLiteral("0/0/7"));
     QCOMPARE(r[2].value, QStringLiteral("Living")); // a list page sees the fourth field alone
     QCOMPARE(r[3].group, QString());                 // two spaces make an empty field
@@ -30,7 +30,7 @@ void TestStatusData::listPage()
 
 void TestStatusData::photoPageKeepsWholeValue()
 {
-    const QList<StatusRecord> r = parsePhotoPageStatus(QStringLiteral("S 5 14 Living room light\nG 1 2 3\nS 6 1 on"));
+    const QList<TStatusRecord> r = parsePhotoPageStatus(QStringLiteral("S 5 14 Living room light\nG 1 2 3\nS 6 1 on"));
     QCOMPARE(r.size(), 2);
     QCOMPARE(r[0].value, QStringLiteral("Living room light"));
     QCOMPARE(r[1].group, QStringLiteral("6"));
