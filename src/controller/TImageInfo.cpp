@@ -85,14 +85,7 @@ bool TImageInfoList::LoadFromReader(TValueReader &r)
 
 bool TImageInfoList::SaveToFile(const QString &fn) const
 {
-    TValueWriter w;
-    SaveToWriter(w);
-    QString why;
-    if (!writeCacheFile(fn, w.data(), &why)) {
-        Log(QStringLiteral("Picture list not written: ") + why);
-        return false;
-    }
-    return true;
+    return saveObjectToCacheFile(*this, fn, "Picture list");
 }
 
 bool TImageInfoList::LoadFromFile(const QString &fn, QString *error)

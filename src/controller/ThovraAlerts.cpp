@@ -93,33 +93,10 @@ bool ThovraAlerts::LoadFromReader(TValueReader &r)
 
 bool ThovraAlerts::SaveToFile(const QString &fn) const
 {
-    TValueWriter w;
-    SaveToWriter(w);
-    QString why;
-    if (!writeCacheFile(fn, w.data(), &why)) {
-        Log(QStringLiteral("Alerts file not written: ") + why);
-        return false;
-    }
-    return true;
+    return saveObjectToCacheFile(*this, fn, "Alerts file");
 }
 
 bool ThovraAlerts::LoadFromFile(const QString &fn, QString *error)
 {
-    QByteArray content;
-    QString why;
-    const CacheRead state = readCacheFile(fn, content, &why);
-    if (state == CacheRead::Missing)
-        return true;
-    if (state == CacheRead::Damaged) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    TValueReader r(content);
-    if (!LoadFromReader(r)) {
-        if (error)
-            *error = r.error();
-        return false;
-    }
-    return true;
+    return loadObjectFromCacheFile(*this, fn, error);
 }

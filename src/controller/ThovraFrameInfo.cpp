@@ -124,33 +124,10 @@ bool ThovraFrameInfo::LoadFromReader(TValueReader &r)
 
 bool ThovraFrameInfo::SaveToFile(const QString &fn) const
 {
-    TValueWriter w;
-    SaveToWriter(w);
-    QString why;
-    if (!writeCacheFile(fn, w.data(), &why)) {
-        Log(QStringLiteral("Layouts file not written: ") + why);
-        return false;
-    }
-    return true;
+    return saveObjectToCacheFile(*this, fn, "Layouts file");
 }
 
 bool ThovraFrameInfo::LoadFromFile(const QString &fn, QString *error)
 {
-    QByteArray content;
-    QString why;
-    const CacheRead state = readCacheFile(fn, content, &why);
-    if (state == CacheRead::Missing)
-        return true;
-    if (state == CacheRead::Damaged) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    TValueReader r(content);
-    if (!LoadFromReader(r)) {
-        if (error)
-            *error = r.error();
-        return false;
-    }
-    return true;
+    return loadObjectFromCacheFile(*this, fn, error);
 }

@@ -195,22 +195,11 @@ bool ThovraPageComponent::SaveToFile(const QString &fn) const
 
 bool ThovraPageComponent::LoadFromFile(const QString &fn, QString *error)
 {
-    QByteArray content;
-    QString why;
-    const CacheRead state = readCacheFile(fn, content, &why);
-    if (state == CacheRead::Missing)
+    // A missing file leaves the node as it is (not even re-initialised).
+    if (!QFile::exists(fn))
         return true;
-    if (state == CacheRead::Damaged) {
-        if (error)
-            *error = why;
+    if (!loadObjectFromCacheFile(*this, fn, error))
         return false;
-    }
-    TValueReader r(content);
-    if (!LoadFromReader(r)) {
-        if (error)
-            *error = r.error();
-        return false;
-    }
     Init();
     return true;
 }

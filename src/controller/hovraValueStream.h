@@ -1,4 +1,6 @@
 #pragma once
+
+#include "Log.h"
 // The typed value stream that the cached component, layout, picture-list and alert files are
 // made of, and the zlib file wrapper around it.
 //
@@ -89,6 +91,44 @@ enum class CacheRead { Missing, Complete, Damaged };
 // Inflates the file. Damaged: the file could not be read, or its stream ends early or exceeds
 // the limit; content then holds the part that inflated cleanly.
 CacheRead readCacheFile(const QString &fileName, QByteArray &content, QString *error = nullptr);
+
+// Writes an object's value stream (its SaveToWriter) as a cache file; what says which file in
+// the log line of a failure.
+template<typename T>
+bool saveObjectToCacheFile(const T &object, const QString &fileName, const char *what)
+{
+    TValueWriter w;
+    object.SaveToWriter(w);
+    QString why;
+    if (writeCacheFile(fileName, w.data(), &why))
+        return true;
+    Log(QLatin1String(what) + QStringLiteral(" not written: ") + why);
+    return false;
+}
+
+// Reads an object (its LoadFromReader) from a cache file. A missing file leaves the object as it
+// is and succeeds; a damaged one fails with the reason and leaves the object as it was.
+template<typename T>
+bool loadObjectFromCacheFile(T &object, const QString &fileName, QString *error)
+{
+    QByteArray content;
+    QString why;
+    const CacheRead state = readCacheFile(fileName, content, &why);
+    if (state == CacheRead::Missing)
+        return true;
+    if (state == CacheRead::Damaged) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    TValueReader r(content);
+    if (!object.LoadFromReader(r)) {
+        if (error)
+            *error = r.error();
+        return false;
+    }
+    return true;
+}
 
 // The data-folder name of a per-account cache file: kind + "." + account + ext.
 QString accountCacheFile(const QString &kind, int account, const QString &ext = QStringLiteral(".xcf"));
