@@ -100,6 +100,8 @@ private Q_SLOTS:
 
 private:
     void account(ThovraSettings &s, bool pinned = true);
+    // The account reaches the device only through the relay, by the device's serial number.
+    void relayAccount(ThovraSettings &s);
     std::unique_ptr<DeviceSimThread> m_sim;
     QString m_fingerprint;
 };
@@ -135,6 +137,14 @@ void TestConnection::account(ThovraSettings &s, bool pinned)
     s.cliID = 77;
     if (pinned)
         s.appcert = m_fingerprint;
+}
+
+void TestConnection::relayAccount(ThovraSettings &s)
+{
+    account(s);
+    s.LocalHost.clear();
+    s.RemoteHost = QStringLiteral("HV-0001234");
+    s.useTunl = true;
 }
 
 void TestConnection::singleRequestAndAppToken()
@@ -331,10 +341,7 @@ void TestConnection::raceLocalWins()
 void TestConnection::remoteOnlyThroughRelay()
 {
     ThovraSettings s;
-    account(s);
-    s.LocalHost.clear();
-    s.RemoteHost = QStringLiteral("HV-0001234");
-    s.useTunl = true;
+    relayAccount(s);
     ThovraConnector c;
     c.settings = &s;
     Recorder rec(c);
@@ -370,10 +377,7 @@ void TestConnection::relayAnswers()
     QFETCH(int, error);
     QVERIFY(m_sim->execute(command).startsWith(QLatin1String("OK")));
     ThovraSettings s;
-    account(s);
-    s.LocalHost.clear();
-    s.RemoteHost = QStringLiteral("HV-0001234");
-    s.useTunl = true;
+    relayAccount(s);
     ThovraConnector c;
     c.settings = &s;
     Recorder rec(c);
@@ -391,10 +395,7 @@ void TestConnection::relayTokenFailure()
 {
     QVERIFY(m_sim->execute(QStringLiteral("token-error 12")).startsWith(QLatin1String("OK")));
     ThovraSettings s;
-    account(s);
-    s.LocalHost.clear();
-    s.RemoteHost = QStringLiteral("HV-0001234");
-    s.useTunl = true;
+    relayAccount(s);
     ThovraConnector c;
     c.settings = &s;
     Recorder rec(c);
