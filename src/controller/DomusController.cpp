@@ -501,6 +501,10 @@ void TDomus::RemoveAllSenders(QObject *s)
     if (!s)
         m_componentSenders.clear();
     for (const auto &p : m_pending) {
+        // A new layout detaches the page tree's requests; picture fetches belong to the image
+        // cache, which outlives layouts.
+        if (!s && p->toDo == 51)
+            continue;
         if (!s || p->sender == s) {
             p->sender = nullptr;
             p->doReturn = false;

@@ -108,6 +108,10 @@ QString ResourceImages::pathOf(const QString &name) const
     const QString builtIn = hasDot ? m_byFile.value(key) : m_byStem.value(key);
     if (!builtIn.isEmpty())
         return builtIn;
+    // Names come from layouts: a plain file name, never a way out of the "Images" folder.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")) ||
+        name.startsWith(QLatin1Char(':')))
+        return QString();
     return findFileNoCase(m_imagesFolder, hasDot ? name : name + QLatin1String(".png"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "ResourceImages.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QMovie>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ private slots:
     void imagesFolderFallback_data();
     void imagesFolderFallback();
     void builtInWinsOverImagesFolder();
+    void namesStayInImagesFolder();
     void tintKeepsTransparency();
     void colourZeroLeavesPicture();
     void invertKeepsTransparency();
@@ -201,6 +203,21 @@ void TestResourceImages::builtInWinsOverImagesFolder()
     images.setImagesFolder(dir.path());
     QVERIFY(images.pathOf(QStringLiteral("IM001")).startsWith(QLatin1String(":/")));
     QVERIFY(images.image(QStringLiteral("IM001")).width() != 3);
+}
+
+void TestResourceImages::namesStayInImagesFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Images")));
+    QImage pic(3, 3, QImage::Format_ARGB32);
+    pic.fill(Qt::green);
+    QVERIFY(pic.save(dir.filePath(QStringLiteral("secret.png"))));
+    QVERIFY(pic.save(dir.filePath(QStringLiteral("Images/plan.png"))));
+    auto &images = ResourceImages::instance();
+    images.setImagesFolder(dir.filePath(QStringLiteral("Images")));
+    QVERIFY(!images.pathOf(QStringLiteral("plan")).isEmpty());
+    for (const char *name : {"../secret", "../secret.png", "..\\secret.png", "sub/../../secret.png", ":/images/x"})
+        QVERIFY2(images.pathOf(QString::fromLatin1(name)).isEmpty(), name);
 }
 
 void TestResourceImages::tintKeepsTransparency()
