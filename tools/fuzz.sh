@@ -9,12 +9,12 @@ cd "$(dirname "$0")/.."
 source tools/env.sh
 seconds=${1:-60}
 shift || true
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=($(cd fuzz/corpus && ls))
 fi
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
 mkdir -p build/fuzz/run
 status=0
 for t in "${targets[@]}"; do
