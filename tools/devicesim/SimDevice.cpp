@@ -29,10 +29,10 @@ QByteArray reason(int status)
 
 } // namespace
 
-bool FaultRule::parse(const QString &spec, FaultRule &rule, QString *error)
+bool FaultRule::parse(const QString &text, FaultRule &rule, QString *error)
 {
     rule = FaultRule{};
-    for (const QString &item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString key = item.section(QLatin1Char('='), 0, 0), value = item.section(QLatin1Char('='), 1);
         bool ok = true;
         if (key == QLatin1String("status"))

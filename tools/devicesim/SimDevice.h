@@ -35,7 +35,7 @@ struct FaultRule
     int remaining = -1;        // how many requests it applies to; -1 for ever
 
     // "status=404 delay=200 banner=wrong close garbage absurd-length times=2"
-    static bool parse(const QString &spec, FaultRule &rule, QString *error);
+    static bool parse(const QString &text, FaultRule &rule, QString *error);
     QString describe() const;
 };
 
