@@ -509,7 +509,7 @@ void TestSettings::hostAndPort_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
-    QTest::newRow("address and port") << "192.168.1.10:8443" << "192.168.1.10" << 8443;
+    QTest::newRow("address and port") << "192.0.2.10:8443" << "192.0.2.10" << 8443;
     QTest::newRow("colon first") << ":8443" << ":8443" << 2199;
     QTest::newRow("name only") << "home.example" << "home.example" << 2199;
     QTest::newRow("bracketed v6 with port") << "[2001:db8::1]:2200" << "2001:db8::1" << 2200;

@@ -173,7 +173,7 @@ int main(int argc, char *argv[])
 
     if (command == QLatin1String("search")) {
         const QString a = p.isSet(address) ? p.value(address)
-                                           : qEnvironmentVariable("HOVRA_SEARCH_ADDRESS", QStringLiteral("255.255.255.255"));
+                                           : qEnvironmentVariable("HOVRA_SEARCH_ADDRESS", QHostAddress(QHostAddress::Broadcast).toString());
         return search(a, p.value(port).toInt(), p.isSet(seconds) ? p.value(seconds).toInt() : 3);
     }
 
