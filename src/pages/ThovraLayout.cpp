@@ -15,6 +15,7 @@
 #include "hDesign.h"
 #include "hovraBase.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTimer>
@@ -29,8 +30,10 @@ constexpr int kMaxSnapshotFailures = 4;
 ThovraLayout::ThovraLayout(QWidget *owner, const ThovraFrameInfo *bFrame, ThovraPageComponent *pci)
     : QWidget(owner), MainPageComponent(pci)
 {
-    if (owner)
+    if (owner) {
         setGeometry(owner->rect());
+        owner->installEventFilter(this);
+    }
     startRefreshTimer();
     TDomus *d = TDomus::instance();
     if (d)
@@ -76,6 +79,14 @@ void ThovraLayout::startRefreshTimer()
 void ThovraLayout::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), QColor::fromRgba(hDesign::layoutBackgroundColor));
+}
+
+bool ThovraLayout::eventFilter(QObject *o, QEvent *e)
+{
+    // The layout fills its parent.
+    if (o == parentWidget() && e->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(o, e);
 }
 
 void ThovraLayout::resizeEvent(QResizeEvent *)

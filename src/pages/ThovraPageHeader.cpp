@@ -5,6 +5,7 @@
 #include "ThovraPageController.h"
 #include "hDesign.h"
 #include "hLabel.h"
+#include "hovraBase.h"
 
 #include <QAbstractButton>
 #include <QLinearGradient>
@@ -170,6 +171,8 @@ void ThovraPageHeader::SetbgColor(TColor v)
 {
     if (hDesign::getDesignType() != 1)
         FbgColor = v;
+    if (m_statusIconNr > 0)
+        showStatusPicture();
     update();
 }
 
@@ -261,9 +264,11 @@ void ThovraPageHeader::showStatusPicture()
 {
     const int side = hDesign::px(50) - 2 * hDesign::px(10);
     QImage img;
+    // Dark icons on a light bar, white ones on a dark bar.
+    const TColor bar = hDesign::getDesignType() == 1 ? hDesign::headerBackgroundColor() : FbgColor;
     if (m_statusIconNr > 0)
         if (TLocalImages *li = TLocalImages::instance())
-            img = li->getIcon(m_statusIconNr, 0, false, QSize(side, side), devicePixelRatioF());
+            img = li->getIcon(m_statusIconNr, 0, !isLightColor(bar), QSize(side, side), devicePixelRatioF());
     statusIcon->setPixmap(QPixmap::fromImage(img));
     statusIcon->setVisible(!img.isNull());
     statusIcon->resize(side, side);
