@@ -19,6 +19,7 @@
 #include "hovraBase.h"
 #include "hovraProfileXML.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,6 +73,7 @@ private slots:
     void alerts_data();
     void alerts();
     void alertMessagePlaceholders();
+    void alertSnapshot();
     void fullViewAndKilledPhase();
     void grabs_data();
     void grabs();
@@ -405,6 +407,58 @@ void tst_Layout::alertMessagePlaceholders()
     // A value that looks like a placeholder stays as the device sent it.
     QCOMPARE(ThovraLayout::alertMessage(QStringLiteral("Door [x]"), QStringLiteral("[t]"), at),
              QStringLiteral("Door [t]"));
+}
+
+void tst_Layout::alertSnapshot()
+{
+    houseLayout();
+    QStringList shown;
+    QList<QImage> images;
+    m_layout->alertHooks.showMessage = [&](const QString &m, bool withImage) {
+        shown << m + (withImage ? QStringLiteral(" +image") : QString());
+    };
+    m_layout->alertHooks.setImage = [&](const QImage &img) { images << img; };
+    m_sent.clear();
+    // The snapshot requests among what was sent (opening the alert's page asks for values too).
+    auto snaps = [this] {
+        QList<ThovraRequest *> out;
+        for (ThovraRequest *r : m_sent)
+            if (r->postcom == QLatin1String("/iphone/getsnapshot"))
+                out << r;
+        return out;
+    };
+    m_domus->ProcessStatusData(QStringLiteral("A1 12 0 77 2 x\r\n"));
+    QCOMPARE(shown, QStringList{QStringLiteral("Someone is at the door +image")});
+    QCOMPARE(m_layout->lastsnapid, 77);
+    QTRY_COMPARE(snaps().size(), 1);
+    QCOMPARE(snaps()[0]->postcom, QStringLiteral("/iphone/getsnapshot"));
+    QVERIFY(snaps()[0]->postbody->join(QLatin1Char('\n')).contains(QStringLiteral("device=2")));
+
+    // An answer for another snapshot is not ours; a failure shows the "no picture" icon, a
+    // second one asks camera 0.
+    m_layout->answerReceived(52, false, 0, {}, {}, 76, {});
+    QVERIFY(images.isEmpty());
+    m_layout->answerReceived(52, false, 0, {}, {}, 77, {});
+    QCOMPARE(images.size(), 1);
+    QVERIFY(!images[0].isNull());
+    m_layout->answerReceived(52, true, 200, {}, QByteArray("no picture"), 77, {});
+    QCOMPARE(snaps().size(), 2);
+    QVERIFY(snaps()[1]->postbody->join(QLatin1Char('\n')).contains(QStringLiteral("device=0")));
+
+    QImage pic(40, 30, QImage::Format_ARGB32);
+    pic.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pic.save(&buffer, "PNG");
+    m_layout->answerReceived(52, true, 200, {}, png, 77, {});
+    QCOMPARE(images.size(), 2);
+    QCOMPARE(images[1].size(), QSize(40, 30));
+
+    // A device that keeps failing is not asked forever.
+    for (int i = 0; i < 10; ++i)
+        m_layout->answerReceived(52, false, 0, {}, {}, 77, {});
+    QVERIFY(snaps().size() < 6);
 }
 
 void tst_Layout::fullViewAndKilledPhase()
