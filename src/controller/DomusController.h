@@ -139,6 +139,8 @@ public:
     void setValueForCID(const QString &value, const QString &CID, int valuetype, QObject *Sender);
     void initMultiRequest();
     void doMultiRequest();
+    // A combined request was opened and not sent yet: value requests join it.
+    bool multiRequestOpen() const { return m_multiGetStarted; }
     void initMultiSend();
     void doMultiSend();
     void getSEMhtml(QObject *Sender, bool combinedfases, int chart, int phase);

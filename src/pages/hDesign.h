@@ -102,4 +102,20 @@ QPainterPath cellShapePath(const CellShape &shape, const QSizeF &size);
 // empty for tag 0, which keeps its plain rectangle.
 QString cutCornerPathText(int tag, double width, double height);
 
+// ---- Page colours of the classic design ----
+// What a page shows where its options name no colour of their own, and the header's colours
+// until its page controller sets them.
+namespace classicPage {
+constexpr TColor text = 0xFF000000;
+constexpr TColor background = 0xFFFFFFFF;
+constexpr TColor separator = 0xFFE0E0E0;
+constexpr TColor headerBackground = 0xFF728CA7;
+constexpr TColor headerStartBackground = 0xFF2B65AD;
+constexpr TColor headerStartText = 0xFFEEEEDD;
+} // namespace classicPage
+// The line under a page header in design one.
+constexpr TColor headerBottomLineColor = 0x30808080;
+// The layout's background behind its frames.
+constexpr TColor layoutBackgroundColor = 0xFFFFFFFF;
+
 } // namespace hDesign

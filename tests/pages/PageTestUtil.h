@@ -1,0 +1,99 @@
+#pragma once
+// Shared pieces of the page stack and layout tests: a page view that records what its
+// controller asks of it, and the stand-in's house configuration.
+
+#include "IhovraPage.h"
+#include "ThovraPageComponent.h"
+#include "ThovraPageController.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QWidget>
+
+// Every call a recording page receives, as "<page name>|<call>[|<argument>]".
+inline QStringList &pageCalls()
+{
+    static QStringList calls;
+    return calls;
+}
+
+inline QStringList callsOf(const QString &call)
+{
+    QStringList out;
+    for (const QString &c : pageCalls())
+        if (c.section(QLatin1Char('|'), 1, 1) == call)
+            out << c;
+    return out;
+}
+
+class TRecordingPage : public QWidget, public IhovraPage
+{
+public:
+    TRecordingPage(ThovraPageController *owner, ThovraPageComponent *pc) : QWidget(owner), m_owner(owner), m_pc(pc) {}
+
+    void note(const char *call, const QString &arg = {})
+    {
+        QString s = (m_pc ? m_pc->Name : QString()) + QLatin1Char('|') + QLatin1String(call);
+        if (!arg.isNull())
+            s += QLatin1Char('|') + arg;
+        pageCalls() << s;
+    }
+
+    void SetfgColor(TColor c) override { fg = c; }
+    void SetbgColor(TColor c) override { bg = c; }
+    void SetspColor(TColor c) override { sp = c; }
+    TColor GetfgColor() const override { return fg; }
+    TColor GetbgColor() const override { return bg; }
+    TColor GetspColor() const override { return sp; }
+    void iconsVisibilityUpdate() override {}
+    void RebuildPage() override {}
+    void doLayout(QObject *) override {}
+    void doLayoutFR() override {}
+    void doLayoutFR2() override {}
+    void doLayoutE(QObject *, bool) override {}
+    void GotoPage(ThovraPageComponent *p) override { m_owner->gotoPage(p); }
+    void GoneToPage(ThovraPageComponent *p) override { note("GoneToPage", p->Name); }
+    bool Confirm(QObject *, const QString &) override { return false; }
+    void setBGimage(const QImage &, int) override {}
+    void DoResize(QObject *) override {}
+    void DoRealign(QObject *) override {}
+    void processStatusData(const QString &S) override { note("processStatusData", S); }
+    void RefreshValues(QObject *) override
+    {
+        note("RefreshValues");
+        if (m_pc)
+            m_pc->refreshValues();
+    }
+    void RefreshImages() override {}
+    void HideWebsites() override {}
+    void ShowWebsites() override {}
+    void pauseDemoVideo() override {}
+    void showDemoVideo() override {}
+    void willShow() override { note("willShow"); }
+    void willHide() override { note("willHide"); }
+    void didShow() override { note("didShow"); }
+    void userActive() override {}
+    void removeAllSenders() override { note("removeAllSenders"); }
+    bool isVis() override { return m_owner->isVis(); }
+
+    TColor fg = 0, bg = 0, sp = 0;
+
+private:
+    ThovraPageController *m_owner;
+    ThovraPageComponent *m_pc;
+};
+
+inline void useRecordingPages()
+{
+    pageCalls().clear();
+    ThovraPageController::setViewFactory([](ThovraPageController *owner, ThovraPageComponent *pc) {
+        auto *v = new TRecordingPage(owner, pc);
+        return TPageView{v, v};
+    });
+}
+
+inline QString houseConfig()
+{
+    QFile f(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}

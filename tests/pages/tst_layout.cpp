@@ -1,0 +1,546 @@
+// The layout and its frames: frame sizing and docking, the house configuration's frames and
+// first pages, navigation into target frames and back, PIN-protected pages, status text
+// reaching every page, the value refresh, alerts, the killed phase, and grabs of the layout in
+// the classic design and a dark scheme of design one.
+
+#include "DomusController.h"
+#include "LocalImage.h"
+#include "PageTestUtil.h"
+#include "ThovraAlerts.h"
+#include "ThovraConnector.h"
+#include "ThovraFrame.h"
+#include "ThovraFrameInfo.h"
+#include "ThovraLayout.h"
+#include "ThovraPageHeader.h"
+#include "ThovraPages.h"
+#include "Clock.h"
+#include "Dialogs.h"
+#include "hDesign.h"
+#include "hovraBase.h"
+#include "hovraProfileXML.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+struct Sub
+{
+    QString pt;
+    int pv = 0;
+    int pm = 0;
+    QString align = QStringLiteral("d");
+};
+
+std::unique_ptr<ThovraFrameInfo> splitFrame(const QString &type, const QList<Sub> &subs)
+{
+    auto root = std::make_unique<ThovraFrameInfo>();
+    root->frameType = type;
+    int id = 10;
+    for (const Sub &s : subs) {
+        auto c = std::make_unique<ThovraFrameInfo>();
+        c->framePt = s.pt;
+        c->framePv = s.pv;
+        c->framePm = s.pm;
+        c->frameAlign = s.align;
+        c->frameId = id++;
+        root->childeren.push_back(std::move(c));
+    }
+    return root;
+}
+
+} // namespace
+
+class tst_Layout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frameSizing_data();
+    void frameSizing();
+    void houseFramesAndFirstPages();
+    void navigation();
+    void pinProtectedPages_data();
+    void pinProtectedPages();
+    void statusTextReachesEveryPage();
+    void valueRefresh();
+    void alerts_data();
+    void alerts();
+    void alertMessagePlaceholders();
+    void alertSnapshot();
+    void fullViewAndKilledPhase();
+    void grabs_data();
+    void grabs();
+
+private:
+    ThovraLayout *houseLayout(QSize size = QSize(1000, 700));
+    ThovraPages *stackOfFrame(int id) const { return m_layout->frame->getFrameById(id)->page; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TDomus> m_domus;
+    std::unique_ptr<TLocalImages> m_images;
+    ParsedConfiguration m_config;
+    std::unique_ptr<QWidget> m_window;
+    ThovraLayout *m_layout = nullptr;
+    QList<ThovraRequest *> m_sent;
+    QStringList m_pinAsked;
+    QString m_pinTyped;
+};
+
+void tst_Layout::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    setDataDirOverride(m_dir->path());
+    m_domus = std::make_unique<TDomus>();
+    m_sent.clear();
+    m_domus->sendHook = [this](ThovraRequest *r, TDomus::Route) { m_sent << r; };
+    m_images = std::make_unique<TLocalImages>(m_domus.get());
+    hDesign::setDesign(0, 1, false, false);
+    ThovraPages::setSlideAnimations(false);
+    useRecordingPages();
+    m_pinAsked.clear();
+    m_pinTyped.clear();
+    dialogHooks().pin = [this](const QString &title, const std::function<bool(const QString &)> &accept) {
+        m_pinAsked << title;
+        return accept(m_pinTyped);
+    };
+
+    QString xml = houseConfig();
+    QVERIFY(!xml.isEmpty());
+    // The climate page asks for a PIN.
+    const QString climate = QStringLiteral("<desc>Climate</desc><statusgroup></statusgroup><sendgroup></sendgroup>"
+                                           "<value>4</value><extra>");
+    QVERIFY(xml.contains(climate));
+    xml.replace(climate, climate + QStringLiteral("PIN=1234"));
+    QString error;
+    QVERIFY2(parseProfileXML(xml, m_config, &error), qPrintable(error));
+    m_domus->Alerts = std::move(m_config.Alerts);
+    m_window = std::make_unique<QWidget>();
+}
+
+void tst_Layout::cleanup()
+{
+    m_window.reset();
+    m_layout = nullptr;
+    dialogHooks().pin = nullptr;
+    shellHooks() = ShellHooks();
+    hovraClock::setNowForTests({});
+    ThovraPageController::setViewFactory({});
+    m_images.reset();
+    m_domus.reset();
+    m_config = ParsedConfiguration();
+}
+
+ThovraLayout *tst_Layout::houseLayout(QSize size)
+{
+    m_window->resize(size);
+    m_layout = new ThovraLayout(m_window.get(), m_config.XMLstartFrame.get(), m_config.basePage.get());
+    m_window->show();
+    return m_layout;
+}
+
+void tst_Layout::frameSizing_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QList<Sub>>("subs");
+    // Per sub-frame: its start and length along the frame, -1 -1 when hidden.
+    QTest::addColumn<QList<int>>("expected");
+
+    const QString h = QStringLiteral("h"), v = QStringLiteral("v");
+    QTest::newRow("fixed and two shares") << h << 1000 << QList<Sub>{{"x", 300}, {"r"}, {"r"}}
+                                          << QList<int>{0, 300, 300, 350, 650, 350};
+    QTest::newRow("fixed frame below its minimum") << h << 250 << QList<Sub>{{"x", 300, 300}, {"r"}, {"r"}}
+                                                   << QList<int>{-1, -1, 0, 125, 125, 125};
+    QTest::newRow("share below its minimum") << h << 1000 << QList<Sub>{{"x", 650}, {"r", 0, 400}}
+                                             << QList<int>{0, 650, -1, -1};
+    QTest::newRow("percentage gets only the rest") << h << 800 << QList<Sub>{{"x", 600}, {"p", 50}}
+                                                   << QList<int>{0, 600, 600, 200};
+    QTest::newRow("fixed larger than the frame") << h << 200 << QList<Sub>{{"x", 300}, {"r"}}
+                                                 << QList<int>{0, 200, -1, -1};
+    QTest::newRow("docked right and most right")
+        << h << 1000 << QList<Sub>{{"x", 100, 0, "r"}, {"x", 200, 0, "mr"}, {"r"}, {"x", 50, 0, "ml"}}
+        << QList<int>{700, 100, 800, 200, 50, 650, 0, 50};
+    QTest::newRow("top to bottom") << v << 600 << QList<Sub>{{"x", 60, 0, "b"}, {"p", 25}, {"r"}}
+                                   << QList<int>{540, 60, 0, 150, 150, 390};
+}
+
+void tst_Layout::frameSizing()
+{
+    QFETCH(QString, type);
+    QFETCH(int, length);
+    QFETCH(QList<Sub>, subs);
+    QFETCH(QList<int>, expected);
+
+    const bool h = type == QLatin1String("h");
+    m_window->resize(h ? QSize(length, 300) : QSize(300, length));
+    const auto info = splitFrame(type, subs);
+    auto *layout = new ThovraLayout(m_window.get(), info.get(), nullptr);
+    m_window->show();
+    QCOMPARE(layout->frame->geometry(), m_window->rect());
+    for (int i = 0; i < subs.size(); ++i) {
+        ThovraFrame *f = layout->frame->childeren.at(size_t(i));
+        const QString what = QStringLiteral("sub-frame %1: ").arg(i);
+        if (expected[2 * i] < 0) {
+            QVERIFY2(f->isHidden(), qPrintable(what + QLatin1String("shown")));
+            continue;
+        }
+        QVERIFY2(!f->isHidden(), qPrintable(what + QLatin1String("hidden")));
+        const QRect want = h ? QRect(expected[2 * i], 0, expected[2 * i + 1], 300)
+                             : QRect(0, expected[2 * i], 300, expected[2 * i + 1]);
+        QCOMPARE(f->geometry(), want);
+        // Every "p" frame's stack fills its frame.
+        QCOMPARE(f->page->geometry(), QRect(QPoint(0, 0), want.size()));
+    }
+}
+
+void tst_Layout::houseFramesAndFirstPages()
+{
+    houseLayout();
+    QCOMPARE(m_domus->layout, static_cast<IhovraLayoutTarget *>(m_layout));
+    QCOMPARE(m_layout->frame->getFrameById(2)->geometry(), QRect(0, 0, 320, 700));
+    QCOMPARE(m_layout->frame->getFrameById(3)->geometry(), QRect(320, 0, 680, 700));
+    ThovraPages *menu = stackOfFrame(2);
+    ThovraPages *content = stackOfFrame(3);
+    QCOMPARE(menu->pages().size(), size_t(1));
+    QCOMPARE(menu->lastController()->pc->Name, QStringLiteral("House"));
+    QCOMPARE(content->pages().size(), size_t(1));
+    QCOMPARE(content->lastController()->pc->Name, QStringLiteral("Living room"));
+    QCOMPARE(content->lastController()->geometry(), QRect(0, 0, 680, 700));
+    // The status icon sits on the first stack's page.
+    QCOMPARE(m_domus->statusIconHeader, menu->getStatusIconHeader());
+    QVERIFY(m_layout->hasPages());
+
+    // A narrower window keeps the menu at its fixed width.
+    m_window->resize(700, 500);
+    QCOMPARE(m_layout->frame->getFrameById(3)->geometry(), QRect(320, 0, 380, 500));
+    QCOMPARE(content->lastController()->size(), QSize(380, 500));
+}
+
+void tst_Layout::navigation()
+{
+    houseLayout();
+    ThovraPages *menu = stackOfFrame(2);
+    ThovraPages *content = stackOfFrame(3);
+    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    ThovraPageComponent *outside = m_config.basePage->findPage(5, 0, 20).back();
+
+    // From the menu: the page opens in the content frame, replacing its stack.
+    pageCalls().clear();
+    menu->lastController()->gotoPage(kitchen);
+    QCOMPARE(content->pages().size(), size_t(1));
+    QCOMPARE(content->lastController()->pc, kitchen);
+    QCOMPARE(menu->pages().size(), size_t(1));
+    QCOMPARE(callsOf(QStringLiteral("GoneToPage")), QStringList{QStringLiteral("House|GoneToPage|Kitchen")});
+
+    // From the content frame itself: pushed on its stack, with a back button.
+    content->lastController()->gotoPage(outside);
+    QCOMPARE(content->pages().size(), size_t(2));
+    ThovraPageHeader *header = content->lastController()->pageHeader;
+    QCOMPARE(header->pageName(), QStringLiteral("Outside"));
+    QCOMPARE(header->backButtonText(), QStringLiteral("Kitchen"));
+    header->back();
+    QCOMPARE(content->pages().size(), size_t(1));
+    QCOMPARE(content->lastController()->pc, kitchen);
+
+    // By number: opened in the base frame, else in the first visible page frame.
+    m_layout->GotoPageNr(5);
+    QCOMPARE(menu->lastController()->pc, outside);
+    QCOMPARE(menu->pages().size(), size_t(1));
+    m_layout->GotoPageNr(99);
+    QCOMPARE(menu->lastController()->pc, outside);
+
+    // Back to every frame's first page.
+    m_layout->returnToPage();
+    QCOMPARE(menu->lastController()->pc->Name, QStringLiteral("House"));
+    QCOMPARE(content->lastController()->pc->Name, QStringLiteral("Living room"));
+}
+
+void tst_Layout::pinProtectedPages_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("right PIN") << QStringLiteral("1234") << true;
+    QTest::newRow("wrong PIN") << QStringLiteral("4321") << false;
+    QTest::newRow("nothing typed") << QString() << false;
+}
+
+void tst_Layout::pinProtectedPages()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, opens);
+    houseLayout();
+    ThovraPages *content = stackOfFrame(3);
+    ThovraPageComponent *climate = m_config.basePage->findPage(4, 0, 20).back();
+    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    m_pinTyped = typed;
+
+    stackOfFrame(2)->lastController()->gotoPage(climate);
+    QCOMPARE(m_pinAsked.size(), 1);
+    QCOMPARE(content->lastController()->pc == climate, opens);
+    QCOMPARE(content->lastController()->pc->Name, opens ? QStringLiteral("Climate") : QStringLiteral("Living room"));
+
+    // A page without a PIN asks nothing.
+    stackOfFrame(2)->lastController()->gotoPage(kitchen);
+    QCOMPARE(m_pinAsked.size(), 1);
+    QCOMPARE(content->lastController()->pc, kitchen);
+}
+
+void tst_Layout::statusTextReachesEveryPage()
+{
+    houseLayout();
+    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    stackOfFrame(3)->lastController()->gotoPage(kitchen);
+    pageCalls().clear();
+
+    const QString status = QStringLiteral("S 1/1/2 1 x\r\nS 1/2/2 40 x\r\n");
+    m_domus->ProcessStatusData(status);
+    // Depth-first through the frames; every page of a stack, bottom first.
+    QCOMPARE(callsOf(QStringLiteral("processStatusData")),
+             QStringList({"House|processStatusData|" + status, "Living room|processStatusData|" + status,
+                          "Kitchen|processStatusData|" + status}));
+}
+
+void tst_Layout::valueRefresh()
+{
+    houseLayout();
+    QCOMPARE(m_layout->refreshTimer()->interval(), ThovraLayout::kRefreshMs);
+    QVERIFY(m_layout->refreshTimer()->isActive());
+
+    // Not connected: no request.
+    m_domus->hovraConnector()->status = 4;
+    m_sent.clear();
+    m_layout->RefreshValues();
+    QVERIFY(m_sent.isEmpty());
+
+    // Connected: one combined request for the values of every page on show.
+    m_domus->hovraConnector()->status = 2;
+    pageCalls().clear();
+    m_layout->RefreshValues();
+    QCOMPARE(callsOf(QStringLiteral("RefreshValues")),
+             QStringList({"House|RefreshValues", "Living room|RefreshValues"}));
+    QCOMPARE(m_sent.size(), 1);
+    QCOMPARE(m_sent[0]->postcom, QStringLiteral("/iphone/mstatus"));
+    const QString body = m_sent[0]->postbody.value_or(QStringList()).join(QLatin1Char('\n'));
+    QVERIFY2(body.contains(QStringLiteral("id=1/1/2")), qPrintable(body));
+    QVERIFY(!m_domus->multiRequestOpen());
+
+    // A page opened outside the refresh asks for its values in a combined request of its own.
+    m_sent.clear();
+    stackOfFrame(3)->lastController()->gotoPage(m_config.basePage->findPage(3, 0, 20).back());
+    QCOMPARE(m_sent.size(), 1);
+    QCOMPARE(m_sent[0]->postcom, QStringLiteral("/iphone/mstatus"));
+}
+
+void tst_Layout::alerts_data()
+{
+    QTest::addColumn<int>("maxEvery");
+    QTest::addColumn<int>("secondsLater");
+    QTest::addColumn<bool>("firesAgain");
+    QTest::newRow("every 5 minutes, 299 s later") << 2 << 299 << false;
+    QTest::newRow("every 5 minutes, 300 s later") << 2 << 300 << true;
+    QTest::newRow("every minute, 60 s later") << 1 << 60 << true;
+    QTest::newRow("unknown setting means a day") << 30 << 86399 << false;
+    QTest::newRow("no limit") << 0 << 1 << true;
+}
+
+void tst_Layout::alerts()
+{
+    QFETCH(int, maxEvery);
+    QFETCH(int, secondsLater);
+    QFETCH(bool, firesAgain);
+    houseLayout();
+    QDateTime now(QDate(2026, 3, 14), QTime(9, 26, 53));
+    hovraClock::setNowForTests([&now] { return now; });
+    QStringList sounds, shown;
+    int woken = 0, alertEvents = 0;
+    shellHooks().playSound = [&](const QString &s) { sounds << s; };
+    shellHooks().wakeMonitor = [&] { ++woken; };
+    m_layout->alertHooks.showMessage = [&](const QString &m, bool withImage) {
+        shown << m + (withImage ? QStringLiteral(" +image") : QString());
+    };
+    m_domus->onAlert = [&] { ++alertEvents; };
+    ThovraAlert *doorbell = m_domus->Alerts->FindAlert(12);
+    QVERIFY(doorbell);
+    doorbell->maxEvery = maxEvery;
+    doorbell->Message = QStringLiteral("[x] at the door [d] [t]");
+
+    m_domus->ProcessStatusData(QStringLiteral("A 12 0 Anna\r\nS 1/1/2 1 x\r\n"));
+    QCOMPARE(shown, QStringList{QStringLiteral("Anna at the door 14-03 09:26")});
+    QCOMPARE(sounds, QStringList{QStringLiteral("bell")});
+    QCOMPARE(woken, 1);
+    QCOMPARE(alertEvents, 1);
+    // The alert's page opens in the base frame (here: the first visible page frame).
+    QCOMPARE(stackOfFrame(2)->lastController()->pc->Name, QStringLiteral("Outside"));
+    // The status text still reaches the pages.
+    QCOMPARE(callsOf(QStringLiteral("processStatusData")).size(), 2);
+
+    now = now.addSecs(secondsLater);
+    m_domus->ProcessStatusData(QStringLiteral("A 12 0 Bob\r\n"));
+    QCOMPARE(alertEvents, firesAgain ? 2 : 1);
+    QCOMPARE(shown.size(), firesAgain ? 2 : 1);
+
+    // An unknown alert and an alert whose message is "-" (silent, nothing shown).
+    m_domus->ProcessStatusData(QStringLiteral("A 99 0 x\r\n"));
+    ThovraAlert *frost = m_domus->Alerts->FindAlert(13);
+    frost->Message = QStringLiteral("-");
+    frost->gotoPage = -1;
+    const int before = int(shown.size());
+    m_domus->ProcessStatusData(QStringLiteral("A 13 0 x\r\n"));
+    QCOMPARE(shown.size(), before);
+    QCOMPARE(sounds.size(), firesAgain ? 2 : 1);
+    QCOMPARE(alertEvents, firesAgain ? 3 : 2);
+}
+
+void tst_Layout::alertMessagePlaceholders()
+{
+    const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 5));
+    QCOMPARE(ThovraLayout::alertMessage(QStringLiteral("[x]: [d] [D] [t] [T] [y]"), QStringLiteral("21.5"), at),
+             QStringLiteral("21.5: 02-01 02-01-2026 03:04 03:04:05 [y]"));
+    // A value that looks like a placeholder stays as the device sent it.
+    QCOMPARE(ThovraLayout::alertMessage(QStringLiteral("Door [x]"), QStringLiteral("[t]"), at),
+             QStringLiteral("Door [t]"));
+}
+
+void tst_Layout::alertSnapshot()
+{
+    houseLayout();
+    QStringList shown;
+    QList<QImage> images;
+    m_layout->alertHooks.showMessage = [&](const QString &m, bool withImage) {
+        shown << m + (withImage ? QStringLiteral(" +image") : QString());
+    };
+    m_layout->alertHooks.setImage = [&](const QImage &img) { images << img; };
+    m_sent.clear();
+    // The snapshot requests among what was sent (opening the alert's page asks for values too).
+    auto snaps = [this] {
+        QList<ThovraRequest *> out;
+        for (ThovraRequest *r : m_sent)
+            if (r->postcom == QLatin1String("/iphone/getsnapshot"))
+                out << r;
+        return out;
+    };
+    m_domus->ProcessStatusData(QStringLiteral("A1 12 0 77 2 x\r\n"));
+    QCOMPARE(shown, QStringList{QStringLiteral("Someone is at the door +image")});
+    QCOMPARE(m_layout->lastsnapid, 77);
+    QTRY_COMPARE(snaps().size(), 1);
+    QCOMPARE(snaps()[0]->postcom, QStringLiteral("/iphone/getsnapshot"));
+    QVERIFY(snaps()[0]->postbody->join(QLatin1Char('\n')).contains(QStringLiteral("device=2")));
+
+    // An answer for another snapshot is not ours; a failure shows the "no picture" icon, a
+    // second one asks camera 0.
+    m_layout->answerReceived(52, false, 0, {}, {}, 76, {});
+    QVERIFY(images.isEmpty());
+    m_layout->answerReceived(52, false, 0, {}, {}, 77, {});
+    QCOMPARE(images.size(), 1);
+    QVERIFY(!images[0].isNull());
+    m_layout->answerReceived(52, true, 200, {}, QByteArray("no picture"), 77, {});
+    QCOMPARE(snaps().size(), 2);
+    QVERIFY(snaps()[1]->postbody->join(QLatin1Char('\n')).contains(QStringLiteral("device=0")));
+
+    QImage pic(40, 30, QImage::Format_ARGB32);
+    pic.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pic.save(&buffer, "PNG");
+    m_layout->answerReceived(52, true, 200, {}, png, 77, {});
+    QCOMPARE(images.size(), 2);
+    QCOMPARE(images[1].size(), QSize(40, 30));
+
+    // A device that keeps failing is not asked forever.
+    for (int i = 0; i < 10; ++i)
+        m_layout->answerReceived(52, false, 0, {}, {}, 77, {});
+    QVERIFY(snaps().size() < 6);
+}
+
+void tst_Layout::fullViewAndKilledPhase()
+{
+    houseLayout();
+    ThovraPages *content = stackOfFrame(3);
+
+    // Full view: the stack covers the layout; the end button comes back with the frame.
+    ThovraPageController *c = content->lastController();
+    c->setPreferFullView(true);
+    QVERIFY(c->hasFullScreenEndButton);
+    QVERIFY(c->pageHeader->hasBackButton());
+    QCOMPARE(content->parentWidget(), m_layout);
+    QCOMPARE(content->geometry(), m_layout->rect());
+    QVERIFY(m_layout->frame->isHidden());
+    c->back();
+    QVERIFY(!c->hasFullScreenEndButton);
+    QVERIFY(!c->pageHeader->hasBackButton());
+    QCOMPARE(content->parentWidget(), m_layout->frame->getFrameById(3));
+    QCOMPARE(content->geometry(), QRect(0, 0, 680, 700));
+    QVERIFY(!m_layout->frame->isHidden());
+
+    // Killed: no frames, no refresh, no status icon header; the same state again changes nothing.
+    int reloads = 0;
+    m_domus->onLayoutChanged = [&] { ++reloads; };
+    m_layout->changeKilledPhase(true);
+    QVERIFY(!m_layout->frame);
+    QVERIFY(!m_layout->refreshTimer());
+    QCOMPARE(m_domus->statusIconHeader, nullptr);
+    QVERIFY(!m_layout->hasPages());
+    m_layout->changeKilledPhase(true);
+    m_domus->ProcessStatusData(QStringLiteral("S 1/1/2 1 x\r\n"));
+    m_layout->RefreshValues();
+    QCOMPARE(reloads, 0);
+
+    // Alive again: refreshing, and the controller loads the cached layout anew.
+    m_layout->toggleKilledPhase();
+    QVERIFY(m_layout->refreshTimer() && m_layout->refreshTimer()->isActive());
+    QCOMPARE(reloads, 1);
+}
+
+void tst_Layout::grabs_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("classic") << 0 << 1;
+    QTest::newRow("design one, scheme 5") << 1 << 5;
+}
+
+void tst_Layout::grabs()
+{
+    QFETCH(int, design);
+    QFETCH(int, scheme);
+    ThovraPageController::setViewFactory({});
+    hDesign::setDesign(design, scheme, false, false);
+    houseLayout(QSize(900, 520));
+    m_domus->demo = 1;
+    m_domus->updateStatusIcon();
+    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    stackOfFrame(3)->lastController()->gotoPage(kitchen);
+
+    const QImage shot = m_layout->grab().toImage();
+    const QString dir = QStringLiteral(HOVRA_GRAB_DIR);
+    QDir().mkpath(dir);
+    QVERIFY(shot.save(dir + QStringLiteral("/layout-%1-%2.png").arg(design).arg(scheme)));
+
+    // The menu's header carries the status icon at its right; the content header has a back
+    // button at its left; below the headers the pages' backgrounds.
+    const int headerH = hDesign::px(50);
+    const QColor pageBg = QColor::fromRgba(design == 1 ? hDesign::pageBackgroundColor() : 0xFFFFFFFFu);
+    QCOMPARE(shot.pixelColor(160, headerH + 100), pageBg);
+    QCOMPARE(shot.pixelColor(600, headerH + 100), pageBg);
+    const QColor headerBg = shot.pixelColor(160, headerH * 3 / 4);
+    QVERIFY(headerBg != pageBg);
+    ThovraPageHeader *menuHeader = stackOfFrame(2)->lastController()->pageHeader;
+    QCOMPARE(menuHeader->statusIconNumber(), 419);
+    int iconPixels = 0;
+    for (int x = 320 - hDesign::px(40); x < 320 - hDesign::px(10); ++x)
+        for (int y = hDesign::px(10); y < headerH - hDesign::px(10); ++y)
+            iconPixels += shot.pixelColor(x, y) != shot.pixelColor(320 - hDesign::px(45), y) ? 1 : 0;
+    QVERIFY2(iconPixels > 20, "the status icon is not drawn");
+}
+
+QTEST_MAIN(tst_Layout)
+#include "tst_layout.moc"
