@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 using hDesign::px;
 
@@ -184,6 +185,19 @@ void TMessagePopups::showRec(const TPopupRec &rec, bool arrangeKeypad)
     setText(m_l2, rec.l2);
     setText(m_b1, rec.b1);
     setText(m_b2, rec.b2);
+    if (!withPin && !rec.l2.isEmpty()) {
+        // The height rule counts 70 characters a line; a message that wraps into more lines
+        // than that at the popup's font makes the popup taller, so no line is cut off.
+        m_l2->ensurePolished();
+        const int textWidth = px(300) - 2 * px(15);
+        const int need = QFontMetrics(m_l2->font())
+                             .boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignCenter,
+                                           m_l2->text())
+                             .height();
+        const int above = (rec.lb.isEmpty() ? px(10) : px(45)) + (rec.l1.isEmpty() ? 0 : px(24));
+        const int pixels = above + need + px(4) + px(32);
+        m_height = std::max(m_height, int(std::ceil(pixels / hDesign::scaleFactor())));
+    }
     // The answer Enter gives stands out: the first button, or "OK" (the second) of the keypad.
     m_b1->setProperty("primary", !withPin);
     m_b2->setProperty("primary", withPin);
@@ -215,18 +229,19 @@ void TMessagePopups::place()
         m_l1->setGeometry(margin, y, w - 2 * margin, px(22));
         y += px(24);
     }
+    // Below the keypad (which ends 37 pixels above the popup's bottom) the buttons stay clear of it.
+    const int bw = px(110), bh = px(26), by = h - bh - px(6);
     const TPopupRec *rec = current();
     const int l2len = rec ? int(rec->l2.size()) : 0;
     if (m_edit->isVisible()) {
         m_l2->setGeometry(margin, y, w - 2 * margin, px(22));
         m_edit->setGeometry((w - px(160)) / 2, px(68), px(160), px(28));
     } else {
-        m_l2->setGeometry(margin, y, w - 2 * margin, l2len > 70 ? std::max(px(20), h - px(80)) : px(40));
+        // The message fills the room down to the buttons.
+        m_l2->setGeometry(margin, y, w - 2 * margin, std::max(px(l2len > 70 ? 20 : 40), by - px(4) - y));
     }
     if (m_keypad->isVisible())
         m_keypad->move((w - m_keypad->width()) / 2, px(104));
-    // Below the keypad (which ends 37 pixels above the popup's bottom) the buttons stay clear of it.
-    const int bw = px(110), bh = px(26), by = h - bh - px(6);
     if (m_b1->isVisible() && m_b2->isVisible()) {
         m_b1->setGeometry(w / 2 - bw - px(10), by, bw, bh);
         m_b2->setGeometry(w / 2 + px(10), by, bw, bh);

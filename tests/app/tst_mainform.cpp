@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "DomusController.h"
 #include "MainForm.h"
 #include "MessagePopups.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void gotoMenu();
     void accountSwitching();
     void settingsSavedAtShutdown();
+    void closingEndsAWaitingQuestion();
     void restoredGeometryLandsOnAScreen_data();
     void restoredGeometryLandsOnAScreen();
     void grabWithPinPopup();
@@ -368,6 +371,19 @@ void TestMainForm::settingsSavedAtShutdown()
     QVERIFY(store.readAll().contains("kept"));
 }
 
+void TestMainForm::closingEndsAWaitingQuestion()
+{
+    DataDir data;
+    TMainForm w(quietOptions());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    // Installed as the dialog hook: the window answers through its popups.
+    QVERIFY(!askConfirm(QStringLiteral("Delete the scene?")));
+    QVERIFY(QFile::exists(data.settingsFile()));
+    QCOMPARE(w.popups().currentPopup(), 0);
+}
+
 void TestMainForm::restoredGeometryLandsOnAScreen_data()
 {
     QTest::addColumn<int>("left");
@@ -423,6 +439,18 @@ void TestMainForm::grabWithPinPopup()
     QVERIFY(dimmed.lightness() < before.pixelColor(10, 10).lightness());
     const QRect panel(w.popups().panel()->mapTo(&w, QPoint()), w.popups().panel()->size());
     QCOMPARE(shot.pixelColor(panel.left() + 20, panel.top() + 60), QColor::fromRgba(hDesign::cellColor()));
+
+    // A long message in a dark scheme: the text stays inside the popup, above its button.
+    w.popups().closePopup(w.popups().currentPopup());
+    hDesign::setDesign(1, 5, false, false);
+    w.popups().popupOK(QStringLiteral("Warning"), QString(QStringLiteral("The device did not answer in time. ")).repeated(5));
+    QLabel *message = w.popups().label2();
+    const QRect needed = message->fontMetrics().boundingRect(QRect(0, 0, message->width(), 100000),
+                                                            Qt::TextWordWrap | Qt::AlignCenter, message->text());
+    QVERIFY(w.popups().panel()->height() >= 120 + 2 * 17);
+    QVERIFY(message->height() >= needed.height());
+    QVERIFY(message->geometry().bottom() < w.popups().button1()->geometry().top());
+    w.grab().toImage().save(QStringLiteral(HOVRA_GRAB_DIR "/mainform-long-dark.png"));
 }
 
 void TestMainForm::soundsAreSilentWithoutDevice()
