@@ -3,14 +3,13 @@
 #include "BundledFonts.h"
 #include "CloudApi.h"
 #include "Log.h"
-#include "SettingsFile.h"
 #include "SoundPlayer.h"
-#include "StartWindow.h"
+#include "MainForm.h"
 #include "hovraBase.h"
-#include "hovraLang.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -56,7 +55,10 @@ int main(int argc, char *argv[])
                                            QStringLiteral("ADDR"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Start demonstration N at once."),
                                   QStringLiteral("N"));
-    parser.addOptions({dataDir, cloudUrl, cloudCa, searchAddress, demo});
+    const QCommandLineOption searchPort(QStringLiteral("search-port"),
+                                        QStringLiteral("UDP port the device search is sent to (default 2198)."),
+                                        QStringLiteral("PORT"));
+    parser.addOptions({dataDir, cloudUrl, cloudCa, searchAddress, searchPort, demo});
     parser.process(app);
 
     if (parser.isSet(dataDir))
@@ -72,27 +74,37 @@ int main(int argc, char *argv[])
     SoundPlayer::install();
     if (qobject_cast<QApplication *>(&app))
         loadBundledFonts();
-    fillLanguageList();
-    chooseStartLanguage();
 
-    ThovraAppSettings settings;
-    const QString settingsFile = getDataDir() + QStringLiteral("settings.xcf");
-    loadSettings(settingsFile, settings);
-    if (settings.DeviceName.isEmpty())
-        settings.DeviceName = getDeviceName();
-
-    StartWindow window(settings);
-    window.show();
-    const int rc = app.exec();
-
-    if (!window.isMaximized() && !window.isMinimized()) {
-        settings.windowLeft = window.x();
-        settings.windowTop = window.y();
-        settings.windowWidth = window.width();
-        settings.windowHeight = window.height();
+    const auto fail = [](const QString &message) {
+        fprintf(stderr, "hovra: %s\n", qPrintable(message));
+        shutdownBase();
+        return 2;
+    };
+    TMainFormOptions options = TMainFormOptions::fromEnvironment();
+    if (parser.isSet(searchAddress)) {
+        options.searchAddress = QHostAddress(parser.value(searchAddress));
+        if (options.searchAddress.isNull())
+            return fail(QStringLiteral("--search-address: not an IP address: ") + parser.value(searchAddress));
     }
-    saveSettings(settingsFile, settings);
-    Log(QStringLiteral("hovra stopped"));
+    if (parser.isSet(searchPort)) {
+        const int port = parser.value(searchPort).toInt();
+        if (port < 1 || port > 65535)
+            return fail(QStringLiteral("--search-port: not a port: ") + parser.value(searchPort));
+        options.searchPort = quint16(port);
+    }
+    int demoNumber = 0;
+    if (parser.isSet(demo)) {
+        demoNumber = parser.value(demo).toInt();
+        if (demoNumber < 1 || demoNumber > 3)
+            return fail(QStringLiteral("--demo: 1, 2 or 3"));
+    }
+
+    TMainForm window(options);
+    window.show();
+    if (demoNumber > 0)
+        window.GotoAccount(-demoNumber);
+    const int rc = app.exec();
+    window.shutdown();
     shutdownBase();
     return rc;
 }

@@ -1,0 +1,93 @@
+#include "DeviceSearch.h"
+
+#include "Log.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+ThovraSearcher::ThovraSearcher(QObject *parent) : QObject(parent) {}
+
+ThovraSearcher::~ThovraSearcher() = default;
+
+bool ThovraSearcher::start(const QHostAddress &address, quint16 port, quint16 listenPort)
+{
+    stop();
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(QHostAddress::AnyIPv4, listenPort, QUdpSocket::DefaultForPlatform) &&
+        (listenPort == 0 || !socket->bind(QHostAddress::AnyIPv4, 0))) {
+        Log(QStringLiteral("Device search: no port to listen on"));
+        return false;
+    }
+    if (address.isNull() || port == 0)
+        return false;
+    connect(socket.get(), &QUdpSocket::readyRead, this, &ThovraSearcher::readAnswers);
+    m_socket = std::move(socket);
+    m_socket->writeDatagram(QByteArrayLiteral("Searching hovras\n"), address, port);
+    return true;
+}
+
+void ThovraSearcher::stop()
+{
+    m_socket.reset();
+}
+
+bool ThovraSearcher::isListening() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::BoundState;
+}
+
+quint16 ThovraSearcher::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+TSearchAnswer ThovraSearcher::parseAnswer(const QByteArray &datagram)
+{
+    TSearchAnswer a;
+    if (datagram.contains("Tobrik") || !datagram.startsWith("Here I am"))
+        return a;
+    QString line = QString::fromUtf8(datagram.left(datagram.indexOf('\n') < 0 ? datagram.size() : datagram.indexOf('\n')));
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    static const QString named = QStringLiteral("Here I am - ");
+    static const QString numbered = QStringLiteral("Here I am # ");
+    if (line.startsWith(numbered)) {
+        const QString rest = line.mid(numbered.size());
+        const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+        const QString portText = dash < 0 ? rest : rest.left(dash);
+        bool ok = false;
+        const int port = portText.trimmed().toInt(&ok);
+        // A port the account could not use makes the answer worthless.
+        if (!ok || port < 1 || port > 65535)
+            return a;
+        a.port = port;
+        a.name = dash < 0 ? QString() : rest.mid(dash + 1);
+    } else if (line.startsWith(named)) {
+        a.name = line.mid(named.size());
+    }
+    a.valid = true;
+    return a;
+}
+
+void ThovraSearcher::readAnswers()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket->receiveDatagram(4096);
+        const TSearchAnswer a = parseAnswer(d.data());
+        if (!a.valid)
+            continue;
+        ++m_answers;
+        if (m_found)
+            continue;
+        m_found = true;
+        QHostAddress sender = d.senderAddress();
+        bool isV4 = false;
+        const quint32 v4 = sender.toIPv4Address(&isV4);
+        m_address = isV4 ? QHostAddress(v4).toString() : sender.toString();
+        m_name = a.name;
+        m_port = a.port;
+        Log(QStringLiteral("Device search: found ") + m_address);
+        if (onFound)
+            onFound();
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The message popups of the main window: a dim layer over the pages with one small panel
+// (big title, title, message, up to two buttons, optionally a numeric keypad). Popups are
+// queued: the first in the queue is shown, the others wait for it to close. The waiting kinds
+// (OK/Cancel, Yes/No, a choice, a PIN, a validation code) keep the event loop running until
+// their own popup is answered; each has its own answer, so nested or queued popups never hand
+// one caller another's result. When the layer goes away, every wait ends with "no".
+
+#include "hovraRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+struct TPopupRec
+{
+    QString lb; // big title
+    QString l1; // title
+    QString l2; // message
+    QString b1, b2;
+    TNProc bp1, bp2;
+    int id = 0;
+    QString pin; // not empty: the keypad is shown
+};
+
+class TMessagePopups : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMessagePopups(QWidget *parent = nullptr);
+    ~TMessagePopups() override;
+
+    // Returns the popup's id. ontop puts it first and shows it at once; otherwise it waits in
+    // the queue while another popup is shown.
+    int showPopup(const QString &bigl, const QString &l1, const QString &l2, const QString &b1, const QString &b2,
+                  TNProc b1p, TNProc b2p, bool ontop);
+    int showPopupEx(const QString &bigl, const QString &l1, const QString &l2, const QString &b1, const QString &b2,
+                    TNProc b1p, TNProc b2p, bool ontop, const QString &pin);
+    void closePopup(int nr);
+    void defaultClosePopup();
+    // A popup with `mess` as big title and an "OK" button that closes it.
+    int ShowLoadingWithText(const QString &mess);
+    // The loading popup ("Loading . . ." with "OK"), unless it is still queued.
+    void ShowLoadingForm();
+    // The same popup without buttons (while an account is being switched).
+    void ShowLoadingNoButtons();
+    void HideLoadingForm();
+
+    void popupOK(const QString &title, const QString &mess);
+    bool popupOC(const QString &title, const QString &mess);
+    bool popupYN(const QString &title, const QString &mess);
+    bool popupOC2(const QString &title, const QString &mess, const QString &but1, const QString &but2);
+    // Keypad, "Cancel" and "OK": true when "OK" is chosen and accept takes the entry.
+    bool popupPIN(const QString &title, const std::function<bool(const QString &)> &accept);
+    bool popupPIN(const QString &title, const QString &pin);
+    // Keypad: true when "OK" is chosen and the entry's digits, read as a number, equal code.
+    // While one is open a second call answers false at once.
+    bool popupMVC(const QString &title, const QString &mess, int code);
+
+    // Ends every wait with "no" and empties the queue (the window closes).
+    void cancelAll();
+
+    // A popup appeared or the last one closed: the window hides or shows its web views.
+    std::function<void(bool showing)> onShowingChanged;
+
+    // ---- State (the window and tests) ----
+    int currentPopup() const { return m_current; }
+    int loadingID() const { return m_loadingID; }
+    QList<int> queuedIds() const;
+    bool isShowing() const;
+    const TPopupRec *current() const;
+    QWidget *panel() const { return m_panel; }
+    QLabel *bigLabel() const { return m_big; }
+    QLabel *label1() const { return m_l1; }
+    QLabel *label2() const { return m_l2; }
+    QPushButton *button1() const { return m_b1; }
+    QPushButton *button2() const { return m_b2; }
+    QLineEdit *pinEdit() const { return m_edit; }
+    QWidget *keypad() const { return m_keypad; }
+    // The keypad key with that digit, or the erase key for -1.
+    QPushButton *key(int digit) const;
+    // The popup's height for a message (before the window's size limits it).
+    static int popupHeight(const QString &l2, bool withPin);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    struct Wait;
+    // Shows the popup first in the queue with buttons that answer it; waits for the answer.
+    std::shared_ptr<Wait> startWait(const QString &l1, const QString &l2, const QString &b1, const QString &b2,
+                                    const QString &pin);
+    static int waitFor(const std::shared_ptr<Wait> &w);
+    void showRec(const TPopupRec &rec, bool arrangeKeypad);
+    void place();
+    void buttonClicked(int which);
+    void applyDesign();
+
+    std::vector<TPopupRec> m_queue;
+    std::vector<std::weak_ptr<Wait>> m_waits;
+    int m_popupc = 0;
+    int m_current = 0;
+    int m_loadingID = 0;
+    int m_height = 120;
+    bool m_mvcpopup = false;
+    QWidget *m_panel = nullptr;
+    QLabel *m_big = nullptr;
+    QLabel *m_l1 = nullptr;
+    QLabel *m_l2 = nullptr;
+    QPushButton *m_b1 = nullptr;
+    QPushButton *m_b2 = nullptr;
+    QLineEdit *m_edit = nullptr;
+    QWidget *m_keypad = nullptr;
+    QPushButton *m_keys[11] = {};
+};
