@@ -7,6 +7,8 @@
 #include "Log.h"
 #include "MessagePopups.h"
 #include "PopupWindows.h"
+#include "ThovraPageHeader.h"
+#include "ThovraPages.h"
 #include "TaskDelayed.h"
 #include "ValueStore.h"
 #include "hDesign.h"
@@ -108,6 +110,8 @@ void TMainForm::FormCreate()
     m_domus = std::make_unique<TDomus>();
     m_domus->Lang = currentLanguage();
     m_domus->onLayoutChanged = [this] { LayoutChanged(); };
+    m_domus->onDeleteLayout = [this] { clearLayoutWidget(); };
+    ThovraPageHeader::setClickHandlers([this] { HeaderClick(); }, [this] { StatusIconClicked(); });
     m_domus->onUserAction = [this] { UserAction(); };
     m_domus->onGotoAccount = [this](int i) { GotoAccount(i); };
     m_domus->onGotoMenu = [this](int i) { GotoMenu(i); };
@@ -437,6 +441,7 @@ void TMainForm::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (m_firstShow) {
         m_firstShow = false;
+        ThovraPages::setSlideAnimations(true);
         if (m_options.search)
             m_searcher->start(m_options.searchAddress, m_options.searchPort, m_options.searchListenPort);
         updateMenu();

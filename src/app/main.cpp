@@ -4,6 +4,7 @@
 #include "CloudApi.h"
 #include "Log.h"
 #include "SoundPlayer.h"
+#include "LayoutFactory.h"
 #include "MainForm.h"
 #include "hovraBase.h"
 
@@ -99,6 +100,7 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--demo: 1, 2 or 3"));
     }
 
+    options.layoutFactory = makeLayoutWidget;
     TMainForm window(options);
     window.show();
     if (demoNumber > 0)

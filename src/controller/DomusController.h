@@ -194,6 +194,8 @@ public:
     void getSEMjson(quint64 id, ThovraPageComponent *sender, int tag) override;
     void resetVisiblePageComponents() override;
     TNProc onResetVisiblePageComponents;
+    // The page tree is about to be replaced: whatever shows it (the layout) must go first.
+    TNProc onDeleteLayout;
     // A layout document prescribes a design (type, colour scheme): the pages apply it.
     std::function<void(int type, int scheme)> onApplyDesign;
     // The picture list of the account changed: the image cache reloads it and fetches.

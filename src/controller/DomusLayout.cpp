@@ -14,6 +14,10 @@
 
 void TDomus::replaceTree(std::unique_ptr<ThovraPageComponent> tree)
 {
+    // The layout points into the old tree: it is taken down before the tree goes.
+    if (onDeleteLayout)
+        onDeleteLayout();
+    layout = nullptr;
     // Requests of the old tree's components lose their senders before the tree goes.
     m_componentSenders.clear();
     basePage = std::move(tree);

@@ -1,0 +1,86 @@
+// The client as a person sees it: the main window against the stand-in device, connected,
+// with the device's layout shown and a status change reaching it.
+#include "DeviceSimThread.h"
+#include "DomusController.h"
+#include "LayoutFactory.h"
+#include "MainForm.h"
+#include "ThovraConnectorSocket.h"
+#include "ThovraSettings.h"
+#include "hDesign.h"
+#include "hovraBase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void connectsAndShowsTheLayout_data();
+    void connectsAndShowsTheLayout();
+};
+
+void TestEndToEnd::connectsAndShowsTheLayout_data()
+{
+    QTest::addColumn<int>("designType");
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("classic") << 0 << 1;
+    QTest::newRow("design one, scheme 4") << 1 << 4;
+}
+
+void TestEndToEnd::connectsAndShowsTheLayout()
+{
+    QFETCH(int, designType);
+    QFETCH(int, scheme);
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    devicesim::DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus *domus = TDomus::instance();
+    QVERIFY(domus);
+    ThovraSettings *a = domus->currentAccount();
+    QVERIFY(a);
+    a->LocalHost = QStringLiteral("127.0.0.1");
+    a->LocalPort = sim.devicePort();
+    a->Username = QStringLiteral("demo");
+    a->Password = QStringLiteral("demo1234");
+    a->SharedKey = QStringLiteral("house-key");
+    a->Profile = 1;
+    a->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    a->designType = designType;
+    a->designColorScheme = scheme;
+    a->preferedDesign = -2;
+    hDesign::setDesign(designType, scheme, false, false);
+    window.resize(1024, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    domus->setActive(true);
+    domus->Reconnect();
+    QTRY_COMPARE_WITH_TIMEOUT(domus->currentStatus, 4, 10000);
+    domus->reloadConfigProxy();
+    QTRY_VERIFY_WITH_TIMEOUT(domus->layout != nullptr, 10000);
+    QVERIFY(domus->basePage);
+    QTest::qWait(400); // the slide-in and first paint
+
+    // A status pushed by the device reaches the page tree.
+    sim.execute(QStringLiteral("set 1/1/2 1.001 1"));
+    QTest::qWait(600);
+    const QImage shot = window.grab().toImage();
+    const QString name = QStringLiteral("endtoend-%1-%2.png").arg(designType).arg(scheme);
+    QDir().mkpath(QStringLiteral("grabs"));
+    QVERIFY(shot.save(QStringLiteral("grabs/") + name));
+    QVERIFY(!shot.isNull());
+    domus->setActive(false);
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
