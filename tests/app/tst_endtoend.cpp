@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@ class TestEndToEnd : public QObject
 private Q_SLOTS:
     void connectsAndShowsTheLayout_data();
     void connectsAndShowsTheLayout();
+    void cachedLayoutAtStart();
 };
 
 void TestEndToEnd::connectsAndShowsTheLayout_data()
@@ -27,7 +29,8 @@ void TestEndToEnd::connectsAndShowsTheLayout_data()
     QTest::addColumn<int>("designType");
     QTest::addColumn<int>("scheme");
     QTest::newRow("classic") << 0 << 1;
-    QTest::newRow("design one, scheme 4") << 1 << 4;
+    for (int scheme = 1; scheme <= 6; ++scheme)
+        QTest::newRow(qPrintable(QStringLiteral("design one, scheme %1").arg(scheme))) << 1 << scheme;
 }
 
 void TestEndToEnd::connectsAndShowsTheLayout()
@@ -80,6 +83,37 @@ void TestEndToEnd::connectsAndShowsTheLayout()
     QVERIFY(shot.save(QStringLiteral("grabs/") + name));
     QVERIFY(!shot.isNull());
     domus->setActive(false);
+    domus->Disconnect();
+    window.shutdown();
+}
+
+// A restart shows the cached layout at once, before any connection.
+void TestEndToEnd::cachedLayoutAtStart()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    {
+        TMainFormOptions options;
+        options.search = false;
+        options.layoutFactory = makeLayoutWidget;
+        TMainForm window(options);
+        TDomus *domus = TDomus::instance();
+        domus->currentAccount()->LocalHost = QStringLiteral("127.0.0.1");
+        domus->currentAccount()->LocalPort = 1; // nothing listens: the start must not wait for it
+        QVERIFY(domus->parseProfileXML(QString::fromUtf8(config.readAll())));
+        window.shutdown();
+    }
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus *domus = TDomus::instance();
+    QVERIFY(domus->basePage);
+    QVERIFY(domus->layout);
+    QVERIFY(!domus->connected);
+    window.shutdown();
 }
 
 QTEST_MAIN(TestEndToEnd)
