@@ -4,6 +4,7 @@
 #include "CloudApi.h"
 #include "Log.h"
 #include "SoundPlayer.h"
+#include "StartupProbe.h"
 #include "LayoutFactory.h"
 #include "MainForm.h"
 #include "hovraBase.h"
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
 
     options.layoutFactory = makeLayoutWidget;
     TMainForm window(options);
+    installStartupProbe(&window);
     window.show();
     if (demoNumber > 0)
         window.GotoAccount(-demoNumber);

@@ -1,0 +1,138 @@
+// Start-up: time from process start to the first painted frame of a cached layout with 50
+// pages, next to a plain Qt window of the same size (the toolkit's floor).
+// Run: build/default/bench/bench_startup [--runs N]
+#include "DomusController.h"
+#include "ThovraSettings.h"
+#include "hovraBase.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString configuration(int pages)
+{
+    // A menu column and a content area, page 1 the menu linking every room.
+    QString xml = QStringLiteral(
+        "<hovraconfig><md5>bench</md5><startpage>1</startpage>"
+        "<frame><type>h</type><baseframeid>0</baseframeid><pt>r</pt><pv>0</pv><pm>0</pm>"
+        "<id>1</id><target>0</target><page>-1</page><align>d</align></frame>"
+        "<frames><frame><type>p</type><baseframeid>0</baseframeid><pt>x</pt><pv>320</pv><pm>0</pm>"
+        "<id>2</id><target>3</target><page>1</page><align>l</align></frame>"
+        "<frame><type>p</type><baseframeid>0</baseframeid><pt>r</pt><pv>0</pv><pm>0</pm>"
+        "<id>3</id><target>3</target><page>2</page><align>l</align></frame></frames>");
+    const auto component = [](int page, int order, const QString &type, const QString &desc, const QString &sg,
+                              const QString &value) {
+        return QStringLiteral("<component><page>%1</page><order>%2</order><type>%3</type><desc>%4</desc>"
+                              "<statusgroup>%5</statusgroup><sendgroup>%5</sendgroup><value>%6</value><extra></extra>"
+                              "<rawextra></rawextra><iex>0</iex></component>")
+            .arg(page)
+            .arg(order)
+            .arg(type, desc, sg, value);
+    };
+    for (int p = 1; p <= pages; ++p) {
+        xml += component(p, 1, QStringLiteral("page"), p == 1 ? QStringLiteral("House") : QStringLiteral("Room %1").arg(p),
+                         QString(), QString::number(p));
+        if (p == 1) {
+            for (int q = 2; q <= pages; ++q)
+                xml += component(1, q, QStringLiteral("subpage"), QStringLiteral("Room %1").arg(q), QString(),
+                                 QString::number(q));
+            continue;
+        }
+        for (int c = 0; c < 12; ++c)
+            xml += component(p, c + 2, QStringLiteral("switch"), QStringLiteral("Light %1").arg(c),
+                             QStringLiteral("%1/1/%2").arg(p).arg(c), QStringLiteral("0"));
+    }
+    return xml + QStringLiteral("</hovraconfig>");
+}
+
+double runOnce(const QString &program, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {});
+    if (!p.waitForStarted(10000))
+        return -1;
+    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
+        if (p.canReadLine() && p.readLine().startsWith("painted")) {
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (!p.waitForFinished(5000))
+                p.kill();
+            return ms;
+        }
+        p.waitForReadyRead(20);
+        if (t.elapsed() > 30000) {
+            p.kill();
+            break;
+        }
+    }
+    p.waitForFinished(5000);
+    return -1;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("runs of each program"), QStringLiteral("N"),
+                                  QStringLiteral("7"));
+    parser.addOption(runs);
+    parser.addHelpOption();
+    parser.process(app);
+
+    // A data folder with one account whose 50-page layout is cached.
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    {
+        TDomus domus;
+        auto account = std::make_unique<ThovraSettings>();
+        account->Accountname = QStringLiteral("Bench");
+        domus.prefs.accounts.push_back(std::move(account));
+        domus.dataDir = getDataDir();
+        if (!domus.parseProfileXML(configuration(50))) {
+            std::fprintf(stderr, "the generated configuration did not read\n");
+            return 1;
+        }
+        domus.saveSettingsFile();
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOVRA_DATA_DIR"), dir.path());
+    env.insert(QStringLiteral("HOVRA_STARTUP_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOVRA_SEARCH_ADDRESS"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("HOVRA_CLOUD_URL"), QString());
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString binDir = QCoreApplication::applicationDirPath();
+    const QString client = QStringLiteral(HOVRA_CLIENT_PATH);
+    const QString floorProgram = binDir + QStringLiteral("/minimal_window");
+    std::vector<double> clientMs, floorMs;
+    for (int i = 0; i < parser.value(runs).toInt(); ++i) {
+        floorMs.push_back(runOnce(floorProgram, env));
+        clientMs.push_back(runOnce(client, env));
+    }
+    const double c = median(clientMs), f = median(floorMs);
+    if (c < 0 || f < 0) {
+        std::fprintf(stderr, "a program did not paint (client %.0f, floor %.0f)\n", c, f);
+        return 1;
+    }
+    std::printf("start-up to first painted frame: client %.0f ms (50 cached pages), plain Qt window %.0f ms, "
+                "ratio %.2f (median of %d runs, platform %s)\n",
+                c, f, c / f, int(clientMs.size()), qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
+    return 0;
+}

@@ -1,0 +1,6 @@
+#pragma once
+class QWidget;
+
+// For the start-up benchmark: with HOVRA_STARTUP_PROBE set, the program prints "painted" and
+// quits once the window has painted its first frame with the layout in it.
+void installStartupProbe(QWidget *window);
