@@ -21,7 +21,11 @@ QStringList loadBundledFonts()
     QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.otf"), QStringLiteral("*.ttf")},
                     QDir::Files);
     while (it.hasNext()) {
-        const int id = QFontDatabase::addApplicationFont(it.next());
+        const QString file = it.next();
+        // Registering a face costs start-up time: the pages draw no italics and no medium weight.
+        if (file.contains(QLatin1String("Italic")) || file.contains(QLatin1String("Medium")))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0)
             continue;
         for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
