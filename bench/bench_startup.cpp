@@ -1,5 +1,6 @@
 // Start-up: time from process start to the first painted frame of a cached layout with 50
-// pages, next to a plain Qt window of the same size (the toolkit's floor).
+// pages, next to a plain Qt window of the same size that draws a line of text (the toolkit's
+// floor for a window with text).
 // Run: build/default/bench/bench_startup [--runs N]
 #include "DomusController.h"
 #include "ThovraSettings.h"

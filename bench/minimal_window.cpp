@@ -1,4 +1,5 @@
 // The toolkit's floor for the start-up benchmark: a plain window of the client's size that
+// draws one line of text (so it pays the font system's start like any window with text) and
 // quits after its first paint.
 #include <QApplication>
 #include <QPainter>
@@ -11,7 +12,9 @@ class Window : public QWidget
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter(this).fillRect(rect(), QColor(0xEF, 0xEF, 0xF4));
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xEF, 0xEF, 0xF4));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Living room"));
         if (!m_done) {
             m_done = true;
             QTimer::singleShot(0, qApp, [] {

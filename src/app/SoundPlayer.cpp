@@ -4,14 +4,23 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
-#include <memory>
+#include <QLibrary>
 
 namespace SoundPlayer {
+
+namespace {
+using PlayFn = void (*)(const QString &);
+
+// The sound module next to the program, loaded once on first use; none: no sounds.
+PlayFn player()
+{
+    static PlayFn fn = [] {
+        static QLibrary module(getProgramDir() + QStringLiteral("hovra_sound"));
+        return reinterpret_cast<PlayFn>(module.resolve("hovraPlaySoundFile"));
+    }();
+    return fn;
+}
+} // namespace
 
 void play(const QString &name)
 {
@@ -20,16 +29,10 @@ void play(const QString &name)
         name.contains(QStringLiteral("..")))
         return;
     const QString path = getProgramDir() + QStringLiteral("Sounds/") + name + QStringLiteral(".wav");
-    if (!QFile::exists(path) || QMediaDevices::audioOutputs().isEmpty())
+    if (!QFile::exists(path))
         return;
-    static QHash<QString, std::shared_ptr<QSoundEffect>> effects;
-    std::shared_ptr<QSoundEffect> &effect = effects[path];
-    if (!effect) {
-        effect = std::make_shared<QSoundEffect>();
-        effect->setSource(QUrl::fromLocalFile(path));
-        effect->setVolume(1.0);
-    }
-    effect->play();
+    if (PlayFn fn = player())
+        fn(path);
 }
 
 void install()
