@@ -57,6 +57,7 @@ TMainForm::~TMainForm()
     dialogHooks() = DialogHooks();
     hDesign::setOnDesignChanged(nullptr);
     hDesign::setAccountAccess({});
+    ThovraPageHeader::setClickHandlers({}, {});
     setLogListener(nullptr);
     // The layout asks the controller to forget it: it goes before the controller.
     clearLayoutWidget();
