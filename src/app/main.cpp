@@ -74,8 +74,7 @@ int main(int argc, char *argv[])
     openLogFile(getDataDir() + QStringLiteral("log.txt"));
     Log(QStringLiteral("hovra ") + QCoreApplication::applicationVersion() + QStringLiteral(" starting"));
     SoundPlayer::install();
-    if (qobject_cast<QApplication *>(&app))
-        loadBundledFonts();
+    // The fonts of the design in use are registered when the design is applied.
 
     const auto fail = [](const QString &message) {
         fprintf(stderr, "hovra: %s\n", qPrintable(message));

@@ -11,14 +11,22 @@ const QString kTextFamily = QStringLiteral("Liberation Sans");
 
 } // namespace
 
-QStringList loadBundledFonts()
+namespace {
+
+QStringList &loadedFamilies()
 {
     static QStringList families;
-    static bool loaded = false;
-    if (loaded)
-        return families;
-    loaded = true;
-    QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.otf"), QStringLiteral("*.ttf")},
+    return families;
+}
+
+// Registers the faces whose file names start with prefix, once.
+void loadFaces(const QString &prefix)
+{
+    static QStringList done;
+    if (done.contains(prefix))
+        return;
+    done << prefix;
+    QDirIterator it(QStringLiteral(":/fonts"), {prefix + QStringLiteral("*.otf"), prefix + QStringLiteral("*.ttf")},
                     QDir::Files);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -29,14 +37,27 @@ QStringList loadBundledFonts()
         if (id < 0)
             continue;
         for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-            if (!families.contains(family))
-                families.append(family);
+            if (!loadedFamilies().contains(family))
+                loadedFamilies().append(family);
         }
     }
-    families.sort();
+    loadedFamilies().sort();
     QFont::insertSubstitution(QStringLiteral("SF Pro Display"), kDisplayFamily);
     QFont::insertSubstitution(QStringLiteral("Arial"), kTextFamily);
-    return families;
+}
+
+} // namespace
+
+void loadBundledFontsFor(int designType)
+{
+    loadFaces(designType == 1 ? QStringLiteral("InterDisplay") : QStringLiteral("LiberationSans"));
+}
+
+QStringList loadBundledFonts()
+{
+    loadFaces(QStringLiteral("InterDisplay"));
+    loadFaces(QStringLiteral("LiberationSans"));
+    return loadedFamilies();
 }
 
 QString bundledFamily(const QString &requested)

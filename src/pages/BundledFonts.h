@@ -12,5 +12,9 @@
 // the same list without loading again. Needs a QGuiApplication.
 QStringList loadBundledFonts();
 
+// Registers only the faces one design draws with (design one: Inter Display; classic:
+// Liberation Sans), each family once: registering fonts is a large part of start-up.
+void loadBundledFontsFor(int designType);
+
 // The bundled family that stands in for a family the design names; other names unchanged.
 QString bundledFamily(const QString &requested);

@@ -1,6 +1,9 @@
 #include "hDesign.h"
 
+#include "BundledFonts.h"
 #include "ThovraSettings.h"
+
+#include <QGuiApplication>
 
 #include <array>
 
@@ -104,6 +107,9 @@ void setDesign(int type, int scheme, bool autoDark, bool save)
 {
     state().type = type;
     state().scheme = scheme;
+    // The faces of this design are registered when it is first used.
+    if (QCoreApplication::instance() && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        loadBundledFontsFor(type);
     if (!save)
         return;
     ThovraSettings *account = state().accounts.current ? state().accounts.current() : nullptr;
