@@ -97,9 +97,9 @@ TDomus *TDomus::instance()
 
 void TDomus::log(const QString &text)
 {
+    // The log reaches the shell's log view through its listener; onLog carries the
+    // connection's own lines.
     Log(text);
-    if (onLog)
-        onLog(text);
 }
 
 void TDomus::UserAction()
