@@ -198,6 +198,19 @@ ThovraConThread *ThovraConnector::newThread()
     return raw;
 }
 
+ThovraConThread *ThovraConnector::newAccountThread()
+{
+    ThovraConThread *t = newThread();
+    t->Username = settings->Username;
+    t->Password = settings->Password;
+    t->SharedKey = settings->SharedKey;
+    t->AppToken = settings->AppToken;
+    t->CertStr = settings->appcert;
+    t->typedValidationCode = settings->manMVC;
+    t->settings = settings;
+    return t;
+}
+
 void ThovraConnector::retire(ThovraConThread *t)
 {
     if (!t || isRetired(t))
@@ -263,17 +276,8 @@ void ThovraConnector::Connect()
         retire(localCon);
     if (remoteCon)
         retire(remoteCon);
-    localCon = newThread();
-    remoteCon = newThread();
-    for (ThovraConThread *t : {localCon, remoteCon}) {
-        t->Username = settings->Username;
-        t->Password = settings->Password;
-        t->SharedKey = settings->SharedKey;
-        t->AppToken = settings->AppToken;
-        t->CertStr = settings->appcert;
-        t->typedValidationCode = settings->manMVC;
-        t->settings = settings;
-    }
+    localCon = newAccountThread();
+    remoteCon = newAccountThread();
     localCon->Host = settings->LocalHost;
     localCon->Port = settings->LocalPort;
     remoteCon->Host = settings->RemoteHost;
@@ -347,14 +351,7 @@ void ThovraConnector::RequestEx(ThovraRequest *r, bool persistifconnected, int l
             return;
         }
     }
-    ThovraConThread *t = newThread();
-    t->Username = settings->Username;
-    t->Password = settings->Password;
-    t->SharedKey = settings->SharedKey;
-    t->AppToken = settings->AppToken;
-    t->CertStr = settings->appcert;
-    t->typedValidationCode = settings->manMVC;
-    t->settings = settings;
+    ThovraConThread *t = newAccountThread();
     const bool remote = localremote == 2 || (localremote != 1 && !local);
     if (remote) {
         t->Host = settings->RemoteHost;

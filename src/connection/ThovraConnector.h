@@ -66,6 +66,8 @@ private:
     friend class TConListener;
 
     ThovraConThread *newThread();
+    // A thread with the account's credentials, app token and trusted certificate.
+    ThovraConThread *newAccountThread();
     // Stops a thread: closes its connection; it is freed once it has ended. Its request
     // failures still reach their askers; nothing else it reports is heard.
     void retire(ThovraConThread *t);

@@ -1,5 +1,7 @@
 #include "DocumentBuilders.h"
 
+#include "hovraBase.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -62,20 +64,7 @@ QString xmlEscapeText(const QString &text)
 
 QString singleLineValue(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    bool inBreak = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (!inBreak)
-                out += QLatin1Char(' ');
-            inBreak = true;
-        } else {
-            out += c;
-            inBreak = false;
-        }
-    }
-    return out;
+    return singleLine(text);
 }
 
 QString decimalText(double v)
@@ -128,17 +117,8 @@ QString buildSceneDocument(int sceneid, const QList<SceneListItem *> &enabled)
 QString buildScenePreview(const QList<SceneListItem *> &items)
 {
     QString out;
-    for (const SceneListItem *i : items) {
-        if (i->iscommand) {
-            out += QLatin1String("0 -10 0 0 0 0 0 ") + singleLineValue(i->command() + commandText(*i)) + QLatin1Char('\n');
-        } else if (i->rtype >= 0) {
-            out += QStringList{QString::number(i->id), QString::number(i->rtype), QString::number(i->ival()),
-                               decimalText(i->fval()), QString::number(i->rval()), QString::number(i->gval()),
-                               QString::number(i->bval())}
-                       .join(QLatin1Char(' '))
-                 + QLatin1Char('\n');
-        }
-    }
+    for (const SceneListItem *i : items)
+        out += i->previewText();
     return out;
 }
 

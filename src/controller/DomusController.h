@@ -273,6 +273,10 @@ private:
                               QObject *sender, bool doReturn = true);
     void send(ThovraRequest *r, Send how);
     void sendOrDemo(ThovraRequest *r, Send how);
+    // The value request of a group: a sub-request of the open batch (batched) or a new pending
+    // request, not yet sent.
+    ThovraRequest *valueRequest(const QString &statusgroup, QObject *Sender, int Tag, bool &batched);
+    ThovraRequest *semJsonRequest(QObject *Sender, int sid);
     void dispatch(ThovraRequest *r, Route route);
     bool md5Body(QString &out) const;
     QString md5Line() const;

@@ -89,26 +89,21 @@ void TDomus::loadLayout()
 
 void TDomus::getValueForGroup(const QString &group, ThovraPageComponent *sender, int tag)
 {
-    if (m_multiGetStarted) {
-        getValueForGroup(group, static_cast<QObject *>(nullptr), tag);
-        m_componentSenders.insert(m_multiGetRequests.back().get(), sender);
-        m_multiGetRequests.back()->doReturn = true;
-        return;
-    }
-    const int before = pendingCount();
-    getValueForGroup(group, static_cast<QObject *>(nullptr), tag);
-    if (pendingCount() > before)
-        m_componentSenders.insert(m_pending.back().get(), sender);
+    // The component is known before the request goes: a demonstration may answer at once.
+    bool batched = false;
+    ThovraRequest *r = valueRequest(group, nullptr, tag, batched);
+    m_componentSenders.insert(r, sender);
+    if (!batched)
+        sendOrDemo(r, Send::Channel);
 }
 
 void TDomus::getSEMjson(quint64 id, ThovraPageComponent *sender, int tag)
 {
-    const int before = pendingCount();
-    getSEMjson(static_cast<QObject *>(nullptr), int(id));
-    if (pendingCount() > before) {
-        m_pending.back()->tag = tag;
-        m_componentSenders.insert(m_pending.back().get(), sender);
-    }
+    const int sid = int(id);
+    ThovraRequest *r = semJsonRequest(nullptr, sid);
+    r->tag = tag;
+    m_componentSenders.insert(r, sender);
+    send(r, sid != 0 ? Send::Channel : Send::OneShot);
 }
 
 void TDomus::resetVisiblePageComponents()

@@ -9,14 +9,6 @@
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
-
-// A value placed on a body line of its own: line breaks would start new lines.
-QString oneLine(QString s)
-{
-    s.remove(QLatin1Char('\r'));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return s;
-}
 } // namespace
 
 QString TDomus::md5Line() const
@@ -105,9 +97,10 @@ void TDomus::sendOrDemo(ThovraRequest *r, Send how)
 
 // ---- Values ---------------------------------------------------------------------------------
 
-void TDomus::getValueForGroup(const QString &statusgroup, QObject *Sender, int Tag)
+ThovraRequest *TDomus::valueRequest(const QString &statusgroup, QObject *Sender, int Tag, bool &batched)
 {
-    if (m_multiGetStarted) {
+    batched = m_multiGetStarted;
+    if (batched) {
         auto sub = std::make_unique<ThovraRequest>();
         sub->snid = statusgroup;
         sub->toDo = 1;
@@ -115,20 +108,28 @@ void TDomus::getValueForGroup(const QString &statusgroup, QObject *Sender, int T
         sub->tag = Tag;
         sub->doReturn = true;
         m_multiGetRequests.push_back(std::move(sub));
-        m_multiGetString += QStringLiteral("id=") + statusgroup + CRLF;
-        return;
+        m_multiGetString += QStringLiteral("id=") + singleLine(statusgroup) + CRLF;
+        return m_multiGetRequests.back().get();
     }
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/status"), 2, -1,
-                                  md5Line() + QStringLiteral("id=") + oneLine(statusgroup) + CRLF, 1, Sender);
+                                  md5Line() + QStringLiteral("id=") + singleLine(statusgroup) + CRLF, 1, Sender);
     r->tag = Tag;
     r->snid = statusgroup;
-    sendOrDemo(r, Send::Channel);
+    return r;
+}
+
+void TDomus::getValueForGroup(const QString &statusgroup, QObject *Sender, int Tag)
+{
+    bool batched = false;
+    ThovraRequest *r = valueRequest(statusgroup, Sender, Tag, batched);
+    if (!batched)
+        sendOrDemo(r, Send::Channel);
 }
 
 void TDomus::setValueForGroup(const QString &group, const QString &EIS, const QString &value, QObject *Sender)
 {
-    const QString lines = QStringLiteral("group=") + oneLine(group) + CRLF + QStringLiteral("eis=") + oneLine(EIS) + CRLF +
-                          QStringLiteral("value=") + oneLine(value) + CRLF;
+    const QString lines = QStringLiteral("group=") + singleLine(group) + CRLF + QStringLiteral("eis=") + singleLine(EIS) + CRLF +
+                          QStringLiteral("value=") + singleLine(value) + CRLF;
     if (m_multiSendStarted) {
         m_multiSendString += lines;
         return;
@@ -141,8 +142,8 @@ void TDomus::setValueForGroup(const QString &group, const QString &EIS, const QS
 void TDomus::setValueForCID(const QString &value, const QString &CID, int valuetype, QObject *Sender)
 {
     const QString type = valuetype == 1 ? QStringLiteral("i") : valuetype == 2 ? QStringLiteral("f") : QStringLiteral("s");
-    const QString line = QStringLiteral("cid=") + oneLine(CID) + QStringLiteral(",type=") + type +
-                         QStringLiteral(",value=") + oneLine(value) + CRLF;
+    const QString line = QStringLiteral("cid=") + singleLine(CID) + QStringLiteral(",type=") + type +
+                         QStringLiteral(",value=") + singleLine(value) + CRLF;
     if (m_multiSendStarted) {
         m_multiSendString += line;
         return;
@@ -209,17 +210,22 @@ void TDomus::getSEMhtml(QObject *Sender, bool combinedfases, int chart, int phas
     send(newRequest(QStringLiteral("/semcharts"), 2, -1, body, 42, Sender), Send::OneShot);
 }
 
-void TDomus::getSEMjson(QObject *Sender, int sid)
+ThovraRequest *TDomus::semJsonRequest(QObject *Sender, int sid)
 {
     ThovraRequest *r = newRequest(QStringLiteral("/semjson"), 2, -1,
                                   md5Line() + QStringLiteral("sid=") + QString::number(sid) + CRLF, 43, Sender);
     r->snid = QString::number(sid);
-    send(r, sid != 0 ? Send::Channel : Send::OneShot);
+    return r;
+}
+
+void TDomus::getSEMjson(QObject *Sender, int sid)
+{
+    send(semJsonRequest(Sender, sid), sid != 0 ? Send::Channel : Send::OneShot);
 }
 
 void TDomus::execOnSEM(QObject *Sender, int sid, const QString &command)
 {
-    ThovraRequest *r = newRequest(QStringLiteral("/semset"), 2, -1, md5Line() + oneLine(command) + CRLF, 44, Sender);
+    ThovraRequest *r = newRequest(QStringLiteral("/semset"), 2, -1, md5Line() + singleLine(command) + CRLF, 44, Sender);
     r->snid = QString::number(sid);
     send(r, Send::OneShot);
 }
@@ -316,7 +322,7 @@ void TDomus::renameScene(int sceneID, const QString &newName, QObject *Sender)
         return;
     send(newRequest(QStringLiteral("/iphone/renamescene"), 3, 2,
                     md5Line() + QStringLiteral("sid=") + QString::number(sceneID) + CRLF + QStringLiteral("name=") +
-                        oneLine(newName) + CRLF,
+                        singleLine(newName) + CRLF,
                     26, Sender),
          Send::OneShot);
 }
@@ -469,7 +475,7 @@ void TDomus::getLocalImage(int imageProfile, int imageID, QObject *Sender)
 
 void TDomus::getSonosImage(const QString &urls, QObject *Sender)
 {
-    send(newRequest(QStringLiteral("/iphone/proxysonosimage"), 3, 3, CRLF + CRLF + oneLine(urls) + CRLF, 55, Sender),
+    send(newRequest(QStringLiteral("/iphone/proxysonosimage"), 3, 3, CRLF + CRLF + singleLine(urls) + CRLF, 55, Sender),
          Send::OneShot);
 }
 
@@ -483,8 +489,8 @@ void TDomus::checkAccountSettings(const QString &UN, const QString &PW, const QS
     ThovraSettings *a = currentAccount();
     m_connector->settings = a;
     ThovraRequest *r = newRequest(QStringLiteral("/iphone/serialget"), 3, -1,
-                                  QStringLiteral("username=") + oneLine(UN) + CRLF + QStringLiteral("password=") +
-                                      oneLine(PW) + CRLF + QStringLiteral("sk=") + oneLine(SK) + CRLF +
+                                  QStringLiteral("username=") + singleLine(UN) + CRLF + QStringLiteral("password=") +
+                                      singleLine(PW) + CRLF + QStringLiteral("sk=") + singleLine(SK) + CRLF +
                                       QStringLiteral("version=3") + CRLF + CRLF,
                                   12, Sender);
     r->tag = tag;

@@ -10,13 +10,9 @@
 class TValueWriter;
 class TValueReader;
 
-class ThovraFrameInfo
+// The fields of one frame, shared by the description and the frame panel built from it.
+struct ThovraFrameFields
 {
-public:
-    ThovraFrameInfo() = default;
-    ThovraFrameInfo(const ThovraFrameInfo &) = delete;
-    ThovraFrameInfo &operator=(const ThovraFrameInfo &) = delete;
-
     QString frameAlign = QStringLiteral("d");
     QString frameType = QStringLiteral("p");
     QString framePt = QStringLiteral("r");
@@ -26,6 +22,15 @@ public:
     int frameTarget = -1;
     int framePage = -1;
     int baseframeid = 0;
+};
+
+class ThovraFrameInfo : public ThovraFrameFields
+{
+public:
+    ThovraFrameInfo() = default;
+    ThovraFrameInfo(const ThovraFrameInfo &) = delete;
+    ThovraFrameInfo &operator=(const ThovraFrameInfo &) = delete;
+
     std::vector<std::unique_ptr<ThovraFrameInfo>> childeren;
 
     // Depth-first, this frame first; -2 stands for this frame's baseframeid.

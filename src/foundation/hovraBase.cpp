@@ -74,6 +74,22 @@ void splitText(QChar delimiter, const QString &text, QStringList &list)
     list = text.split(delimiter, Qt::KeepEmptyParts);
 }
 
+QString singleLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (const QChar c : text) {
+        const bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        if (lineBreak && !inBreak)
+            out += QLatin1Char(' ');
+        else if (!lineBreak)
+            out += c;
+        inBreak = lineBreak;
+    }
+    return out;
+}
+
 QStringList newStringList(const QString &text)
 {
     return QStringList{text};

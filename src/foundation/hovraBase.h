@@ -21,6 +21,9 @@ QString floatToStrDot(double v);
 // ---- Text ---------------------------------------------------------------------------------
 // Strict split: only the delimiter splits; spaces stay part of the pieces.
 void splitText(QChar delimiter, const QString &text, QStringList &list);
+// The text on one line: every run of CR and LF becomes one space. For values placed on a
+// body line of their own, where a line break would start a new line.
+QString singleLine(const QString &text);
 // A list whose one item is the whole text (line breaks stay inside that item).
 QStringList newStringList(const QString &text);
 

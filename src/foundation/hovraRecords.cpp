@@ -110,26 +110,23 @@ SceneListItem *SceneListItem::findCommandItem(const QString &c)
 
 QString SceneListItem::previewText() const
 {
-    // One line per item: line breaks in a command or text value would start new ones.
-    const auto oneLine = [](QString t) {
-        t.remove(QLatin1Char('\r'));
-        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return t;
-    };
+    // One line per item: line breaks in a command or text value would start new ones. A value
+    // that is not a number goes as 0.
+    const auto decimal = [](double v) { return std::isfinite(v) ? floatToStrDot(v) : QStringLiteral("0"); };
     if (iscommand) {
-        QString text = oneLine(m_command);
+        QString text = singleLine(m_command);
         if (rtype == 2)
             text += QLatin1Char(',') + QString::number(m_ival);
         else if (rtype == 3)
-            text += QLatin1Char(',') + floatToStrDot(m_fval);
+            text += QLatin1Char(',') + decimal(m_fval);
         else if (rtype == 4 || rtype == 5)
-            text += QLatin1Char(',') + oneLine(m_sval);
+            text += QLatin1Char(',') + singleLine(m_sval);
         return QStringLiteral("0 -10 0 0 0 0 0 ") + text + QLatin1Char('\n');
     }
     if (rtype < 0)
         return {};
     const QStringList parts{QString::number(id),     QString::number(rtype), QString::number(m_ival),
-                            floatToStrDot(m_fval),   QString::number(m_rval), QString::number(m_gval),
+                            decimal(m_fval),         QString::number(m_rval), QString::number(m_gval),
                             QString::number(m_bval)};
     return parts.join(QLatin1Char(' ')) + QLatin1Char('\n');
 }

@@ -23,15 +23,7 @@ ThovraFrame::~ThovraFrame()
 ThovraFrame *ThovraFrame::fromInfo(const ThovraFrameInfo &info, QWidget *owner)
 {
     auto *f = new ThovraFrame(owner);
-    f->frameAlign = info.frameAlign;
-    f->frameType = info.frameType;
-    f->framePt = info.framePt;
-    f->framePv = info.framePv;
-    f->framePm = info.framePm;
-    f->frameId = info.frameId;
-    f->frameTarget = info.frameTarget;
-    f->framePage = info.framePage;
-    f->baseframeid = info.baseframeid;
+    static_cast<ThovraFrameFields &>(*f) = info;
     for (const auto &c : info.childeren)
         f->childeren.push_back(fromInfo(*c, f));
     return f;

@@ -3,17 +3,18 @@
 // area among sub-frames side by side ("h") or top to bottom ("v"). Frames that no longer fit
 // their minimum are hidden and leave their space to the others.
 
+#include "ThovraFrameInfo.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <vector>
 
-class ThovraFrameInfo;
 class ThovraLayout;
 class ThovraPageComponent;
 class ThovraPages;
 
-class ThovraFrame : public QWidget
+class ThovraFrame : public QWidget, public ThovraFrameFields
 {
     Q_OBJECT
 public:
@@ -26,15 +27,6 @@ public:
     QPointer<ThovraLayout> layout;
     std::vector<ThovraFrame *> childeren; // Qt children, in order
     QPointer<ThovraPages> page;
-    QString frameAlign = QStringLiteral("d");
-    QString frameType = QStringLiteral("p");
-    QString framePt = QStringLiteral("r");
-    int framePv = 0;
-    int framePm = 0;
-    int frameId = -1;
-    int frameTarget = -1;
-    int framePage = -1;
-    int baseframeid = 0;
 
     void Init() {}
     void setLayout(ThovraLayout *l, QWidget *parent);
