@@ -8,6 +8,7 @@
 #include "LayoutFactory.h"
 #include "MainForm.h"
 #include "hovraBase.h"
+#include "hovraCells.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -100,6 +101,7 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--demo: 1, 2 or 3"));
     }
 
+    registerCells();
     options.layoutFactory = makeLayoutWidget;
     TMainForm window(options);
     installStartupProbe(&window);

@@ -4,6 +4,7 @@
 #include "DomusController.h"
 #include "LocalImage.h"
 #include "ThovraBlankPage.h"
+#include "ThovraListPage.h"
 #include "ThovraPageComponent.h"
 #include "ThovraPageHeader.h"
 #include "ThovraPages.h"
@@ -24,8 +25,13 @@ TPageView makeView(ThovraPageController *owner, ThovraPageComponent *pc)
         if (v.widget && v.page)
             return v;
     }
-    auto *blank = new ThovraBlankPage(owner, pc);
-    return {blank, blank};
+    // Photo pages (iex 1) are not built yet: they show their background without cells.
+    if (pc && pc->iex == 1) {
+        auto *blank = new ThovraBlankPage(owner, pc);
+        return {blank, blank};
+    }
+    auto *list = new ThovraListPage(owner, pc);
+    return {list, list};
 }
 
 QImage backgroundImage(const ThovraPageComponent *pc)

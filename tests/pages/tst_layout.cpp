@@ -526,11 +526,12 @@ void tst_Layout::grabs()
     QVERIFY(shot.save(dir + QStringLiteral("/layout-%1-%2.png").arg(design).arg(scheme)));
 
     // The menu's header carries the status icon at its right; the content header has a back
-    // button at its left; below the headers the pages' backgrounds.
+    // button at its left; below the headers the pages' cells and, under the last cell, the
+    // pages' backgrounds.
     const int headerH = hDesign::px(50);
     const QColor pageBg = QColor::fromRgba(design == 1 ? hDesign::pageBackgroundColor() : 0xFFFFFFFFu);
-    QCOMPARE(shot.pixelColor(160, headerH + 100), pageBg);
-    QCOMPARE(shot.pixelColor(600, headerH + 100), pageBg);
+    QCOMPARE(shot.pixelColor(160, 505), pageBg);
+    QCOMPARE(shot.pixelColor(600, 450), pageBg);
     const QColor headerBg = shot.pixelColor(160, headerH * 3 / 4);
     QVERIFY(headerBg != pageBg);
     ThovraPageHeader *menuHeader = stackOfFrame(2)->lastController()->pageHeader;

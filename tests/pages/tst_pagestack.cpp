@@ -5,7 +5,7 @@
 #include "DomusController.h"
 #include "LocalImage.h"
 #include "PageTestUtil.h"
-#include "ThovraBlankPage.h"
+#include "ThovraListPage.h"
 #include "ThovraPageHeader.h"
 #include "ThovraPages.h"
 #include "hDesign.h"
@@ -304,7 +304,9 @@ void tst_PageStack::emptyStartupPage()
     QCOMPARE(stack->pages().size(), size_t(1));
     ThovraPageController *c = stack->lastController();
     QCOMPARE(c->pc->cType, QStringLiteral("emptystartup"));
-    QVERIFY(dynamic_cast<ThovraBlankPage *>(c->page()));
+    auto *list = dynamic_cast<ThovraListPage *>(c->page());
+    QVERIFY(list);
+    QCOMPARE(list->cells.size(), size_t(1));
     QCOMPARE(c->page()->GetbgColor(), TColor(0xFFFFFFFF));
     const QImage shot = c->pageWidget()->grab().toImage();
     QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::white));

@@ -1,0 +1,5 @@
+#include "hovraCells.h"
+
+void registerValueCells()
+{
+}

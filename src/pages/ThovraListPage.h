@@ -1,0 +1,102 @@
+#pragma once
+// The usual page view: a vertically scrolling column of cells, one per cell node of the page,
+// over a background colour or picture that stays fixed while the cells scroll. The page routes
+// status records to the cells that name their groups, refreshes their values, re-docks cells
+// whose visibility changed and marks the link of the page open in another frame.
+
+#include "IhovraPage.h"
+#include "hovraStatusRouting.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class ThovraBaseCell;
+class ThovraPageController;
+
+class ThovraListPage : public QScrollArea, public IhovraPage
+{
+    Q_OBJECT
+public:
+    // The kinds of cell the widget layers provide. A kind without a maker gets a plain base
+    // cell, so a configuration naming a kind this build lacks still shows its row.
+    using CellMaker = std::function<ThovraBaseCell *(QWidget *owner, ThovraPageComponent *pc, bool prevHasShadow)>;
+    static void registerCellKind(const QString &cType, CellMaker maker);
+    static bool hasCellKind(const QString &cType);
+
+    ThovraListPage(ThovraPageController *owner, ThovraPageComponent *pci);
+    ~ThovraListPage() override;
+
+    ThovraPageComponent *pc = nullptr;
+    std::vector<ThovraBaseCell *> cells;
+    int bgImageMode = 0;
+    int pageIconColor = 0;
+    bool dodi = false;
+
+    // Makes the cell for a node (the page adds it to itself).
+    ThovraBaseCell *createCell(ThovraPageComponent *C, bool prevHasShadow);
+
+    void SetfgColor(TColor c) override;
+    void SetbgColor(TColor c) override;
+    void SetspColor(TColor c) override;
+    TColor GetfgColor() const override { return FfgColor; }
+    TColor GetbgColor() const override { return FbgColor; }
+    TColor GetspColor() const override { return FspColor; }
+
+    void iconsVisibilityUpdate() override;
+    void RebuildPage() override;
+    void doLayout(QObject *Sender) override { doLayoutE(Sender, false); }
+    void doLayoutFR() override { doLayoutE(nullptr, true); }
+    void doLayoutFR2() override { doLayoutE(nullptr, false); }
+    void doLayoutE(QObject *Sender, bool forceRepaint) override;
+    void GotoPage(ThovraPageComponent *pagecomponent) override;
+    void GoneToPage(ThovraPageComponent *pagecomponent) override;
+    bool Confirm(QObject *Sender, const QString &msg) override;
+    void setBGimage(const QImage &bmp, int mode) override;
+    void DoResize(QObject *Sender) override;
+    void DoRealign(QObject *Sender) override;
+    void processStatusData(const QString &S) override;
+    void RefreshValues(QObject *Sender) override;
+    void RefreshImages() override;
+    void HideWebsites() override;
+    void ShowWebsites() override;
+    void pauseDemoVideo() override;
+    void showDemoVideo() override;
+    void willShow() override;
+    void willHide() override;
+    void didShow() override;
+    void userActive() override {}
+    void removeAllSenders() override;
+    bool isVis() override;
+
+    void DelayedInit();
+    void ViewPortPositionChange();
+    // Where the background picture is drawn, in content coordinates (empty without one).
+    QRectF BGimageRect() const { return m_bgImageRect; }
+    // The top of the viewport in content coordinates.
+    int scrollOffset() const;
+    QWidget *content() const { return widget(); }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void clearCells();
+    void addCell(ThovraBaseCell *cell);
+    void placeCells();
+    void rebuildRouting();
+    void updateBackgroundRect();
+
+    QPointer<ThovraPageController> xOwner;
+    TColor FfgColor = 0, FbgColor = 0xFF000000, FspColor = 0;
+    QImage BGbitmap;
+    QRectF m_bgImageRect;
+    TStatusRouter m_router;
+    QTimer m_delayedInit;
+    bool m_building = false;
+};
