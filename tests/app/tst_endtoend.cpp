@@ -8,6 +8,10 @@
 #include "ThovraSettings.h"
 #include "hDesign.h"
 #include "hovraBase.h"
+#include "ThovraBaseCell.h"
+#include "ThovraPageController.h"
+#include "ThovraPageHeader.h"
+#include "ThovraPages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +26,42 @@ private Q_SLOTS:
     void connectsAndShowsTheLayout_data();
     void connectsAndShowsTheLayout();
     void cachedLayoutAtStart();
+    void navigatesAndFollowsTheConnection();
 };
+
+namespace {
+
+// The stand-in house's account on the current account of the window's controller.
+void useStandIn(devicesim::DeviceSimThread &sim)
+{
+    ThovraSettings *a = TDomus::instance()->currentAccount();
+    a->LocalHost = QStringLiteral("127.0.0.1");
+    a->LocalPort = sim.devicePort();
+    a->Username = QStringLiteral("demo");
+    a->Password = QStringLiteral("demo1234");
+    a->SharedKey = QStringLiteral("house-key");
+    a->Profile = 1;
+    a->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+}
+
+template<class T>
+T *findCell(QWidget *root, const QString &name)
+{
+    for (T *c : root->findChildren<T *>())
+        if (c->leftLabel.text == name && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+ThovraPages *stackShowing(QWidget *root, const QString &pageName)
+{
+    for (ThovraPages *s : root->findChildren<ThovraPages *>())
+        if (s->lastController() && s->lastController()->pc->Name == pageName)
+            return s;
+    return nullptr;
+}
+
+} // namespace
 
 void TestEndToEnd::connectsAndShowsTheLayout_data()
 {
@@ -113,6 +152,68 @@ void TestEndToEnd::cachedLayoutAtStart()
     QVERIFY(domus->basePage);
     QVERIFY(domus->layout);
     QVERIFY(!domus->connected);
+    window.shutdown();
+}
+
+// Connected to the stand-in: a page link opens its room in the content frame, back returns,
+// and the status icon follows the connection from connected to lost.
+void TestEndToEnd::navigatesAndFollowsTheConnection()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    devicesim::DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus *domus = TDomus::instance();
+    useStandIn(sim);
+    hDesign::setDesign(1, 1, false, false);
+    window.resize(1024, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    domus->setActive(true);
+    domus->Reconnect();
+    QTRY_COMPARE_WITH_TIMEOUT(domus->currentStatus, 4, 10000);
+    domus->reloadConfigProxy();
+    QTRY_VERIFY_WITH_TIMEOUT(domus->layout != nullptr, 10000);
+    QTRY_VERIFY(stackShowing(&window, QStringLiteral("House")));
+    QTest::qWait(500); // past the pages' delayed start
+
+    ThovraPages *content = stackShowing(&window, QStringLiteral("Living room"));
+    QVERIFY(content);
+    ThovraBaseCell *kitchen = findCell<ThovraBaseCell>(stackShowing(&window, QStringLiteral("House")),
+                                                       QStringLiteral("Kitchen"));
+    QVERIFY(kitchen);
+    // A click right after the page settled would count as the end of a scroll.
+    QTRY_VERIFY(!scrolledRecently());
+    QTest::mouseClick(kitchen, Qt::LeftButton, {}, kitchen->rect().center());
+    QTRY_COMPARE(content->lastController()->pc->Name, QStringLiteral("Kitchen"));
+    // Into the kitchen's own sub-page and back, each once the slide before it has ended.
+    QTRY_VERIFY(!content->animating);
+    content->lastController()->gotoPage(domus->basePage->findPage(4, 0, 15).back());
+    QTRY_COMPARE(content->lastController()->pc->Name, QStringLiteral("Climate"));
+    QTRY_VERIFY(!content->animating);
+    content->lastController()->back();
+    QTRY_COMPARE(content->lastController()->pc->Name, QStringLiteral("Kitchen"));
+
+    // The status icon sits in the menu's header: connected, then lost when the device goes.
+    ThovraPageHeader *header = stackShowing(&window, QStringLiteral("House"))->lastController()->pageHeader;
+    QDir().mkpath(QStringLiteral("grabs"));
+    QCOMPARE(header->statusIconNumber(), 419);
+    QVERIFY(header->grab().save(QStringLiteral("grabs/header-connected.png")));
+    sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(header->statusIconNumber(), 411, 15000);
+    QVERIFY(header->grab().save(QStringLiteral("grabs/header-lost.png")));
+    // Reconnecting shows the connecting icon until the attempt fails again.
+    domus->Reconnect();
+    QTRY_VERIFY_WITH_TIMEOUT(header->statusIconNumber() == 415 || domus->currentStatus == 2, 5000);
+    if (header->statusIconNumber() == 415)
+        QVERIFY(header->grab().save(QStringLiteral("grabs/header-connecting.png")));
+    domus->setActive(false);
+    domus->Disconnect();
     window.shutdown();
 }
 
