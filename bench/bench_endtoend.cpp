@@ -1,0 +1,137 @@
+// From a status change on the stand-in device to the repainted cell: the client connected to
+// the stand-in house over loopback, the device pushing a new temperature, the time until the
+// cell that shows it has painted the new value. Reports p50, p90 and max over the pushes.
+// Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_endtoend [--pushes N]
+#include "DeviceSimThread.h"
+#include "DomusController.h"
+#include "LayoutFactory.h"
+#include "MainForm.h"
+#include "ThovraBaseCell.h"
+#include "ThovraConThread.h"
+#include "ThovraPageComponent.h"
+#include "ThovraSettings.h"
+#include "hDesign.h"
+#include "hovraBase.h"
+#include "hovraCells.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Notes the first paint of the cell that shows the expected value.
+class PaintWatch : public QObject
+{
+public:
+    ThovraBaseCell *cell = nullptr;
+    QString expect;
+    qint64 paintedAt = -1;
+    QElapsedTimer *clock = nullptr;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && paintedAt < 0 && !expect.isEmpty() && cell->rightLabel.text.contains(expect))
+            paintedAt = clock->nsecsElapsed();
+        return false;
+    }
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOVRA_SEARCH_ADDRESS", "127.0.0.1");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption pushesOpt(QStringLiteral("pushes"), QStringLiteral("Status pushes."), QStringLiteral("N"),
+                                       QStringLiteral("40"));
+    parser.addOption(pushesOpt);
+    parser.process(app);
+
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    devicesim::DeviceSimThread sim;
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "stand-in: %s\n", qPrintable(error));
+        return 1;
+    }
+    registerCells();
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus *domus = TDomus::instance();
+    ThovraSettings *a = domus->currentAccount();
+    a->LocalHost = QStringLiteral("127.0.0.1");
+    a->LocalPort = sim.devicePort();
+    a->Username = QStringLiteral("demo");
+    a->Password = QStringLiteral("demo1234");
+    a->SharedKey = QStringLiteral("house-key");
+    a->Profile = 1;
+    a->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    window.resize(1024, 700);
+    window.show();
+    domus->setActive(true);
+    domus->Reconnect();
+    if (!QTest::qWaitFor([&] { return domus->currentStatus == 4; }, 10000)) {
+        std::fprintf(stderr, "no connection to the stand-in\n");
+        return 1;
+    }
+    domus->reloadConfigProxy();
+    QTest::qWaitFor([&] { return domus->layout != nullptr; }, 10000);
+    QTest::qWait(800);
+
+    // The living room's temperature cell.
+    const QString group = QStringLiteral("1/3/2");
+    ThovraBaseCell *cell = nullptr;
+    for (ThovraBaseCell *c : window.findChildren<ThovraBaseCell *>())
+        if (c->pagecomponent && c->pagecomponent->statusgroup == group && c->isVisible())
+            cell = c;
+    if (!cell) {
+        std::fprintf(stderr, "no visible cell shows %s\n", qPrintable(group));
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    PaintWatch watch;
+    watch.clock = &clock;
+    watch.cell = cell;
+    cell->installEventFilter(&watch);
+
+    std::vector<double> ms;
+    const int pushes = parser.value(pushesOpt).toInt();
+    for (int i = 0; i < pushes; ++i) {
+        const QString value = QStringLiteral("%1.5").arg(10 + i);
+        watch.expect = value;
+        watch.paintedAt = -1;
+        const qint64 t0 = clock.nsecsElapsed();
+        sim.execute(QStringLiteral("set %1 9.001 %2").arg(group, value));
+        const bool shown = QTest::qWaitFor([&] { return watch.paintedAt >= 0; }, 5000);
+        if (!shown) {
+            std::fprintf(stderr, "push %d: the cell did not show %s\n", i, qPrintable(value));
+            return 1;
+        }
+        ms.push_back(double(watch.paintedAt - t0) / 1e6);
+        QTest::qWait(37); // pushes land at different points of the poll cycle
+    }
+    std::printf("push to repaint over %d pushes (poll interval %d ms): p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
+                pushes, ThovraConThread::pollIntervalMs, percentile(ms, 0.5), percentile(ms, 0.9),
+                *std::max_element(ms.begin(), ms.end()));
+    domus->setActive(false);
+    domus->Disconnect();
+    window.shutdown();
+    return 0;
+}
