@@ -91,7 +91,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     domus->reloadConfigProxy();
-    QTest::qWaitFor([&] { return domus->layout != nullptr; }, 10000);
+    if (!QTest::qWaitFor([&] { return domus->layout != nullptr; }, 10000)) {
+        std::fprintf(stderr, "the stand-in's layout did not arrive\n");
+        return 1;
+    }
     QTest::qWait(800);
 
     // The living room's temperature cell.

@@ -92,13 +92,17 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("runs of each program"), QStringLiteral("N"),
                                   QStringLiteral("7"));
-    parser.addOption(runs);
+    const QCommandLineOption prepare(QStringLiteral("prepare"),
+                                     QStringLiteral("only write the data folder to DIR (for profiling) and stop"),
+                                     QStringLiteral("DIR"));
+    parser.addOptions({runs, prepare});
     parser.addHelpOption();
     parser.process(app);
 
     // A data folder with one account whose 50-page layout is cached.
     QTemporaryDir dir;
-    setDataDirOverride(dir.path());
+    const QString dataDir = parser.isSet(prepare) ? parser.value(prepare) : dir.path();
+    setDataDirOverride(dataDir);
     {
         TDomus domus;
         auto account = std::make_unique<ThovraSettings>();
@@ -111,6 +115,8 @@ int main(int argc, char **argv)
         }
         domus.saveSettingsFile();
     }
+    if (parser.isSet(prepare))
+        return 0;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOVRA_DATA_DIR"), dir.path());
     env.insert(QStringLiteral("HOVRA_STARTUP_PROBE"), QStringLiteral("1"));

@@ -66,6 +66,33 @@ TMainForm::~TMainForm()
     m_domus.reset();
 }
 
+// The latest log lines are kept for the log view, which is made only when it is first shown
+// (a text view is costly to make, and most runs never open it).
+void TMainForm::appendLogLine(const QString &line)
+{
+    m_logLines.push_back(line);
+    while (m_logLines.size() > kLogViewLines)
+        m_logLines.pop_front();
+    if (m_memo)
+        m_memo->appendPlainText(line);
+}
+
+QPlainTextEdit *TMainForm::logView()
+{
+    if (!m_memo) {
+        m_memo = new QPlainTextEdit(centralWidget());
+        m_memo->setObjectName(QStringLiteral("Memo1"));
+        m_memo->setReadOnly(true);
+        m_memo->setMaximumBlockCount(kLogViewLines);
+        m_memo->hide();
+        if (auto *grid = qobject_cast<QGridLayout *>(centralWidget()->layout()))
+            grid->addWidget(m_memo, 1, 0);
+        for (const QString &line : m_logLines)
+            m_memo->appendPlainText(line);
+    }
+    return m_memo;
+}
+
 void TMainForm::FormCreate()
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -88,19 +115,13 @@ void TMainForm::FormCreate()
     grid->addWidget(m_mainPanel, 0, 0);
     grid->addWidget(m_windows, 0, 0);
     grid->addWidget(m_popups, 0, 0);
-    m_memo = new QPlainTextEdit(host);
-    m_memo->setObjectName(QStringLiteral("Memo1"));
-    m_memo->setReadOnly(true);
-    m_memo->setMaximumBlockCount(1000);
-    m_memo->hide();
-    grid->addWidget(m_memo, 1, 0);
     setCentralWidget(host);
     m_windows->isMessagePopupShown = [this] { return m_popups->isShowing(); };
 
     initBase();
     if (!logFileOpen())
         openLogFile(getDataDir() + QStringLiteral("log.txt"));
-    setLogListener([this](const QString &line) { m_memo->appendPlainText(line); });
+    setLogListener([this](const QString &line) { appendLogLine(line); });
     installDialogHooks();
 
     chooseStartLanguage();
@@ -144,7 +165,7 @@ void TMainForm::FormCreate()
     m_domus->setActive(true);
     m_images->Load();
     m_images->tryLoadNextImage();
-    m_domus->onLog = [this](const QString &line) { m_memo->appendPlainText(line); };
+    m_domus->onLog = [this](const QString &line) { appendLogLine(line); };
     m_domus->loadLayout();
     m_domus->Reconnect();
 }
@@ -267,7 +288,7 @@ void TMainForm::GotoMenu(int i)
 
 void TMainForm::HeaderClick()
 {
-    setMenuVisible(!menuBar()->isVisible());
+    setMenuVisible(!isMenuVisible());
 }
 
 void TMainForm::StatusIconClicked()
@@ -459,7 +480,21 @@ void TMainForm::closeEvent(QCloseEvent *e)
 
 void TMainForm::setMenuVisible(bool on)
 {
+    if (!on && !m_menuBarMade)
+        return;
+    if (!m_menuBarMade) {
+        m_menuBarMade = true;
+        QMenuBar *bar = menuBar();
+        bar->setObjectName(QStringLiteral("WinMenu"));
+        for (QMenu *menu : m_menus)
+            bar->addMenu(menu);
+    }
     menuBar()->setVisible(on);
+}
+
+bool TMainForm::isMenuVisible() const
+{
+    return m_menuBarMade && menuBar()->isVisible();
 }
 
 void TMainForm::keyPressEvent(QKeyEvent *e)
@@ -500,12 +535,19 @@ QAction *TMainForm::addItem(QMenu *menu, const QString &key, std::function<void(
     return a;
 }
 
+// The menus and their actions are made at start (their shortcuts work while the menu bar is
+// hidden); the menu bar itself, costly to make, only when it is first shown.
+QMenu *TMainForm::addMenu(const QString &title)
+{
+    auto *menu = new QMenu(title, this);
+    menu->setObjectName(title);
+    m_menus.push_back(menu);
+    return menu;
+}
+
 void TMainForm::buildMenu()
 {
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("WinMenu"));
-    QMenu *app = bar->addMenu(QStringLiteral("hovra"));
-    app->setObjectName(QStringLiteral("hovra"));
+    QMenu *app = addMenu(QStringLiteral("hovra"));
     addItem(app, QStringLiteral("About"), [this] { openScreen(TScreen::About); });
     addItem(app, QStringLiteral("ScreenClean"), [this] { openScreen(TScreen::CleanScreen); });
     app->addSeparator();
@@ -517,8 +559,7 @@ void TMainForm::buildMenu()
     app->addSeparator();
     addItem(app, QStringLiteral("Quit"), [this] { close(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu *view = bar->addMenu(QStringLiteral("View"));
-    view->setObjectName(QStringLiteral("View"));
+    QMenu *view = addMenu(QStringLiteral("View"));
     QAction *fs = addItem(view, QStringLiteral("Fullscreen"), [this] {
         if (isFullScreen())
             showNormal();
@@ -528,8 +569,7 @@ void TMainForm::buildMenu()
     fs->setCheckable(true);
     addItem(view, QStringLiteral("Alerts log"), [this] { openScreen(TScreen::AlertLog); });
 
-    QMenu *actions = bar->addMenu(QStringLiteral("Actions"));
-    actions->setObjectName(QStringLiteral("Actions"));
+    QMenu *actions = addMenu(QStringLiteral("Actions"));
     addItem(actions, QStringLiteral("Enable remote KNX access"), [this] {
         if (m_domus->demo != 0)
             return;
@@ -547,8 +587,7 @@ void TMainForm::buildMenu()
     addItem(actions, QStringLiteral("Update device firmware"), [this] { openScreen(TScreen::FirmwareUpdate); });
     addItem(actions, QStringLiteral("Reload profile"), [this] { LoadProfile(); });
 
-    QMenu *settings = bar->addMenu(QStringLiteral("Settings"));
-    settings->setObjectName(QStringLiteral("Settings"));
+    QMenu *settings = addMenu(QStringLiteral("Settings"));
     addItem(settings, QStringLiteral("Open settings"), [this] { openScreen(TScreen::GeneralSettings); });
     addItem(settings, QStringLiteral("DesignStyle"), [this] { openScreen(TScreen::Style); });
     addItem(settings, QStringLiteral("Scenarios"), [this] { openScreen(TScreen::Scenes); });
@@ -575,9 +614,9 @@ void TMainForm::InitLanguage()
     for (int n = 1; n <= 3; ++n)
         if (demo == n)
             m_actions.value(QLatin1String(kDemoKeys[n - 1]))->setText(Translate(QStringLiteral("End demo %1").arg(n)));
-    for (QAction *menu : menuBar()->actions())
-        if (menu->menu() && menu->menu()->objectName() != QLatin1String("hovra"))
-            menu->setText(Translate(menu->menu()->objectName()));
+    for (QMenu *menu : m_menus)
+        if (menu->objectName() != QLatin1String("hovra"))
+            menu->setTitle(Translate(menu->objectName()));
 }
 
 void TMainForm::updateMenu()

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <deque>
 #include <memory>
 
 class QAction;
@@ -53,12 +54,15 @@ public:
     TDomus &domus() const { return *m_domus; }
     TLocalImages &localImages() const { return *m_images; }
     TMessagePopups &popups() const { return *m_popups; }
+    // The log view under the pages (made on first use, with the latest lines).
+    QPlainTextEdit *logView();
     TPopupWindows &popupWindows() const { return *m_windows; }
     ThovraSearcher &searcher() const { return *m_searcher; }
     QWidget *mainPanel() const { return m_mainPanel; }
     QWidget *layoutWidget() const { return m_layoutWidget; }
     // A menu item by its text key ("Scenarios", "Start demo 1", ...).
     QAction *menuAction(const QString &key) const;
+    bool isMenuVisible() const;
 
     // ---- Controller events ----
     void LayoutChanged();
@@ -111,6 +115,12 @@ private:
     TMessagePopups *m_popups = nullptr;
     TPopupWindows *m_windows = nullptr;
     QPlainTextEdit *m_memo = nullptr;
+    std::deque<QString> m_logLines;
+    std::vector<QMenu *> m_menus;
+    bool m_menuBarMade = false;
+    QMenu *addMenu(const QString &title);
+    static constexpr int kLogViewLines = 1000;
+    void appendLogLine(const QString &line);
     QHash<QString, QAction *> m_actions;
     bool m_firstShow = true;
     bool m_shutDown = false;

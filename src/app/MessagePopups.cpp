@@ -68,14 +68,6 @@ TMessagePopups::TMessagePopups(QWidget *parent) : QWidget(parent)
     connect(m_b1, &QPushButton::clicked, this, [this] { buttonClicked(1); });
     connect(m_b2, &QPushButton::clicked, this, [this] { buttonClicked(2); });
 
-    m_edit = new QLineEdit(m_panel);
-    m_edit->setObjectName(QStringLiteral("popupedit1"));
-    m_edit->setEchoMode(QLineEdit::Password);
-    m_edit->setAlignment(Qt::AlignCenter);
-    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
-    // Enter means the second button ("OK" of the keypad popups).
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { buttonClicked(2); });
-
     m_keypad = new QWidget(m_panel);
     m_keypad->setObjectName(QStringLiteral("pininput"));
     for (int d = 0; d <= 10; ++d) {
@@ -84,10 +76,27 @@ TMessagePopups::TMessagePopups(QWidget *parent) : QWidget(parent)
         k->setFocusPolicy(Qt::NoFocus);
         m_keys[d] = k;
         if (d == 10)
-            connect(k, &QPushButton::clicked, this, [this] { m_edit->backspace(); });
+            connect(k, &QPushButton::clicked, this, [this] { pinEdit()->backspace(); });
         else
-            connect(k, &QPushButton::clicked, this, [this, d] { m_edit->insert(QString::number(d)); });
+            connect(k, &QPushButton::clicked, this, [this, d] { pinEdit()->insert(QString::number(d)); });
     }
+}
+
+// The PIN field is made when a PIN is first asked for: a text field is costly to make, and most
+// starts never ask for one.
+QLineEdit *TMessagePopups::pinEdit()
+{
+    if (m_edit)
+        return m_edit;
+    m_edit = new QLineEdit(m_panel);
+    m_edit->setObjectName(QStringLiteral("popupedit1"));
+    m_edit->setEchoMode(QLineEdit::Password);
+    m_edit->setAlignment(Qt::AlignCenter);
+    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
+    // Enter means the second button ("OK" of the keypad popups).
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { buttonClicked(2); });
+    m_edit->hide();
+    return m_edit;
 }
 
 TMessagePopups::~TMessagePopups()
@@ -162,8 +171,10 @@ void TMessagePopups::showRec(const TPopupRec &rec, bool arrangeKeypad)
     if (withPin && !arrangeKeypad)
         m_height = 150;
     m_keys[10]->setText(QStringLiteral("\u232B"));
-    m_edit->clear();
-    m_edit->setVisible(withPin);
+    if (withPin || m_edit) {
+        pinEdit()->clear();
+        pinEdit()->setVisible(withPin);
+    }
     m_keypad->setVisible(withPin && arrangeKeypad);
     if (withPin && arrangeKeypad) {
         const int k = px(57);
@@ -209,7 +220,7 @@ void TMessagePopups::showRec(const TPopupRec &rec, bool arrangeKeypad)
     raise();
     place();
     if (withPin)
-        m_edit->setFocus();
+        pinEdit()->setFocus();
 }
 
 // Sizes and places the shown popup inside the layer: 300 wide, never larger than the window,
@@ -233,7 +244,7 @@ void TMessagePopups::place()
     const int bw = px(110), bh = px(26), by = h - bh - px(6);
     const TPopupRec *rec = current();
     const int l2len = rec ? int(rec->l2.size()) : 0;
-    if (m_edit->isVisible()) {
+    if (m_edit && m_edit->isVisible()) {
         m_l2->setGeometry(margin, y, w - 2 * margin, px(22));
         m_edit->setGeometry((w - px(160)) / 2, px(68), px(160), px(28));
     } else {
@@ -381,7 +392,7 @@ std::shared_ptr<TMessagePopups::Wait> TMessagePopups::startWait(const QString &l
     m_waits.push_back(w);
     auto id = std::make_shared<int>(0);
     const auto answer = [this, w, id](int which) {
-        w->entry = m_edit->text();
+        w->entry = m_edit ? m_edit->text() : QString();
         w->answer = which;
         closePopup(*id);
     };

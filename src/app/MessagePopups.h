@@ -82,7 +82,7 @@ public:
     QLabel *label2() const { return m_l2; }
     QPushButton *button1() const { return m_b1; }
     QPushButton *button2() const { return m_b2; }
-    QLineEdit *pinEdit() const { return m_edit; }
+    QLineEdit *pinEdit();
     QWidget *keypad() const { return m_keypad; }
     // The keypad key with that digit, or the erase key for -1.
     QPushButton *key(int digit) const;

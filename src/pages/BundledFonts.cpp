@@ -50,7 +50,22 @@ void loadFaces(const QString &prefix)
 
 void loadBundledFontsFor(int designType)
 {
-    loadFaces(designType == 1 ? QStringLiteral("InterDisplay") : QStringLiteral("LiberationSans"));
+    if (designType == 1) {
+        loadFaces(QStringLiteral("InterDisplay"));
+        return;
+    }
+    // The classic design's text face is often installed on the system already: registering our
+    // copy of it again would cost a rescan of the fonts at every start.
+    static const bool installed = QFontDatabase::families().contains(kTextFamily);
+    if (installed) {
+        QFont::insertSubstitution(QStringLiteral("Arial"), kTextFamily);
+        if (!loadedFamilies().contains(kTextFamily)) {
+            loadedFamilies().append(kTextFamily);
+            loadedFamilies().sort();
+        }
+        return;
+    }
+    loadFaces(QStringLiteral("LiberationSans"));
 }
 
 QStringList loadBundledFonts()

@@ -419,10 +419,9 @@ QImage TLocalImages::getIcon(int nr, int id, bool inv, QSize size, qreal dpr) co
 
 QImage TLocalImages::imageNamedOfColor(const QString &n, QRgb c, QSize size, qreal dpr) const
 {
-    QImage img = getResourceImage(n, size, dpr);
-    if (c != 0)
-        colorBitmap(img, c);
-    return img;
+    if (!isSafeName(n))
+        return QImage();
+    return ResourceImages::instance().imageOfColor(n, c, size, dpr);
 }
 
 void TLocalImages::colorBitmap(QImage &bmp, QRgb rgb)

@@ -82,15 +82,26 @@ ResourceImages::~ResourceImages() = default;
 
 void ResourceImages::indexResources()
 {
+    // Names are taken from the build's table of pictures as text: walking the resource tree
+    // and asking it about each file costs more than everything else here.
+    static const char *const kPictures[] = {
+#include "ResourceIndex.inc"
+        nullptr};
+    QStringList paths;
+    for (const char *const *p = kPictures; *p; ++p)
+        paths << QString::fromUtf8(*p);
+    if (paths.isEmpty()) {
+        QDirIterator it(QStringLiteral(":/images"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+    }
     QHash<QString, int> stemRank;
-    QDirIterator it(QStringLiteral(":/images"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo fi(path);
-        const QString file = fi.fileName().toLower();
+    for (const QString &path : std::as_const(paths)) {
+        const QString file = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toLower();
         m_byFile.insert(file, path);
-        const QString stem = fi.completeBaseName().toLower();
-        const int rank = suffixRank(fi.suffix().toLower());
+        const qsizetype dot = file.indexOf(QLatin1Char('.'));
+        const QString stem = dot < 0 ? file : file.left(file.lastIndexOf(QLatin1Char('.')));
+        const int rank = suffixRank(dot < 0 ? QString() : file.mid(file.lastIndexOf(QLatin1Char('.')) + 1));
         const auto known = stemRank.constFind(stem);
         if (known == stemRank.constEnd() || rank < known.value()) {
             stemRank.insert(stem, rank);
@@ -196,9 +207,23 @@ QImage ResourceImages::render(const QString &path, QSize size, qreal dpr) const
 
 QImage ResourceImages::imageOfColor(const QString &name, QRgb argb, QSize size, qreal dpr)
 {
+    if (argb == 0)
+        return image(name, size, dpr);
+    // Every page link and icon of a design asks for the same few tinted pictures: keep them.
+    const QString key = name + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height()) + QLatin1Char('@') + QString::number(dpr) + QLatin1Char('#') +
+                        QString::number(argb, 16);
+    const auto cached = m_cache.constFind(key);
+    if (cached != m_cache.constEnd())
+        return cached.value();
     QImage img = image(name, size, dpr);
-    if (argb != 0)
-        colorize(img, argb);
+    if (img.isNull())
+        return img;
+    colorize(img, argb);
+    if (m_cacheBytes + img.sizeInBytes() > kCacheLimitBytes)
+        clearCache();
+    m_cache.insert(key, img);
+    m_cacheBytes += img.sizeInBytes();
     return img;
 }
 

@@ -29,34 +29,29 @@ TColor lerp(TColor a, TColor b, double t)
 // every cell that has the same look.
 constexpr int kShadowBlur = 6;
 
-void boxBlurAlpha(QImage &img, int radius)
+// Blurs an alpha mask in place: two box passes each way (close to a Gaussian), with running sums.
+void boxBlurAlpha(std::vector<quint8> &a, int w, int h, int radius)
 {
-    if (radius < 1)
+    if (radius < 1 || w <= 0 || h <= 0)
         return;
-    const int w = img.width(), h = img.height();
-    std::vector<int> line(size_t(qMax(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int n = horizontal ? w : h, m = horizontal ? h : w;
-        for (int j = 0; j < m; ++j) {
-            auto at = [&](int i) -> QRgb & {
-                return horizontal ? reinterpret_cast<QRgb *>(img.scanLine(j))[i]
-                                  : reinterpret_cast<QRgb *>(img.scanLine(i))[j];
-            };
-            for (int i = 0; i < n; ++i)
-                line[size_t(i)] = qAlpha(at(i));
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += line[size_t(qBound(0, i, n - 1))];
-            for (int i = 0; i < n; ++i) {
-                const int a = sum / (2 * radius + 1);
-                at(i) = qRgba(0, 0, 0, a);
-                sum += line[size_t(qMin(n - 1, i + radius + 1))] - line[size_t(qMax(0, i - radius))];
-            }
+    std::vector<quint8> line(size_t(qMax(w, h)));
+    const int div = 2 * radius + 1;
+    auto pass = [&](quint8 *base, int n, int stride) {
+        for (int i = 0; i < n; ++i)
+            line[size_t(i)] = base[i * stride];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[size_t(qBound(0, i, n - 1))];
+        for (int i = 0; i < n; ++i) {
+            base[i * stride] = quint8(sum / div);
+            sum += line[size_t(qMin(n - 1, i + radius + 1))] - line[size_t(qMax(0, i - radius))];
         }
     };
     for (int k = 0; k < 2; ++k) {
-        pass(true);
-        pass(false);
+        for (int y = 0; y < h; ++y)
+            pass(a.data() + size_t(y) * size_t(w), w, 1);
+        for (int x = 0; x < w; ++x)
+            pass(a.data() + x, h, w);
     }
 }
 
@@ -84,13 +79,23 @@ QPixmap shadowPixmap(const hDesign::CellShape &shape, QSize size, TColor color, 
         p.translate(pad, pad);
         p.fillPath(hDesign::cellShapePath(shape, QSizeF(size)), Qt::black);
     }
-    boxBlurAlpha(img, qMax(1, int(kShadowBlur * dpr / 2)));
-    // Colour the blurred mask with the shadow colour (its alpha scales the mask).
+    // Blur the mask, then colour it with the shadow colour (whose alpha scales the mask).
+    const int w = img.width(), h = img.height();
+    std::vector<quint8> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * size_t(w) + size_t(x)] = quint8(qAlpha(row[x]));
+    }
+    boxBlurAlpha(alpha, w, h, qMax(1, int(kShadowBlur * dpr / 2)));
     const int ca = qAlpha(color);
-    for (int y = 0; y < img.height(); ++y) {
+    img = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            row[x] = qRgba(qRed(color), qGreen(color), qBlue(color), qAlpha(row[x]) * ca / 255);
+        for (int x = 0; x < w; ++x) {
+            const int a = alpha[size_t(y) * size_t(w) + size_t(x)] * ca / 255;
+            row[x] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a));
+        }
     }
     auto *pm = new QPixmap(QPixmap::fromImage(std::move(img)));
     pm->setDevicePixelRatio(dpr);
@@ -143,6 +148,23 @@ private:
 };
 
 // ---- TCellLabel / TCellImage ----------------------------------------------------------------
+
+const TCellLabel::Layout &TCellLabel::laidOut(int width) const
+{
+    if (m_layout.width == width && m_layout.source == text && m_layout.font == font)
+        return m_layout;
+    const QFontMetrics fm(font);
+    // A name too long for its room is cut at a character, with an ellipsis.
+    const QString shown = fm.horizontalAdvance(text) <= width ? text : fm.elidedText(text, Qt::ElideRight, width);
+    m_layout.width = width;
+    m_layout.source = text;
+    m_layout.font = font;
+    m_layout.text.setTextFormat(Qt::PlainText);
+    m_layout.text.setText(shown);
+    m_layout.text.prepare(QTransform(), font);
+    m_layout.size = QSizeF(fm.horizontalAdvance(shown), fm.height());
+    return m_layout;
+}
 
 int TCellLabel::naturalWidth() const
 {
@@ -518,13 +540,23 @@ void ThovraBaseCell::paintEvent(QPaintEvent *)
     auto drawLabel = [&](const TCellLabel &l, TColor c) {
         if (!l.visible || l.text.isEmpty() || l.geometry.isEmpty())
             return;
+        const QRect r = l.geometry.marginsRemoved(l.margins);
+        if (r.width() <= 0)
+            return;
         p.setFont(l.font);
         p.setPen(argb(c));
-        const QRect r = l.geometry.marginsRemoved(l.margins);
-        const QString shown = QFontMetrics(l.font).elidedText(l.text, Qt::ElideNone, r.width()) == l.text
-                                  ? l.text
-                                  : QFontMetrics(l.font).elidedText(l.text, Qt::ElideRight, r.width());
-        p.drawText(r, int(l.alignment) | Qt::TextSingleLine, shown);
+        const TCellLabel::Layout &t = l.laidOut(r.width());
+        qreal x = r.left();
+        if (l.alignment & Qt::AlignRight)
+            x = r.right() + 1 - t.size.width();
+        else if (l.alignment & Qt::AlignHCenter)
+            x = r.left() + (r.width() - t.size.width()) / 2;
+        qreal y = r.top() + (r.height() - t.size.height()) / 2;
+        if (l.alignment & Qt::AlignBottom)
+            y = r.bottom() + 1 - t.size.height();
+        else if (l.alignment & Qt::AlignTop)
+            y = r.top();
+        p.drawStaticText(QPointF(x, y), t.text);
     };
     drawLabel(leftLabel, currentLeftTextColor());
     TColor rc = rightLabel.color;

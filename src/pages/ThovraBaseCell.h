@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QPointer>
+#include <QStaticText>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -42,6 +43,21 @@ struct TCellLabel
     // Width of the text on one line plus its margins, at least 10 (an empty label has no width
     // of its own).
     int naturalWidth() const;
+
+    // The text as drawn in a room of the given width (cut to fit), shaped once and kept until
+    // the text, the font or the room changes, so scrolling repaints draw without shaping.
+    struct Layout
+    {
+        int width = -1;
+        QString source;
+        QFont font;
+        QStaticText text;
+        QSizeF size;
+    };
+    const Layout &laidOut(int width) const;
+
+private:
+    mutable Layout m_layout;
 };
 
 // An image at one end of a cell. It leaves clicks to the cell and can be tinted while the

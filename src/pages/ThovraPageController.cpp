@@ -54,7 +54,24 @@ ThovraPageController::ThovraPageController(ThovraPages *owner, ThovraPageCompone
         setGeometry(owner->rect());
     pageHeader = new ThovraPageHeader(this, pci);
     pageHeader->setGeometry(0, 0, width(), hDesign::px(50));
-    buildPage();
+    // The view is built when the page is first shown or asked for: a stack's first page is
+    // often replaced before the window appears, and building it would cost a whole page of
+    // cells and value requests for nothing.
+    m_viewPending = true;
+}
+
+void ThovraPageController::ensureView() const
+{
+    if (!m_viewPending)
+        return;
+    m_viewPending = false;
+    const_cast<ThovraPageController *>(this)->buildPage();
+}
+
+void ThovraPageController::showEvent(QShowEvent *e)
+{
+    ensureView();
+    QWidget::showEvent(e);
 }
 
 ThovraPageController::~ThovraPageController()
@@ -96,6 +113,7 @@ void ThovraPageController::applyColors()
 
 void ThovraPageController::buildPage()
 {
+    m_viewPending = false;
     freeView();
     if (pc)
         pc->fillColors();
@@ -109,6 +127,11 @@ void ThovraPageController::buildPage()
 
 void ThovraPageController::rescale()
 {
+    if (pageHeader && m_viewPending) {
+        pageHeader->resize(width(), hDesign::px(50));
+        pageHeader->rescale();
+        return;
+    }
     if (!pageHeader || !m_view.page)
         return;
     applyColors();

@@ -30,8 +30,18 @@ public:
     ThovraPageComponent *pc = nullptr;
 
     // The view, none when there is none.
-    IhovraPage *page() const { return m_view.page; }
-    QWidget *pageWidget() const { return m_view.widget; }
+    IhovraPage *page() const
+    {
+        ensureView();
+        return m_view.page;
+    }
+    QWidget *pageWidget() const
+    {
+        ensureView();
+        return m_view.widget;
+    }
+    // False until the view is built (on first show or first use).
+    bool hasView() const { return m_view.widget != nullptr; }
     ThovraPages *stack() const;
 
     void rescale();
@@ -63,12 +73,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
+    void ensureView() const;
     void buildPage();
     void applyColors();
     void freeView();
 
     QPointer<ThovraPages> xOwner;
     TPageView m_view;
+    mutable bool m_viewPending = false;
 };

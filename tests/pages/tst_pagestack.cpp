@@ -102,7 +102,8 @@ void tst_PageStack::pushAndPop()
     QVERIFY(top->pageHeader->hasBackButton());
     QCOMPARE(top->pageHeader->backButtonText(), QStringLiteral("Home"));
     QCOMPARE(top->pageWidget()->geometry(), QRect(0, hDesign::px(50), 400, 600 - hDesign::px(50)));
-    QCOMPARE(pageCalls(), QStringList({"Living room|RefreshValues", "Home|willHide", "Living room|willShow"}));
+    // The new page's view is built, and its values asked for, when it comes into view.
+    QCOMPARE(pageCalls(), QStringList({"Home|willHide", "Living room|RefreshValues", "Living room|willShow"}));
 
     QPointer<ThovraPageController> gone(top);
     pageCalls().clear();
@@ -175,6 +176,9 @@ void tst_PageStack::asFirstPageReplacesStack()
     stack->PushPage(page(0), false);
     QPointer<ThovraPageController> bottom(stack->pages().front());
     QPointer<ThovraPageController> middle(stack->lastController());
+    // Views are built on first show or use; the window is not shown yet.
+    QVERIFY(!middle->hasView());
+    QVERIFY(middle->page());
 
     pageCalls().clear();
     stack->PushPage(page(1), true);
