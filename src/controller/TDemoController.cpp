@@ -495,6 +495,20 @@ void TDemoController::saveSchedule(const QString &data)
     s->times = elementsOf(root, "times");
 }
 
+// ---- Configuration documents ------------------------------------------------------------------
+
+QString TDemoController::demoDocument(int n, const QString &lang)
+{
+    for (const QString &code : {lang.toUpper(), QStringLiteral("EN")}) {
+        if (code.isEmpty())
+            continue;
+        QFile f(QStringLiteral(":/Demo%1%2").arg(n).arg(code));
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(f.readAll());
+    }
+    return QString();
+}
+
 // ---- Statistics -------------------------------------------------------------------------------
 
 void TDemoController::getStats(int sid, ThovraRequest *Sender, int demo)

@@ -54,6 +54,10 @@ public:
     // The statistics answer for sid, or empty when its series is missing.
     QString statsDocument(int sid) const;
 
+    // The configuration document of demonstration n (resource "Demo" + n + language code) in
+    // language lang, or in English when that language has none; empty when neither exists.
+    static QString demoDocument(int n, const QString &lang);
+
     const TDemoModel &model() const { return m_model; }
     int sceneIDsave = 0; // the scene asked for last
 
