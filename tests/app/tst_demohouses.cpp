@@ -39,6 +39,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void everyPageOpens_data();
     void everyPageOpens();
+    void languageWithoutDocumentShowsEnglish();
 
 private:
     QTemporaryDir m_dir;
@@ -113,6 +114,24 @@ void TestDemoHouses::everyPageOpens()
     // The way out of a demonstration: back to the account.
     window.GotoAccount(d.prefs.accountnr);
     QCOMPARE(d.demo, 0);
+    window.shutdown();
+}
+
+void TestDemoHouses::languageWithoutDocumentShowsEnglish()
+{
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus &d = window.domus();
+    loadLanguage(QStringLiteral("en"));
+    setCurrentLanguage(QStringLiteral("pt")); // a language without demonstration documents
+    window.GotoAccount(-2);
+    QCOMPARE(d.demo, 2);
+    QVERIFY(d.basePage);
+    QCOMPARE(d.basePage->getSection(0)->childeren.front()->Name, QStringLiteral("Office"));
+    QTRY_VERIFY(d.layout != nullptr);
+    setCurrentLanguage(QStringLiteral("en"));
     window.shutdown();
 }
 
