@@ -293,7 +293,7 @@ void TDemoController::delayStatusData(const QString &S)
 
 // ---- Documents --------------------------------------------------------------------------------
 
-void TDemoController::startTimer(QTimer &timer, int ms, std::vector<Waiting> &list, ThovraRequest *r, int id)
+void TDemoController::queueAnswer(QTimer &timer, int ms, std::vector<Waiting> &list, ThovraRequest *r, int id)
 {
     list.push_back({r, id});
     if (!timer.isActive())
@@ -315,28 +315,28 @@ void TDemoController::answerAll(std::vector<Waiting> &list, const std::function<
 
 void TDemoController::getScenarios(ThovraRequest *Sender)
 {
-    startTimer(sctimer, kScenesDelay, m_scenesWaiting, Sender);
+    queueAnswer(sctimer, kScenesDelay, m_scenesWaiting, Sender);
 }
 
 void TDemoController::getScenario(int SceneID, ThovraRequest *Sender)
 {
     sceneIDsave = SceneID;
-    startTimer(scdtimer, kDocumentDelay, m_sceneWaiting, Sender, SceneID);
+    queueAnswer(scdtimer, kDocumentDelay, m_sceneWaiting, Sender, SceneID);
 }
 
 void TDemoController::getCommands(ThovraRequest *sender)
 {
-    startTimer(scctimer, kDocumentDelay, m_commandsWaiting, sender);
+    queueAnswer(scctimer, kDocumentDelay, m_commandsWaiting, sender);
 }
 
 void TDemoController::getSchedules(ThovraRequest *sender)
 {
-    startTimer(schtimer, kDocumentDelay, m_schedulesWaiting, sender);
+    queueAnswer(schtimer, kDocumentDelay, m_schedulesWaiting, sender);
 }
 
 void TDemoController::getScheduleActions(ThovraRequest *sender)
 {
-    startTimer(scptimer, kDocumentDelay, m_actionsWaiting, sender);
+    queueAnswer(scptimer, kDocumentDelay, m_actionsWaiting, sender);
 }
 
 QString TDemoController::scenesDocument() const

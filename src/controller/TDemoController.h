@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class TDomus;
@@ -79,7 +80,7 @@ private:
     void statusUpdate(int slot, const QString &v);
     void setSlots(std::initializer_list<int> numbers, const QString &v);
     void callScenario(const TSceneinfo &scene);
-    void startTimer(QTimer &timer, int ms, std::vector<Waiting> &list, ThovraRequest *r, int id = 0);
+    void queueAnswer(QTimer &timer, int ms, std::vector<Waiting> &list, ThovraRequest *r, int id = 0);
     void answerAll(std::vector<Waiting> &list, const std::function<QString(int id)> &document);
 
     TDomus &m_domus;
