@@ -1,6 +1,8 @@
 // The page model's hot paths: parsing a configuration document and building its tree (next to
 // a bare pass of the XML reader over the same text), loading the same tree from the cache
-// file, and routing status records to the pages of a tree.
+// file, routing status records to the pages of a tree, and starting a demonstration (its
+// built-in document read and parsed).
+#include "TDemoController.h"
 #include "ValueStore.h"
 #include "hovraProfileXML.h"
 #include "hovraStatusRouting.h"
@@ -92,6 +94,23 @@ void BM_ParseAndBuild(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * xml.size() * 2);
 }
 BENCHMARK(BM_ParseAndBuild)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// What a click on a demo button costs before the layout is built: the document of demonstration
+// n in Russian (the largest text) read from the resources and parsed.
+void BM_DemoDocument(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    ProfileParseOptions options;
+    options.demoMode = true;
+    for (auto _ : state) {
+        const QString xml = TDemoController::demoDocument(n, QStringLiteral("ru"));
+        ParsedConfiguration c;
+        if (!parseProfileXML(xml, c, nullptr, options))
+            state.SkipWithError("document rejected");
+        benchmark::DoNotOptimize(c.basePage.get());
+    }
+}
+BENCHMARK(BM_DemoDocument)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadFromCache(benchmark::State &state)
 {

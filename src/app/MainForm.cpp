@@ -9,6 +9,7 @@
 #include "PopupWindows.h"
 #include "ThovraPageHeader.h"
 #include "ThovraPages.h"
+#include "TDemoController.h"
 #include "TaskDelayed.h"
 #include "ValueStore.h"
 #include "hDesign.h"
@@ -306,14 +307,17 @@ void TMainForm::GotoAccountEx1(int i, bool donotdisplay)
         const int n = -i;
         if (n > 3)
             return;
+        // The demonstration in the current language, or in English; without either it does not start.
+        const QString document = TDemoController::demoDocument(n, currentLanguage());
+        if (document.isEmpty()) {
+            Log(QStringLiteral("Demo %1: no configuration document").arg(n));
+            return;
+        }
         hDesign::setDesign(n <= 2 ? 1 : 0, n == 1 ? 4 : 1, false, false);
         applyPageBackground();
         d.demo = n;
         InitLanguage();
-        const QString resource = QStringLiteral(":/Demo%1%2").arg(n).arg(currentLanguage().toUpper());
-        QFile f(resource);
-        if (f.open(QIODevice::ReadOnly))
-            d.parseProfileXML(QString::fromUtf8(f.readAll()));
+        d.parseProfileXML(document);
         updateMenu();
         return;
     }

@@ -7,6 +7,7 @@
 #include "TaskDelayed.h"
 #include "ThovraConnector.h"
 #include "ThovraConnectorSocket.h"
+#include "TDemoController.h"
 #include "ThovraSettings.h"
 #include "hovraBase.h"
 #include "hovraLang.h"
@@ -69,12 +70,17 @@ TDomus::TDomus(QObject *parent) : QObject(parent), m_connector(std::make_unique<
         if (onLog)
             onLog(s);
     };
+    m_demo = std::make_unique<TDemoController>(*this);
+    demoHandler = [this](ThovraRequest *r) { return m_demo->handleRequest(r, demo); };
     m_reconnectTimer.setInterval(2000);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { onReconnectTimer(); });
 }
 
 TDomus::~TDomus()
 {
+    // The demo controller answers through this object: it goes first.
+    demoHandler = nullptr;
+    m_demo.reset();
     waitForCertificateFetch();
     m_reconnectTimer.stop();
     m_connector->CloseCon();
@@ -542,6 +548,21 @@ void TDomus::RemoveAllRequests(ThovraRequest *s)
             break;
         }
     }
+}
+
+void TDomus::demoAnswer(ThovraRequest *r, const QString &text)
+{
+    if (!isPending(r))
+        return;
+    r->statusCode = 200;
+    r->requestResultString = text;
+    RequestSucces(r);
+}
+
+void TDomus::demoRelease(ThovraRequest *r)
+{
+    if (isPending(r))
+        FreeDelayed(r);
 }
 
 void TDomus::FreeDelayed(ThovraRequest *s)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class TDemoController;
 class ThovraConnector;
 class ThovraSettings;
 
@@ -261,6 +262,14 @@ public:
     // Demo mode: requests the demo controller answers instead of the device. Return true
     // when it took the request (it answers later through RequestSucces).
     std::function<bool(ThovraRequest *)> demoHandler;
+    // The demo controller, created with the controller; demoHandler hands it the requests.
+    TDemoController *demoController() const { return m_demo.get(); }
+    // The demo controller's answer to a request it took: handled like a device's answer
+    // (status 200) and released. Nothing happens for a request that is no longer pending.
+    void demoAnswer(ThovraRequest *r, const QString &text);
+    // A request the demo controller took and does not answer (a device would not either):
+    // released without reaching its sender.
+    void demoRelease(ThovraRequest *r);
     // Sends a request: (request, how). Tests replace it to see the requests.
     enum class Route { Channel, OneShot, Local, Remote, Explicit };
     std::function<void(ThovraRequest *, Route)> sendHook;
@@ -295,6 +304,7 @@ private:
     void onReconnectTimer();
 
     std::unique_ptr<ThovraConnector> m_connector;
+    std::unique_ptr<TDemoController> m_demo;
     QTimer m_reconnectTimer;
     std::unique_ptr<QTimer> m_activeTimer;
     std::vector<std::unique_ptr<ThovraRequest>> m_pending;

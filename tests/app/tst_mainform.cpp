@@ -326,7 +326,8 @@ void TestMainForm::accountSwitching()
     w.GotoAccount(1);
     QCOMPARE(built, 2);
 
-    // A demonstration without its data changes the design and the menu only.
+    // A demonstration changes the design and the menu at once; its layout follows once the
+    // current event is handled.
     w.GotoAccount(-1);
     QCOMPARE(d.demo, 1);
     QCOMPARE(hDesign::getColorScheme(), 4);

@@ -1,0 +1,120 @@
+#pragma once
+// The small house the demo controller imitates: 101 value slots, the six demo scenes with
+// their parts, the demo schedule entries, and the table that maps the group addresses of the
+// demo configurations to slots. The demonstrations use the slot numbers as status groups.
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class ThovraRequest;
+
+// One value slot.
+struct TStatusInfo
+{
+    quint8 t = 0; // 0 no value, 1 integer, 2 decimal
+    int i = 0;
+    float f = 0;
+
+    // Stores s by the slot's type: an integer slot takes a whole number (a decimal text is
+    // rounded), a decimal slot reads "," or "." as separator. A slot without type ignores it.
+    void setValue(const QString &s);
+    // The value as a device writes it: a whole number, or a decimal with "." whatever the
+    // system's locale; empty without a type.
+    QString getValue() const;
+};
+
+// Decimal text of a single-precision value: shortest form that reads back, "." as separator.
+QString demoDecimalText(float v);
+
+// One component of a demo scene. stype: 0 switch, 1 dimmer.
+struct TSceneInfoPart
+{
+    int sid = 0;     // slot number
+    QString name;    // text key of the component's name (translated when written)
+    int stype = 0;
+    int enabled = 0; // 1: part of the scene
+    int ival = 0;
+    float fval = 0;
+
+    void init(int isid, const QString &iname, int itype, int ien, int iival, float ifval);
+};
+
+// One demo scene.
+struct TSceneinfo
+{
+    int sid = 0;
+    QString name; // text key, translated when written
+    std::vector<TSceneInfoPart> parts;
+
+    // Fills name and parts for one of the six known scene ids; false for any other id.
+    bool init(int isid);
+};
+
+// The scene ids of the demonstrations, in the order the scene list shows them.
+const std::array<int, 6> &demoSceneIDs();
+
+// One element of a saved schedule's actions or times, field by field in document order.
+struct TScheduleElement
+{
+    QList<QPair<QString, QString>> fields;
+};
+
+// One demo schedule entry.
+struct TScheduleinfo
+{
+    int sid = 0; // entry number
+    QString name;
+    bool nameIsKey = false; // name is a text key (the built-in entry), translated when written
+    int stype = 0;
+    int enabled = 1;
+    int enabledComp = -1;
+    int enabledCompOpt = 0;
+    int fromdd = 0, todd = 0;
+    int year = 0, month = 0, day = 0, wday = 0, hour = 0, minute = 0;
+    int sceneID = -1, compID = -1;
+    int ival = 0;
+    float fval = 0;
+    int rval = 0, gval = 0, bval = 0;
+    QString command;
+    std::vector<TScheduleElement> actions;
+    std::vector<TScheduleElement> times;
+};
+
+// A queued statistics request.
+struct TStatRequest
+{
+    int sid = 0;
+    ThovraRequest *Sender = nullptr;
+    int demo = 0;
+};
+
+// The address-to-slot table shared by every demonstration and language (the resource
+// ":/demo/addresses.txt"): lines of a group address and a slot number; "-" instead of a slot
+// marks an address the demo controller handles itself (scene calls, central functions,
+// heating mode and set-point). "#" starts a comment.
+struct TDemoAddressTable
+{
+    QHash<QString, int> slotOf; // plain addresses
+    QList<QString> special;     // addresses with "-"
+
+    static TDemoAddressTable parse(const QString &text, QString *error = nullptr);
+    static const TDemoAddressTable &builtIn();
+};
+
+// The house at creation: slot types and start values, the six scenes, the alarm clock entry.
+struct TDemoModel
+{
+    std::array<TStatusInfo, 101> statusA;
+    std::vector<std::unique_ptr<TSceneinfo>> scenes;
+    std::vector<TScheduleinfo> schedules;
+
+    TDemoModel();
+    TSceneinfo *scene(int id) const;
+    TScheduleinfo *schedule(int nr);
+};

@@ -1,0 +1,534 @@
+#include "TDemoController.h"
+
+#include "Clock.h"
+#include "DocumentBuilders.h"
+#include "DomusController.h"
+#include "Log.h"
+#include "TaskDelayed.h"
+#include "hovraBase.h"
+#include "hovraLang.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QPointer>
+
+namespace {
+
+const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+QString el(const char *name, const QString &value)
+{
+    const QLatin1String n(name);
+    return QLatin1Char('<') + n + QLatin1Char('>') + value + QLatin1String("</") + n + QLatin1Char('>');
+}
+
+QString el(const char *name, int value)
+{
+    return el(name, QString::number(value));
+}
+
+// A name from the language tables, ready for element text.
+QString textOf(const QString &key)
+{
+    return xmlEscapeText(Translate(key));
+}
+
+// The value of a "key=" line of a request body.
+QString bodyValue(const ThovraRequest *r, const QString &key)
+{
+    if (!r->postbody || r->postbody->isEmpty())
+        return QString();
+    const QStringList lines = r->postbody->value(0).split(QStringLiteral("\r\n"));
+    for (const QString &line : lines)
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    return QString();
+}
+
+// The document a save request carries: the body after its "md5=" line.
+QString bodyDocument(const ThovraRequest *r)
+{
+    if (!r->postbody || r->postbody->isEmpty())
+        return QString();
+    const QString body = r->postbody->value(0);
+    const int at = body.indexOf(QLatin1Char('<'));
+    return at < 0 ? QString() : body.mid(at);
+}
+
+QString childText(const QDomElement &e, const char *name, bool *present = nullptr)
+{
+    const QDomElement c = e.firstChildElement(QLatin1String(name));
+    if (present)
+        *present = !c.isNull();
+    return c.text();
+}
+
+void takeInt(const QDomElement &e, const char *name, int &into)
+{
+    bool present = false;
+    const QString text = childText(e, name, &present);
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (present && ok)
+        into = v;
+}
+
+std::vector<TScheduleElement> elementsOf(const QDomElement &schedule, const char *list)
+{
+    std::vector<TScheduleElement> out;
+    const QDomElement l = schedule.firstChildElement(QLatin1String(list));
+    for (QDomElement item = l.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
+        TScheduleElement e;
+        for (QDomElement f = item.firstChildElement(); !f.isNull(); f = f.nextSiblingElement())
+            e.fields.append({f.tagName(), f.text()});
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+QString writeElements(const char *list, const char *item, const std::vector<TScheduleElement> &elements)
+{
+    QString out = QLatin1Char('<') + QLatin1String(list) + QLatin1Char('>');
+    for (const TScheduleElement &e : elements) {
+        out += QLatin1Char('<') + QLatin1String(item) + QLatin1Char('>');
+        for (const auto &[name, value] : e.fields)
+            out += QLatin1Char('<') + name + QLatin1Char('>') + xmlEscapeText(value) + QLatin1String("</") + name +
+                   QLatin1Char('>');
+        out += QLatin1String("</") + QLatin1String(item) + QLatin1Char('>');
+    }
+    return out + QLatin1String("</") + QLatin1String(list) + QLatin1Char('>');
+}
+
+// Demonstration 3 calls its scenes by their KNX scene numbers.
+int demo3SceneID(int written)
+{
+    switch (written) {
+    case 3:
+        return 47;
+    case 2:
+        return 24;
+    case 23:
+        return 77;
+    case 20:
+        return 23;
+    case 10:
+        return 54;
+    case 12:
+        return 51;
+    default:
+        return written;
+    }
+}
+
+} // namespace
+
+TDemoController::TDemoController(TDomus &domus, QObject *parent) : QObject(parent), m_domus(domus)
+{
+    for (QTimer *t : {&sctimer, &scdtimer, &scctimer, &stimer, &schtimer, &scptimer})
+        t->setSingleShot(true);
+    connect(&sctimer, &QTimer::timeout, this,
+            [this] { answerAll(m_scenesWaiting, [this](int) { return scenesDocument(); }); });
+    connect(&scdtimer, &QTimer::timeout, this,
+            [this] { answerAll(m_sceneWaiting, [this](int id) { return sceneDocument(id); }); });
+    connect(&scctimer, &QTimer::timeout, this,
+            [this] { answerAll(m_commandsWaiting, [this](int) { return commandsDocument(); }); });
+    connect(&schtimer, &QTimer::timeout, this,
+            [this] { answerAll(m_schedulesWaiting, [this](int) { return schedulesDocument(); }); });
+    connect(&scptimer, &QTimer::timeout, this,
+            [this] { answerAll(m_actionsWaiting, [this](int) { return scheduleActionsDocument(); }); });
+    connect(&stimer, &QTimer::timeout, this, [this] {
+        std::vector<TStatRequest> queued;
+        queued.swap(statRequests);
+        for (const TStatRequest &q : queued) {
+            const QString doc = statsDocument(q.sid);
+            if (doc.isEmpty())
+                m_domus.demoRelease(q.Sender);
+            else
+                m_domus.demoAnswer(q.Sender, doc);
+        }
+    });
+}
+
+TDemoController::~TDemoController() = default;
+
+bool TDemoController::handleRequest(ThovraRequest *r, int Demo)
+{
+    if (!r)
+        return false;
+    switch (r->toDo) {
+    case 1:
+        return getDemoValue(r->snid, r, r->tag, Demo);
+    case 4:
+        setDemoValue(bodyValue(r, QStringLiteral("value=")), r->snid, bodyValue(r, QStringLiteral("eis=")), Demo);
+        m_domus.demoAnswer(r, QString());
+        return true;
+    case 6:
+        getScenarios(r);
+        return true;
+    case 7:
+        getScenario(r->nid, r);
+        return true;
+    case 8:
+        SaveScenario(bodyDocument(r));
+        m_domus.demoAnswer(r, QString());
+        return true;
+    case 9:
+        getSchedules(r);
+        return true;
+    case 10:
+        getScheduleActions(r);
+        return true;
+    case 11:
+        saveSchedule(bodyDocument(r));
+        m_domus.demoAnswer(r, QString());
+        return true;
+    case 17:
+        getCommands(r);
+        return true;
+    case 18:
+        getStats(r->nid, r, Demo);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Values -----------------------------------------------------------------------------------
+
+bool TDemoController::getDemoValue(const QString &group, ThovraRequest *sender, int Tag, int Demo)
+{
+    Q_UNUSED(Tag)
+    Q_UNUSED(Demo)
+    bool ok = false;
+    const int slot = group.toInt(&ok);
+    if (!sender || !ok || slot < 0 || slot > 100 || group.trimmed() != group)
+        return false;
+    // The answer a device gives to a status request; the controller routes it to the asker.
+    m_domus.demoAnswer(sender, QStringLiteral("statusgroup:") + group + QStringLiteral("\nvalue: ") +
+                                   m_model.statusA[slot].getValue() + QLatin1Char('\n'));
+    return true;
+}
+
+void TDemoController::statusUpdate(int slot, const QString &v)
+{
+    if (slot < 0 || slot > 100)
+        return;
+    TStatusInfo &s = m_model.statusA[slot];
+    if (s.t == 0)
+        return;
+    s.setValue(v);
+    const QString kind = s.t == 1 ? QStringLiteral(" I ") : QStringLiteral(" F ");
+    delayStatusData(QStringLiteral("S ") + QString::number(slot) + kind + s.getValue() + QLatin1Char('\n'));
+}
+
+void TDemoController::setSlots(std::initializer_list<int> numbers, const QString &v)
+{
+    for (int slot : numbers)
+        statusUpdate(slot, v);
+}
+
+void TDemoController::setDemoValue(const QString &value, const QString &group, const QString &eis, int Demo)
+{
+    Q_UNUSED(eis)
+    const QString zero = QStringLiteral("0");
+    const auto groundFloorOff = [&] { setSlots({2, 4, 5, 6, 7, 22, 41, 42, 43, 44, 45, 46, 68}, zero); };
+    const auto nightOff = [&] { setSlots({1, 3, 8, 9, 20, 32, 33, 34, 35, 75}, zero); };
+    const auto bathroomOff = [&] { setSlots({14, 15, 16, 38}, zero); };
+    if (group == QLatin1String("3/1/0") || group == QLatin1String("0/0/0")) {
+        int id = strToIntDef(value, -1);
+        if (Demo == 3)
+            id = demo3SceneID(id);
+        statusUpdate(23, QString::number(id));
+        if (const TSceneinfo *scene = m_model.scene(id))
+            callScenario(*scene);
+    } else if (group == QLatin1String("4/0/4")) {
+        groundFloorOff();
+        statusUpdate(78, QStringLiteral("3"));
+    } else if (group == QLatin1String("4/0/5")) {
+        nightOff();
+        statusUpdate(78, QStringLiteral("3"));
+    } else if (group == QLatin1String("4/0/6")) {
+        bathroomOff();
+    } else if (group == QLatin1String("4/0/7")) {
+        groundFloorOff();
+        nightOff();
+        bathroomOff();
+        setSlots({17, 31, 39, 70, 71}, zero);
+        statusUpdate(78, QStringLiteral("3"));
+    } else if (group == QLatin1String("4/0/8")) {
+        statusUpdate(4, QStringLiteral("50"));
+        setSlots({1, 2, 3}, QStringLiteral("30"));
+        statusUpdate(78, QStringLiteral("1"));
+    } else if (group == QLatin1String("4/0/3")) {
+        // Heating mode: the set-point follows the mode.
+        static const char *const setPoints[] = {"19.0", "21.0", "18.0", "17.0", "12.0", "16.0"};
+        statusUpdate(78, value);
+        const int mode = m_model.statusA[78].i;
+        if (mode >= 0 && mode <= 5)
+            statusUpdate(67, QLatin1String(setPoints[mode]));
+    } else if (group == QLatin1String("4/0/2")) {
+        statusUpdate(67, value);
+    } else {
+        const int slot = TDemoAddressTable::builtIn().slotOf.value(group, -1);
+        if (slot >= 0)
+            statusUpdate(slot, value);
+    }
+}
+
+void TDemoController::callScenario(const TSceneinfo &scene)
+{
+    for (const TSceneInfoPart &p : scene.parts)
+        if (p.enabled == 1)
+            statusUpdate(p.sid, QString::number(p.ival));
+}
+
+void TDemoController::delayStatusData(const QString &S)
+{
+    QPointer<TDomus> domus(&m_domus);
+    runDelayed(kStatusDelay, false, [domus, S] {
+        if (domus)
+            domus->ProcessStatusDataDemo(S);
+    });
+}
+
+// ---- Documents --------------------------------------------------------------------------------
+
+void TDemoController::queueAnswer(QTimer &timer, int ms, std::vector<Waiting> &list, ThovraRequest *r, int id)
+{
+    list.push_back({r, id});
+    if (!timer.isActive())
+        timer.start(ms);
+}
+
+void TDemoController::answerAll(std::vector<Waiting> &list, const std::function<QString(int id)> &document)
+{
+    std::vector<Waiting> waiting;
+    waiting.swap(list);
+    for (const Waiting &w : waiting) {
+        const QString doc = document(w.id);
+        if (doc.isEmpty())
+            m_domus.demoRelease(w.request); // a device does not answer for what it does not know
+        else
+            m_domus.demoAnswer(w.request, doc);
+    }
+}
+
+void TDemoController::getScenarios(ThovraRequest *Sender)
+{
+    queueAnswer(sctimer, kScenesDelay, m_scenesWaiting, Sender);
+}
+
+void TDemoController::getScenario(int SceneID, ThovraRequest *Sender)
+{
+    sceneIDsave = SceneID;
+    queueAnswer(scdtimer, kDocumentDelay, m_sceneWaiting, Sender, SceneID);
+}
+
+void TDemoController::getCommands(ThovraRequest *sender)
+{
+    queueAnswer(scctimer, kDocumentDelay, m_commandsWaiting, sender);
+}
+
+void TDemoController::getSchedules(ThovraRequest *sender)
+{
+    queueAnswer(schtimer, kDocumentDelay, m_schedulesWaiting, sender);
+}
+
+void TDemoController::getScheduleActions(ThovraRequest *sender)
+{
+    queueAnswer(scptimer, kDocumentDelay, m_actionsWaiting, sender);
+}
+
+QString TDemoController::scenesDocument() const
+{
+    QString out = kDeclaration + QStringLiteral("<scenes>\n");
+    for (const auto &s : m_model.scenes)
+        out += QStringLiteral("<scene>") + el("id", s->sid) + el("name", textOf(s->name)) + QStringLiteral("</scene>\n");
+    return out + QStringLiteral("</scenes>");
+}
+
+QString TDemoController::sceneDocument(int sceneID) const
+{
+    const TSceneinfo *s = m_model.scene(sceneID);
+    if (!s)
+        return QString();
+    QString out = kDeclaration + QStringLiteral("<scenedetail>") + el("id", s->sid) + QStringLiteral("<components>\n");
+    for (const TSceneInfoPart &p : s->parts) {
+        out += QStringLiteral("<component>") + el("id", p.sid) + el("name", textOf(p.name)) + el("type", p.stype) +
+               el("enabled", p.enabled) + el("ivalue", p.ival) + el("fvalue", demoDecimalText(p.fval)) +
+               QStringLiteral("<rvalue>0</rvalue><gvalue>0</gvalue><bvalue>0</bvalue></component>\n");
+    }
+    return out + QStringLiteral("</components></scenedetail>");
+}
+
+QString TDemoController::commandsDocument() const
+{
+    return kDeclaration + QStringLiteral("<COMMANDS></COMMANDS>");
+}
+
+QString TDemoController::schedulesDocument() const
+{
+    QString out = kDeclaration + QStringLiteral("<schedules><sun></sun>\n");
+    for (const TScheduleinfo &s : m_model.schedules) {
+        out += QStringLiteral("<schedule>") + el("nr", s.sid) + el("type", s.stype) +
+               el("name", s.nameIsKey ? textOf(s.name) : xmlEscapeText(s.name)) + el("enabled", s.enabled);
+        // A date range is what makes an entry "enabled from ... to ...".
+        if (s.enabled == 3)
+            out += el("fromdd", s.fromdd) + el("todd", s.todd);
+        out += el("enabledComponent", s.enabledComp) + el("enabledComponentOptions", s.enabledCompOpt) +
+               el("year", s.year) + el("month", s.month) + el("day", s.day) + el("wday", s.wday) +
+               el("hour", s.hour) + el("minute", s.minute) + el("sceneID", s.sceneID) + el("componentID", s.compID) +
+               el("ivalue", s.ival) + el("fvalue", demoDecimalText(s.fval)) + el("rvalue", s.rval) +
+               el("gvalue", s.gval) + el("bvalue", s.bval) + el("command", xmlEscapeText(s.command));
+        if (!s.actions.empty())
+            out += writeElements("actions", "action", s.actions);
+        if (!s.times.empty())
+            out += writeElements("times", "time", s.times);
+        out += QStringLiteral("</schedule>\n");
+    }
+    return out + QStringLiteral("</schedules>");
+}
+
+QString TDemoController::scheduleActionsDocument() const
+{
+    QString out = kDeclaration + QStringLiteral("<scheduleactions>\n");
+    if (!m_model.scenes.empty()) {
+        for (const TSceneInfoPart &p : m_model.scenes.front()->parts)
+            out += QStringLiteral("<action>") + el("id", p.sid) + el("name", textOf(p.name)) + el("type", p.stype) +
+                   QStringLiteral("</action>\n");
+    }
+    return out + QStringLiteral("</scheduleactions>");
+}
+
+// ---- Saving -----------------------------------------------------------------------------------
+
+void TDemoController::SaveScenario(const QString &data)
+{
+    QDomDocument doc;
+    if (!doc.setContent(data) || doc.documentElement().tagName() != QLatin1String("scene")) {
+        Log(QStringLiteral("Demo: a saved scene that does not read was ignored"));
+        return;
+    }
+    const QDomElement root = doc.documentElement();
+    bool ok = false;
+    const int id = childText(root, "id").trimmed().toInt(&ok);
+    TSceneinfo *scene = ok ? m_model.scene(id) : nullptr;
+    if (!scene)
+        return;
+    for (TSceneInfoPart &p : scene->parts)
+        p.enabled = 0;
+    const QDomElement list = root.firstChildElement(QStringLiteral("components"));
+    for (QDomElement c = list.firstChildElement(QStringLiteral("component")); !c.isNull();
+         c = c.nextSiblingElement(QStringLiteral("component"))) {
+        bool idOk = false, valueOk = false;
+        const int slot = childText(c, "id").trimmed().toInt(&idOk);
+        const int value = childText(c, "ivalue").trimmed().toInt(&valueOk);
+        if (!idOk || !valueOk || value < 0)
+            continue;
+        for (TSceneInfoPart &p : scene->parts) {
+            if (p.sid != slot)
+                continue;
+            p.enabled = 1;
+            p.ival = value;
+            p.fval = float(value);
+        }
+    }
+}
+
+void TDemoController::saveSchedule(const QString &data)
+{
+    QDomDocument doc;
+    if (!doc.setContent(data) || doc.documentElement().tagName() != QLatin1String("schedule")) {
+        Log(QStringLiteral("Demo: a saved schedule that does not read was ignored"));
+        return;
+    }
+    const QDomElement root = doc.documentElement();
+    bool ok = false;
+    const int nr = childText(root, "nr").trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    if (!root.firstChildElement(QStringLiteral("delete")).isNull()) {
+        std::erase_if(m_model.schedules, [nr](const TScheduleinfo &s) { return s.sid == nr; });
+        return;
+    }
+    TScheduleinfo *s = m_model.schedule(nr);
+    if (!s) {
+        TScheduleinfo fresh;
+        fresh.sid = nr;
+        m_model.schedules.push_back(std::move(fresh));
+        s = &m_model.schedules.back();
+    }
+    bool present = false;
+    const QString name = childText(root, "name", &present);
+    if (present) {
+        s->name = name;
+        s->nameIsKey = false;
+    }
+    takeInt(root, "type", s->stype);
+    takeInt(root, "enabled", s->enabled);
+    takeInt(root, "enabledComponent", s->enabledComp);
+    takeInt(root, "enabledComponentOptions", s->enabledCompOpt);
+    takeInt(root, "enabledFrom", s->fromdd);
+    takeInt(root, "enabledTo", s->todd);
+    takeInt(root, "year", s->year);
+    takeInt(root, "month", s->month);
+    takeInt(root, "day", s->day);
+    takeInt(root, "wday", s->wday);
+    takeInt(root, "hour", s->hour);
+    takeInt(root, "minute", s->minute);
+    takeInt(root, "sceneID", s->sceneID);
+    takeInt(root, "componentID", s->compID);
+    takeInt(root, "ivalue", s->ival);
+    const QString fvalue = childText(root, "fvalue", &present);
+    bool fok = false;
+    const double f = strToFloatDot(fvalue.trimmed(), &fok);
+    if (present && fok)
+        s->fval = float(f);
+    takeInt(root, "rvalue", s->rval);
+    takeInt(root, "gvalue", s->gval);
+    takeInt(root, "bvalue", s->bval);
+    const QString command = childText(root, "command", &present);
+    if (present)
+        s->command = command;
+    // Week and day programmes keep what they switch and when.
+    s->actions = elementsOf(root, "actions");
+    s->times = elementsOf(root, "times");
+}
+
+// ---- Configuration documents ------------------------------------------------------------------
+
+QString TDemoController::demoDocument(int n, const QString &lang)
+{
+    for (const QString &code : {lang.toUpper(), QStringLiteral("EN")}) {
+        if (code.isEmpty())
+            continue;
+        QFile f(QStringLiteral(":/Demo%1%2").arg(n).arg(code));
+        if (f.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(f.readAll());
+    }
+    return QString();
+}
+
+// ---- Statistics -------------------------------------------------------------------------------
+
+void TDemoController::getStats(int sid, ThovraRequest *Sender, int demo)
+{
+    statRequests.push_back({sid, Sender, demo});
+    if (!stimer.isActive())
+        stimer.start(kStatsDelay);
+}
+
+QString TDemoController::statsDocument(int sid) const
+{
+    // Five recorded series: 1 and 2 temperature and humidity per hour, 3 energy per hour,
+    // 4 energy per day and 5 temperature per day (the long-period series).
+    const int k = sid >= 1 ? (sid - 1) % 5 + 1 : 1;
+    QFile f(QStringLiteral(":/demo/demostats%1").arg(k));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 now = hovraClock::now().toSecsSinceEpoch();
+    const qint64 shift = now - now % 3600 - kStatsRecordedEnd;
+    return QStringLiteral("<statgroup>\n") + el("id", sid) + QStringLiteral("\n<vid>566</vid>\n<vtype>2</vtype>\n") +
+           el("type", k >= 4 ? 30 : 10) + QLatin1Char('\n') + el("timedif", QString::number(shift)) +
+           QLatin1Char('\n') + QString::fromUtf8(f.readAll());
+}

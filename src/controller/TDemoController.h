@@ -1,0 +1,91 @@
+#pragma once
+// TDemoController: the device of the three built-in demonstrations. While the controller
+// (TDomus) runs a demonstration it hands its requests here; the demo controller keeps a small
+// house in memory (DemoModel.h) and answers the way a device would and after the delay a
+// device takes: status records for changed values, and scene, command, schedule and
+// statistics documents. Every answer goes through the controller's own answer handling, so
+// it reaches the asker like a device's answer and the request is released afterwards.
+//
+// It is created with the controller and lives as long as it; switching demonstrations does
+// not reset the house.
+
+#include "DemoModel.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class TDomus;
+class ThovraRequest;
+
+class TDemoController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDemoController(TDomus &domus, QObject *parent = nullptr);
+    ~TDemoController() override;
+
+    // A request of demonstration Demo. True when taken: it is answered now or after the
+    // delay, and released by the controller. False when there is nothing to answer (a value
+    // group that is no slot, an operation a demonstration does not know): the caller drops it.
+    bool handleRequest(ThovraRequest *r, int Demo);
+
+    // The operations behind handleRequest.
+    bool getDemoValue(const QString &group, ThovraRequest *sender, int Tag, int Demo);
+    void setDemoValue(const QString &value, const QString &group, const QString &eis, int Demo);
+    void getScenarios(ThovraRequest *Sender);
+    void getScenario(int SceneID, ThovraRequest *Sender);
+    void SaveScenario(const QString &data);
+    void getCommands(ThovraRequest *sender);
+    void getSchedules(ThovraRequest *sender);
+    void getScheduleActions(ThovraRequest *sender);
+    void saveSchedule(const QString &data);
+    void getStats(int sid, ThovraRequest *Sender, int demo);
+    // Hands a status text to the controller's demo status path 100 ms from now.
+    void delayStatusData(const QString &S);
+
+    // The documents as they are answered now (names translated into the current language).
+    QString scenesDocument() const;
+    QString sceneDocument(int sceneID) const; // empty for an unknown scene
+    QString commandsDocument() const;
+    QString schedulesDocument() const;
+    QString scheduleActionsDocument() const;
+    // The statistics answer for sid, or empty when its series is missing.
+    QString statsDocument(int sid) const;
+
+    // The configuration document of demonstration n (resource "Demo" + n + language code) in
+    // language lang, or in English when that language has none; empty when neither exists.
+    static QString demoDocument(int n, const QString &lang);
+
+    const TDemoModel &model() const { return m_model; }
+    int sceneIDsave = 0; // the scene asked for last
+
+    // Delays of the answers, in milliseconds.
+    static constexpr int kStatusDelay = 100;
+    static constexpr int kScenesDelay = 500;
+    static constexpr int kDocumentDelay = 300;
+    static constexpr int kStatsDelay = 100;
+    // The recorded statistics series end at this moment (seconds since 1970, UTC); answers
+    // shift them so that they end in the current hour.
+    static constexpr qint64 kStatsRecordedEnd = 1710374400;
+
+private:
+    struct Waiting
+    {
+        ThovraRequest *request;
+        int id;
+    };
+    void statusUpdate(int slot, const QString &v);
+    void setSlots(std::initializer_list<int> numbers, const QString &v);
+    void callScenario(const TSceneinfo &scene);
+    void queueAnswer(QTimer &timer, int ms, std::vector<Waiting> &list, ThovraRequest *r, int id = 0);
+    void answerAll(std::vector<Waiting> &list, const std::function<QString(int id)> &document);
+
+    TDomus &m_domus;
+    TDemoModel m_model;
+    std::vector<TStatRequest> statRequests;
+    QTimer sctimer, scdtimer, scctimer, stimer, schtimer, scptimer;
+    std::vector<Waiting> m_scenesWaiting, m_sceneWaiting, m_commandsWaiting, m_schedulesWaiting, m_actionsWaiting;
+};

@@ -1,0 +1,139 @@
+// The three demonstrations as a person sees them: each opens in each language with its
+// layout, every page of it can be opened and drawn, a write reaches the page, and the
+// stop cell's way out returns to the account. Start pages are saved as pictures to look at.
+#include "DomusController.h"
+#include "LayoutFactory.h"
+#include "MainForm.h"
+#include "ThovraLayout.h"
+#include "hovraBase.h"
+#include "hovraLang.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Errors and warnings of the program itself while a demonstration is shown (the platform's
+// own notes, such as font fallbacks, are not the program's).
+QStringList g_problems;
+QtMessageHandler g_previous = nullptr;
+
+void recordProblems(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool platform = (context.category && QByteArray(context.category).startsWith("qt.")) ||
+                          message.startsWith(QLatin1String("This plugin does not support")); // off-screen drawing
+    if (type != QtDebugMsg && type != QtInfoMsg && !platform)
+        g_problems << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+class TestDemoHouses : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyPageOpens_data();
+    void everyPageOpens();
+    void languageWithoutDocumentShowsEnglish();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestDemoHouses::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    setDataDirOverride(m_dir.path());
+    QDir().mkpath(QStringLiteral(HOVRA_GRAB_DIR));
+    g_previous = qInstallMessageHandler(recordProblems);
+}
+
+void TestDemoHouses::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previous);
+}
+
+void TestDemoHouses::everyPageOpens_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("pages");
+    for (int n = 1; n <= 3; ++n)
+        for (const TMLang &l : Languages())
+            QTest::newRow(qPrintable(QStringLiteral("demo %1 %2").arg(n).arg(l.code))) << n << l.code << (n == 1 ? 9 : 8);
+}
+
+void TestDemoHouses::everyPageOpens()
+{
+    QFETCH(int, demo);
+    QFETCH(QString, lang);
+    QFETCH(int, pages);
+    g_problems.clear();
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus &d = window.domus();
+    d.Lang = lang;
+    QVERIFY(loadLanguage(lang));
+    setCurrentLanguage(lang);
+    window.resize(1100, 760); // wide enough for the menu column
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    window.GotoAccount(-demo);
+    QCOMPARE(d.demo, demo);
+    QTRY_VERIFY(d.layout != nullptr);
+    auto *layout = dynamic_cast<ThovraLayout *>(d.layout);
+    QVERIFY(layout);
+    QVERIFY(layout->hasPages());
+    QCOMPARE(d.basePage->getSection(0)->childeren.size(), size_t(pages));
+    QTest::qWait(300); // the first values and paint
+    const QImage start = window.grab().toImage();
+    QVERIFY(!start.isNull());
+    if (lang == QLatin1String("en") || lang == QLatin1String("de"))
+        QVERIFY(start.save(QStringLiteral(HOVRA_GRAB_DIR "/demo%1-%2.png").arg(demo).arg(lang)));
+
+    for (int p = 1; p <= pages; ++p) {
+        layout->GotoPageNr(p);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.grab().toImage().isNull());
+    }
+    // A write reaches the house and comes back as status, as from a device.
+    d.setValueForGroup(QStringLiteral("0/0/8"), QStringLiteral("5.001"), QStringLiteral("40"), nullptr);
+    d.setValueForGroup(QStringLiteral("4/0/8"), QStringLiteral("1.001"), QStringLiteral("1"), nullptr);
+    QTest::qWait(250);
+    QCOMPARE(d.pendingCount(), 0);
+    QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+
+    // The way out of a demonstration: back to the account.
+    window.GotoAccount(d.prefs.accountnr);
+    QCOMPARE(d.demo, 0);
+    window.shutdown();
+}
+
+void TestDemoHouses::languageWithoutDocumentShowsEnglish()
+{
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus &d = window.domus();
+    loadLanguage(QStringLiteral("en"));
+    setCurrentLanguage(QStringLiteral("pt")); // a language without demonstration documents
+    window.GotoAccount(-2);
+    QCOMPARE(d.demo, 2);
+    QVERIFY(d.basePage);
+    QCOMPARE(d.basePage->getSection(0)->childeren.front()->Name, QStringLiteral("Office"));
+    QTRY_VERIFY(d.layout != nullptr);
+    setCurrentLanguage(QStringLiteral("en"));
+    window.shutdown();
+}
+
+QTEST_MAIN(TestDemoHouses)
+#include "tst_demohouses.moc"

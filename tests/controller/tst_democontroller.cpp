@@ -1,0 +1,616 @@
+// The demo controller: what a write does to the house and when the status arrives, scene
+// calls and central functions, the documents it answers and what a save keeps, statistics,
+// the release of every request it took, and the demonstration documents themselves.
+#include "Clock.h"
+#include "DemoModel.h"
+#include "DocumentBuilders.h"
+#include "DomusController.h"
+#include "TDemoController.h"
+#include "hovraBase.h"
+#include "hovraLang.h"
+#include "hovraProfileXML.h"
+
+#include <QLocale>
+#include <QSet>
+#include <QTimeZone>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct FakeLayout : IhovraLayoutTarget
+{
+    QStringList lines;
+    void processStatusData(const QString &s) override
+    {
+        for (const QString &line : s.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << line;
+    }
+    bool hasPages() const override { return true; }
+    void resetVisEnToAppOpen() override {}
+    void refreshAllValues() override {}
+    void refreshImages() override {}
+};
+
+class FakeCell : public QObject, public IhovraValueCell
+{
+public:
+    QStringList got;
+    void setValue(const QString &id, const QString &, const QString &value, int tag) override
+    {
+        got << QStringLiteral("%1=%2#%3").arg(id, value).arg(tag);
+    }
+};
+
+class FakeChart : public QObject, public IhovraAnswerReceiver
+{
+public:
+    QStringList texts;
+    void answerReceived(int toDo, bool ok, int, const QString &text, const QByteArray &, int, const QString &) override
+    {
+        if (toDo == 18 && ok)
+            texts << text;
+    }
+};
+
+// A write that every test appends last: when its status arrives, everything written before
+// it has arrived too (the status path keeps the order of the writes).
+const QString kSentinelGroup = QStringLiteral("2/1/13");
+const QString kSentinelLine = QStringLiteral("S 69 I 7");
+
+// Walks the page tree: every page below the root's section, depth-first.
+void collectCells(const ThovraPageComponent &node, QList<const ThovraPageComponent *> &out)
+{
+    for (const auto &child : node.childeren) {
+        out << child.get();
+        collectCells(*child, out);
+    }
+}
+
+} // namespace
+
+class TestDemoController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void writesChangeTheHouse_data();
+    void writesChangeTheHouse();
+    void valuesAreAnsweredAtOnceAndReleased();
+    void decimalsUseAPointWhateverTheLocale();
+    void documentsArriveLikeTheDevicesAndAreReleased();
+    void unknownSceneGetsNoAnswer();
+    void savedSceneIsReadBack();
+    void savedScheduleKeepsTypeTimesAndActions();
+    void scheduleDeletion();
+    void statisticsEndNow_data();
+    void statisticsEndNow();
+    void addressTable();
+    void demoDocuments_data();
+    void demoDocuments();
+    void missingLanguageFallsBackToEnglish();
+
+private:
+    std::unique_ptr<TDomus> makeDomus(int demo);
+    QTemporaryDir m_dir;
+    FakeLayout m_layout;
+};
+
+void TestDemoController::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    setDataDirOverride(m_dir.path());
+    QVERIFY(loadLanguage(QStringLiteral("en")));
+    setCurrentLanguage(QStringLiteral("en"));
+}
+
+void TestDemoController::cleanup()
+{
+    m_layout.lines.clear();
+    QLocale::setDefault(QLocale::c());
+    loadLanguage(QStringLiteral("en"));
+    setCurrentLanguage(QStringLiteral("en"));
+    hovraClock::setNowForTests({});
+}
+
+std::unique_ptr<TDomus> TestDemoController::makeDomus(int demo)
+{
+    auto d = std::make_unique<TDomus>();
+    d->demo = demo;
+    d->layout = &m_layout;
+    return d;
+}
+
+void TestDemoController::writesChangeTheHouse_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("status");
+
+    QTest::newRow("dimmer 0/0/8") << 1 << "0/0/8" << "1" << QStringList{"S 1 F 1"};
+    QTest::newRow("switch 2/1/31") << 1 << "2/1/31" << "1" << QStringList{"S 18 I 1"};
+    QTest::newRow("decimal comma") << 2 << "0/0/3" << "12,5" << QStringList{"S 3 F 12.5"};
+    QTest::newRow("colour light") << 3 << "5/0/2" << "64" << QStringList{"S 86 I 64"};
+    QTest::newRow("unknown address") << 1 << "9/9/9" << "1" << QStringList{};
+    QTest::newRow("set-point") << 1 << "4/0/2" << "21.5" << QStringList{"S 67 F 21.5"};
+    QTest::newRow("heating mode moves the set-point")
+        << 1 << "4/0/3" << "1" << QStringList{"S 78 I 1", "S 67 F 21"};
+    QTest::newRow("frost protection") << 2 << "4/0/3" << "4" << QStringList{"S 78 I 4", "S 67 F 12"};
+    QTest::newRow("welcome home") << 1 << "4/0/8" << "1"
+                                  << QStringList{"S 4 F 50", "S 1 F 30", "S 2 F 30", "S 3 F 30", "S 78 I 1"};
+    QTest::newRow("bathroom off") << 1 << "4/0/6" << "1"
+                                  << QStringList{"S 14 F 0", "S 15 F 0", "S 16 F 0", "S 38 I 0"};
+    // Demonstration 1 has no scene 3: only the scene number changes.
+    QTest::newRow("scene 3 in demo 1") << 1 << "3/1/0" << "3" << QStringList{"S 23 I 3"};
+    // Demonstration 3 calls scene 47 (kitchen dining) by its KNX number 3.
+    QTest::newRow("scene 3 in demo 3")
+        << 3 << "3/1/0" << "3"
+        << QStringList{"S 23 I 47", "S 4 F 60",  "S 5 F 30", "S 6 F 20",  "S 22 I 0",  "S 41 I 1",
+                       "S 11 F 100", "S 68 F 50", "S 45 I 1", "S 43 I 1", "S 7 F 20"};
+    QTest::newRow("scene by id") << 1 << "0/0/0" << "51"
+                                 << QStringList{"S 23 I 51", "S 14 F 0", "S 8 F 0", "S 9 F 15", "S 20 I 1",
+                                                "S 12 F 100", "S 32 I 0", "S 75 I 0", "S 15 F 10", "S 35 I 0"};
+}
+
+void TestDemoController::writesChangeTheHouse()
+{
+    QFETCH(int, demo);
+    QFETCH(QString, group);
+    QFETCH(QString, value);
+    QFETCH(QStringList, status);
+    auto d = makeDomus(demo);
+    d->setValueForGroup(group, QStringLiteral("1.001"), value, nullptr);
+    d->setValueForGroup(kSentinelGroup, QStringLiteral("1.001"), QStringLiteral("7"), nullptr);
+    // The house changed at once; the status follows after the device's delay.
+    QVERIFY(m_layout.lines.isEmpty());
+    QCOMPARE(d->pendingCount(), 0);
+    QTRY_VERIFY(m_layout.lines.contains(kSentinelLine));
+    m_layout.lines.removeAll(kSentinelLine);
+    QCOMPARE(m_layout.lines, status);
+}
+
+void TestDemoController::valuesAreAnsweredAtOnceAndReleased()
+{
+    auto d = makeDomus(1);
+    FakeCell cell;
+    d->getValueForGroup(QStringLiteral("65"), &cell, 3);
+    d->getValueForGroup(QStringLiteral("85"), &cell, 0);
+    d->getValueForGroup(QStringLiteral("0"), &cell, 0);      // no value in slot 0
+    d->getValueForGroup(QStringLiteral("rtc1"), &cell, 0);   // not a slot
+    d->getValueForGroup(QStringLiteral("101"), &cell, 0);    // beyond the slots
+    d->getValueForGroup(QStringLiteral("1/2/3"), &cell, 0);  // an address, not a slot
+    QCOMPARE(cell.got, (QStringList{"65=21.3#3", "85=140#0"}));
+    QCOMPARE(d->pendingCount(), 0);
+    QCOMPARE(d->releasedCount(), 3);
+
+    // Outside a demonstration the demo controller is not asked.
+    d->demo = 0;
+    QList<ThovraRequest *> sent;
+    d->sendHook = [&sent](ThovraRequest *r, TDomus::Route) { sent << r; };
+    d->getValueForGroup(QStringLiteral("65"), &cell, 0);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(cell.got.size(), 2);
+}
+
+void TestDemoController::decimalsUseAPointWhateverTheLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto d = makeDomus(1);
+    FakeCell cell;
+    d->getValueForGroup(QStringLiteral("66"), &cell, 0);
+    QCOMPARE(cell.got, QStringList{"66=36.5#0"});
+    d->setValueForGroup(QStringLiteral("4/0/2"), QStringLiteral("9.001"), QStringLiteral("19,5"), nullptr);
+    QTRY_COMPARE(m_layout.lines, QStringList{"S 67 F 19.5"});
+    QCOMPARE(d->demoController()->sceneDocument(23).contains(QLatin1String("<fvalue>20</fvalue>")), true);
+
+    TStatusInfo s;
+    s.t = 2;
+    s.setValue(QStringLiteral("0.1"));
+    QCOMPARE(s.getValue(), QStringLiteral("0.1"));
+    s.t = 1;
+    s.setValue(QStringLiteral("2.6"));
+    QCOMPARE(s.getValue(), QStringLiteral("3"));
+    s.setValue(QStringLiteral("not a number"));
+    QCOMPARE(s.getValue(), QStringLiteral("3"));
+}
+
+void TestDemoController::documentsArriveLikeTheDevicesAndAreReleased()
+{
+    auto d = makeDomus(2);
+    QStringList scenes;
+    d->onScenesListLoaded = [&](const QList<SceneListItem *> &l, bool canadd) {
+        QVERIFY(!canadd);
+        for (const SceneListItem *s : l)
+            scenes << QStringLiteral("%1 %2").arg(s->id).arg(s->name);
+    };
+    int enabled = -1, disabled = -1;
+    d->onSceneItemsLoaded = [&](int id, const QList<SceneListItem *> &e, const QList<SceneListItem *> &dis) {
+        QCOMPARE(id, 47);
+        enabled = int(e.size());
+        disabled = int(dis.size());
+    };
+    int commands = -1;
+    d->onCommandsLoaded = [&](const QList<SceneListItem *> &l) { commands = int(l.size()); };
+    QStringList parts;
+    d->onPartsItemsLoaded = [&](const QList<SceneListItem *> &l) {
+        for (const SceneListItem *p : l)
+            parts << QStringLiteral("%1 %2 %3").arg(p->id).arg(p->rtype).arg(p->name);
+    };
+    QList<QStringList> schedules;
+    d->onSchedulersLoaded = [&](const QList<SchedulerListItem *> &l) {
+        QStringList list;
+        for (const SchedulerListItem *s : l)
+            list << QStringLiteral("%1 %2 en%3 ec%4 w%5 %6:%7 sc%8 c%9 v%10")
+                        .arg(s->nr)
+                        .arg(s->name)
+                        .arg(s->enabled)
+                        .arg(s->enabledComponent)
+                        .arg(s->wday)
+                        .arg(s->hour)
+                        .arg(s->minute)
+                        .arg(s->sceneID)
+                        .arg(s->componentID)
+                        .arg(s->ivalue);
+        schedules << list;
+    };
+    d->getScenes(nullptr);
+    d->getScene(47, nullptr);
+    d->getCommands(nullptr);
+    d->getScheduleParts(nullptr);
+    d->getSchedulers(nullptr);
+    QCOMPARE(d->pendingCount(), 5);
+    QTRY_COMPARE(scenes.size(), 6);
+    QTRY_COMPARE(schedules.size(), 1);
+    QCOMPARE(scenes, (QStringList{"23 Scenario Living room romantic", "77 Scenario Living room television",
+                                  "47 Scenario Kitchen dining", "24 Scenario Kitchen cooking",
+                                  "54 Scenario Bedroom wake up", "51 Scenario Bedroom romantic"}));
+    QCOMPARE(enabled, 10);
+    QCOMPARE(disabled, 2);
+    QCOMPARE(commands, 0);
+    QCOMPARE(parts.size(), 13);
+    QCOMPARE(parts.first(), QStringLiteral("1 1 Living - Spots bookcase"));
+    QCOMPARE(schedules.first(), QStringList{"0 Alarm clock en1 ec-1 w30 6:50 sc-1 c14 v5"});
+    QCOMPARE(d->pendingCount(), 0);
+    QCOMPARE(d->releasedCount(), 5);
+    QCOMPARE(d->demoController()->sceneIDsave, 47);
+
+    // The six scenes hold 73 parts in all, each naming a component with a translated name.
+    int total = 0;
+    for (const auto &s : d->demoController()->model().scenes) {
+        total += int(s->parts.size());
+        for (const TSceneInfoPart &p : s->parts)
+            QVERIFY2(Translate(p.name) != p.name, qPrintable(p.name));
+    }
+    QCOMPARE(total, 73);
+
+    // Names come from the current language and stay well-formed in every one of them.
+    for (const TMLang &l : Languages()) {
+        QVERIFY(loadLanguage(l.code));
+        ScenesListDocument list;
+        QVERIFY2(parseScenesXML(d->demoController()->scenesDocument(), list), qPrintable(l.code));
+        QCOMPARE(list.scenes.front()->name, Translate(QStringLiteral("Scenario Living room romantic")));
+        PartsDocument actions;
+        QVERIFY(parsePartsXML(d->demoController()->scheduleActionsDocument(), actions));
+        SchedulesDocument entries;
+        QVERIFY(parseschedulersXML(d->demoController()->schedulesDocument(), entries));
+        QCOMPARE(entries.schedules.front()->name, Translate(QStringLiteral("DM Alarmclock")));
+    }
+}
+
+void TestDemoController::unknownSceneGetsNoAnswer()
+{
+    auto d = makeDomus(1);
+    QList<int> answered;
+    d->onSceneItemsLoaded = [&](int id, const QList<SceneListItem *> &, const QList<SceneListItem *> &) {
+        answered << id;
+    };
+    d->getScene(99, nullptr);
+    d->getScene(23, nullptr);
+    QTRY_COMPARE(answered.size(), 1);
+    QCOMPARE(answered, QList<int>{23});
+    QCOMPARE(d->pendingCount(), 0);
+    QCOMPARE(d->releasedCount(), 2);
+}
+
+void TestDemoController::savedSceneIsReadBack()
+{
+    auto d = makeDomus(1);
+    std::vector<std::unique_ptr<SceneListItem>> items;
+    const auto item = [&](int id, int rtype, int value) {
+        auto i = std::make_unique<SceneListItem>();
+        i->id = id;
+        i->rtype = rtype;
+        i->setIval(value);
+        i->name = QStringLiteral("A & B <name>");
+        items.push_back(std::move(i));
+    };
+    item(1, 1, 70);   // spots bookcase at 70 %
+    item(43, 0, 0);   // music system off
+    item(3, 1, -1);   // negative values are skipped
+    item(999, 0, 1);  // not a part of the scene
+    QList<SceneListItem *> enabledItems;
+    for (const auto &i : items)
+        enabledItems << i.get();
+    d->saveScene(buildSceneDocument(23, enabledItems), nullptr);
+    QCOMPARE(d->pendingCount(), 0);
+
+    QStringList enabled;
+    int disabled = -1;
+    d->onSceneItemsLoaded = [&](int, const QList<SceneListItem *> &e, const QList<SceneListItem *> &dis) {
+        for (const SceneListItem *i : e)
+            enabled << QStringLiteral("%1=%2").arg(i->id).arg(i->ival());
+        disabled = int(dis.size());
+    };
+    d->getScene(23, nullptr);
+    QTRY_COMPARE(disabled, 11);
+    QCOMPARE(enabled, (QStringList{"1=70", "43=0"}));
+
+    // The saved scene is what a call plays now.
+    d->setValueForGroup(QStringLiteral("0/0/0"), QStringLiteral("5.010"), QStringLiteral("23"), nullptr);
+    QTRY_COMPARE(m_layout.lines, (QStringList{"S 23 I 23", "S 1 F 70", "S 43 I 0"}));
+
+    // A saved scene that is no scene, or does not read, changes nothing.
+    d->saveScene(QStringLiteral("<scene><id>99</id></scene>"), nullptr);
+    d->saveScene(QStringLiteral("<scene><id>23</id><components>"), nullptr);
+    QCOMPARE(int(d->demoController()->model().scene(23)->parts.size()), 13);
+    QCOMPARE(d->demoController()->model().scene(23)->parts.front().enabled, 1);
+    QCOMPARE(d->pendingCount(), 0);
+}
+
+void TestDemoController::savedScheduleKeepsTypeTimesAndActions()
+{
+    auto d = makeDomus(1);
+    SchedulerListItem s;
+    s.nr = 7;
+    s.stype = 1;
+    s.name = QStringLiteral("Heating & co");
+    s.enabled = 3;
+    s.fromdd = 20240101;
+    s.todd = 20241231;
+    s.hour = 255;
+    s.minute = 255;
+    s.componentID = -6; // a script operation: written as -5 with rvalue 1
+    for (int n = 1; n <= 2; ++n) {
+        auto a = std::make_unique<SchedulerAction>();
+        a->nr = n;
+        a->aid = n;
+        a->name = n == 1 ? QStringLiteral("Comfort <day>") : QStringLiteral("Night");
+        a->color = QStringLiteral("FF3366CC");
+        a->componentID = 67;
+        a->fvalue = n == 1 ? 21.5 : 17;
+        s.actions.push_back(std::move(a));
+    }
+    auto t1 = std::make_unique<SchedulerTime>();
+    t1->sdid = 1;
+    t1->action = 1;
+    t1->wday = 31;
+    t1->hour = 6;
+    t1->min = 30;
+    s.times.push_back(std::move(t1));
+    auto t2 = std::make_unique<SchedulerTime>();
+    t2->sdid = 2;
+    t2->action = 2;
+    t2->wday = 31;
+    t2->sunset = true;
+    t2->diffmin = 30;
+    s.times.push_back(std::move(t2));
+    d->saveScheduler(buildScheduleDocument(s), nullptr);
+    QCOMPARE(d->pendingCount(), 0);
+
+    int count = -1;
+    d->onSchedulersLoaded = [&](const QList<SchedulerListItem *> &l) { count = int(l.size()); };
+    d->getSchedulers(nullptr);
+    QTRY_COMPARE(count, 2);
+    // The controller keeps the last schedules document.
+    const SchedulerListItem *back = nullptr;
+    for (const auto &i : d->XMLparseSchedulerlist.schedules)
+        if (i->nr == 7)
+            back = i.get();
+    QVERIFY(back);
+    QCOMPARE(back->stype, 1);
+    QCOMPARE(back->name, s.name);
+    QCOMPARE(back->enabled, 3);
+    QCOMPARE(back->fromdd, 20240101);
+    QCOMPARE(back->todd, 20241231);
+    QCOMPARE(back->componentID, -6);
+    QCOMPARE(int(back->actions.size()), 2);
+    QCOMPARE(back->actions[0]->name, QStringLiteral("Comfort <day>"));
+    QCOMPARE(back->actions[0]->fvalue, 21.5);
+    QCOMPARE(back->actions[1]->fvalue, 17.0);
+    QCOMPARE(back->actions[1]->color, QStringLiteral("FF3366CC"));
+    QCOMPARE(int(back->times.size()), 2);
+    QCOMPARE(back->times[0]->hour, 6);
+    QCOMPARE(back->times[0]->min, 30);
+    QVERIFY(!back->times[0]->sunset);
+    QVERIFY(back->times[1]->sunset);
+    QCOMPARE(back->times[1]->diffmin, 30);
+
+    // Saved again as a plain entry, it no longer has actions or times.
+    SchedulerListItem plain;
+    plain.nr = 7;
+    plain.name = QStringLiteral("Plain");
+    plain.hour = 7;
+    plain.minute = 15;
+    d->saveScheduler(buildScheduleDocument(plain), nullptr);
+    SchedulesDocument doc;
+    QVERIFY(parseschedulersXML(d->demoController()->schedulesDocument(), doc));
+    QCOMPARE(int(doc.schedules.size()), 2);
+    QCOMPARE(doc.schedules[1]->stype, 0);
+    QCOMPARE(doc.schedules[1]->enabled, 1);
+    QVERIFY(doc.schedules[1]->actions.empty());
+    QVERIFY(doc.schedules[1]->times.empty());
+}
+
+void TestDemoController::scheduleDeletion()
+{
+    auto d = makeDomus(1);
+    d->saveScheduler(buildScheduleDeletion(5), nullptr); // no such entry
+    QCOMPARE(int(d->demoController()->model().schedules.size()), 1);
+    d->saveScheduler(buildScheduleDeletion(0), nullptr);
+    QVERIFY(d->demoController()->model().schedules.empty());
+    // Without entries the scheduler gets its placeholder.
+    SchedulesDocument doc;
+    QVERIFY(parseschedulersXML(d->demoController()->schedulesDocument(), doc));
+    QCOMPARE(int(doc.schedules.size()), 1);
+    QCOMPARE(doc.schedules.front()->stype, -1);
+    QCOMPARE(d->pendingCount(), 0);
+}
+
+void TestDemoController::statisticsEndNow_data()
+{
+    QTest::addColumn<int>("sid");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("points");
+    QTest::newRow("hourly temperature") << 1 << 10 << 168;
+    QTest::newRow("hourly energy") << 3 << 10 << 168;
+    QTest::newRow("daily energy") << 4 << 30 << 365;
+    QTest::newRow("id 7 uses series 2") << 7 << 10 << 168;
+}
+
+void TestDemoController::statisticsEndNow()
+{
+    QFETCH(int, sid);
+    QFETCH(int, type);
+    QFETCH(int, points);
+    const QDateTime now = QDateTime(QDate(2026, 12, 13), QTime(15, 42, 10), Qt::UTC);
+    hovraClock::setNowForTests([now] { return now; });
+    auto d = makeDomus(1);
+    FakeChart chart;
+    d->getStatistics(sid, &chart);
+    QCOMPARE(d->pendingCount(), 1);
+    QTRY_COMPARE(chart.texts.size(), 1);
+    QCOMPARE(d->pendingCount(), 0);
+    const QString text = chart.texts.first();
+    QVERIFY(text.startsWith(QStringLiteral("<statgroup>\n<id>%1</id>\n<vid>566</vid>\n<vtype>2</vtype>\n<type>%2</type>\n")
+                                .arg(sid)
+                                .arg(type)));
+    const qint64 shift = textBetween(text, QStringLiteral("<timedif>"), QStringLiteral("</timedif>")).toLongLong();
+    const qint64 hour = QDateTime(QDate(2026, 12, 13), QTime(15, 0), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(TDemoController::kStatsRecordedEnd + shift, hour);
+    QCOMPARE(int(text.count(QLatin1String("<dpoint>"))), points);
+    QVERIFY(text.trimmed().endsWith(QLatin1String("</statgroup>")));
+    // The last recorded point is the end of the recording.
+    QVERIFY(text.contains(QStringLiteral("<time>%1</time>").arg(TDemoController::kStatsRecordedEnd)));
+}
+
+void TestDemoController::addressTable()
+{
+    const TDemoAddressTable &t = TDemoAddressTable::builtIn();
+    QCOMPARE(t.slotOf.size(), 54);
+    QCOMPARE(t.special.size(), 9);
+    const TDemoModel model;
+    // Every address writes a slot that holds a value.
+    for (auto it = t.slotOf.cbegin(); it != t.slotOf.cend(); ++it)
+        QVERIFY2(model.statusA[it.value()].t != 0, qPrintable(it.key()));
+    QCOMPARE(t.slotOf.value(QStringLiteral("0/0/8")), 1);
+    QCOMPARE(t.slotOf.value(QStringLiteral("5/0/3")), 87);
+    for (const char *special : {"0/0/0", "3/1/0", "4/0/2", "4/0/3", "4/0/4", "4/0/5", "4/0/6", "4/0/7", "4/0/8"})
+        QVERIFY(t.special.contains(QLatin1String(special)));
+
+    QString error;
+    QVERIFY(TDemoAddressTable::parse(QStringLiteral("1/1/1 1\n1/1/1 2\n"), &error).slotOf.isEmpty());
+    QVERIFY(error.contains(QLatin1String("twice")));
+    QVERIFY(TDemoAddressTable::parse(QStringLiteral("1/1/1 101\n"), &error).slotOf.isEmpty());
+    QVERIFY(TDemoAddressTable::parse(QStringLiteral("1/1/1\n"), &error).slotOf.isEmpty());
+}
+
+void TestDemoController::demoDocuments_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("kinds"); // cell kinds the demonstration shows at least once
+    const QStringList common = {"switch", "dimmer", "rgb", "sendvalue", "freecontrol", "tempc", "humid", "inten",
+                                "wind", "press", "time", "groupheader", "subpage"};
+    const QList<QStringList> kinds = {common + QStringList{"flextext", "iconrow"}, common + QStringList{"iconrow", "freevalue"},
+                                      common + QStringList{"flextext"}};
+    for (int n = 1; n <= 3; ++n)
+        for (const TMLang &l : Languages())
+            QTest::newRow(qPrintable(QStringLiteral("demo %1 %2").arg(n).arg(l.code)))
+                << n << l.code << (n == 1 ? 9 : 8) << kinds.at(n - 1);
+}
+
+void TestDemoController::demoDocuments()
+{
+    QFETCH(int, demo);
+    QFETCH(QString, lang);
+    QFETCH(int, pages);
+    QFETCH(QStringList, kinds);
+    QFile own(QStringLiteral(":/Demo%1%2").arg(demo).arg(lang.toUpper()));
+    QVERIFY2(own.exists(), "every language has its own document");
+    QVERIFY(loadLanguage(lang));
+    const QString xml = TDemoController::demoDocument(demo, lang);
+    ParsedConfiguration c;
+    ProfileParseOptions options;
+    options.demoMode = true;
+    options.stopDemoName = Translate(QStringLiteral("Stop demo"));
+    QString error;
+    QVERIFY2(parseProfileXML(xml, c, &error, options), qPrintable(error));
+    QVERIFY(c.holdsLayout());
+    QCOMPARE(c.XMLstartpage, 1);
+
+    // A menu column beside the content: the menu opens its pages in the content frame.
+    const ThovraFrameInfo &root = *c.XMLstartFrame;
+    QCOMPARE(root.frameType, QStringLiteral("h"));
+    QCOMPARE(int(root.childeren.size()), 2);
+    const ThovraFrameInfo &menu = *root.childeren[0];
+    const ThovraFrameInfo &content = *root.childeren[1];
+    QCOMPARE(menu.framePt, QStringLiteral("x"));
+    QVERIFY(menu.framePm > menu.framePv); // hidden on narrow windows
+    QCOMPARE(menu.frameTarget, content.frameId);
+    QCOMPARE(content.framePage, 1);
+    QCOMPARE(root.baseframeid, content.frameId);
+
+    // The root lists the start page first, then the other pages.
+    const ThovraPageComponent *section = c.basePage->getSection(0);
+    QVERIFY(section);
+    QCOMPARE(int(section->childeren.size()), pages);
+    const ThovraPageComponent &start = *section->childeren.front();
+    QCOMPARE(start.value, QStringLiteral("1"));
+    QCOMPARE(start.childeren.front()->childeren.back()->extra, QStringLiteral("stopdemo=1"));
+
+    static const QStringList known = {"page",     "subpage", "section",     "switch", "dimmer", "rgb",    "sendvalue",
+                                      "freevalue", "freecontrol", "tempc", "humid",  "inten",  "wind",   "press",
+                                      "time",     "iconrow", "flextext",    "groupheader"};
+    const TDemoAddressTable &addresses = TDemoAddressTable::builtIn();
+    const TDemoModel model;
+    QList<const ThovraPageComponent *> nodes;
+    collectCells(*c.basePage, nodes);
+    QSet<QString> seen;
+    for (const ThovraPageComponent *n : std::as_const(nodes)) {
+        seen << n->cType;
+        QVERIFY2(known.contains(n->cType), qPrintable(n->cType));
+        // Every text was translated and written as text.
+        QVERIFY2(!n->Name.startsWith(QLatin1String("DM ")) && !n->Name.contains(QLatin1String("{{")),
+                 qPrintable(n->Name));
+        if (n->cType != QLatin1String("section") && n->cType != QLatin1String("time"))
+            QVERIFY2(!n->Name.isEmpty(), qPrintable(n->cType));
+        // A component shows the slot it writes, and that slot holds a value.
+        if (addresses.slotOf.contains(n->sendgroup) && !n->statusgroup.isEmpty())
+            QCOMPARE(n->statusgroup, QString::number(addresses.slotOf.value(n->sendgroup)));
+        if (!n->statusgroup.isEmpty())
+            QVERIFY2(model.statusA.at(n->statusgroup.toInt()).t != 0, qPrintable(n->statusgroup));
+        // Demonstration 3 calls its scenes by KNX number, the others by scene id.
+        if (n->sendgroup == QLatin1String("3/1/0"))
+            QCOMPARE(demo, 3);
+        if (n->cType == QLatin1String("page") && n != c.basePage.get() && demo == 3)
+            QVERIFY2(n->bgImageID >= 100001, qPrintable(n->Name));
+    }
+    for (const QString &kind : std::as_const(kinds))
+        QVERIFY2(seen.contains(kind), qPrintable(kind));
+}
+
+void TestDemoController::missingLanguageFallsBackToEnglish()
+{
+    const QString english = TDemoController::demoDocument(2, QStringLiteral("en"));
+    QVERIFY(!english.isEmpty());
+    QCOMPARE(TDemoController::demoDocument(2, QStringLiteral("xx")), english);
+    QCOMPARE(TDemoController::demoDocument(2, QString()), english);
+    QVERIFY(TDemoController::demoDocument(2, QStringLiteral("de")) != english);
+    QVERIFY(TDemoController::demoDocument(4, QStringLiteral("en")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDemoController)
+#include "tst_democontroller.moc"
