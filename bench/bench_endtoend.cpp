@@ -74,14 +74,7 @@ int main(int argc, char *argv[])
     options.layoutFactory = makeLayoutWidget;
     TMainForm window(options);
     TDomus *domus = TDomus::instance();
-    ThovraSettings *a = domus->currentAccount();
-    a->LocalHost = QStringLiteral("127.0.0.1");
-    a->LocalPort = sim.devicePort();
-    a->Username = QStringLiteral("demo");
-    a->Password = QStringLiteral("demo1234");
-    a->SharedKey = QStringLiteral("house-key");
-    a->Profile = 1;
-    a->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    sim.fillAccount(*domus->currentAccount());
     window.resize(1024, 700);
     window.show();
     domus->setActive(true);

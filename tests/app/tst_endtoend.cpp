@@ -31,19 +31,6 @@ private Q_SLOTS:
 
 namespace {
 
-// The stand-in house's account on the current account of the window's controller.
-void useStandIn(devicesim::DeviceSimThread &sim)
-{
-    ThovraSettings *a = TDomus::instance()->currentAccount();
-    a->LocalHost = QStringLiteral("127.0.0.1");
-    a->LocalPort = sim.devicePort();
-    a->Username = QStringLiteral("demo");
-    a->Password = QStringLiteral("demo1234");
-    a->SharedKey = QStringLiteral("house-key");
-    a->Profile = 1;
-    a->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
-}
-
 template<class T>
 T *findCell(QWidget *root, const QString &name)
 {
@@ -90,13 +77,7 @@ void TestEndToEnd::connectsAndShowsTheLayout()
     QVERIFY(domus);
     ThovraSettings *a = domus->currentAccount();
     QVERIFY(a);
-    a->LocalHost = QStringLiteral("127.0.0.1");
-    a->LocalPort = sim.devicePort();
-    a->Username = QStringLiteral("demo");
-    a->Password = QStringLiteral("demo1234");
-    a->SharedKey = QStringLiteral("house-key");
-    a->Profile = 1;
-    a->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    sim.fillAccount(*a);
     a->designType = designType;
     a->designColorScheme = scheme;
     a->preferedDesign = -2;
@@ -169,7 +150,7 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
     options.layoutFactory = makeLayoutWidget;
     TMainForm window(options);
     TDomus *domus = TDomus::instance();
-    useStandIn(sim);
+    sim.fillAccount(*domus->currentAccount());
     hDesign::setDesign(1, 1, false, false);
     window.resize(1024, 700);
     window.show();

@@ -1,5 +1,7 @@
 #include "DeviceSimThread.h"
 
+#include "ThovraSettings.h"
+
 #include <QMetaObject>
 #include <cstdio>
 #include <future>
@@ -111,3 +113,14 @@ void DeviceSimThread::clearLog()
 }
 
 } // namespace devicesim
+
+void devicesim::DeviceSimThread::fillAccount(ThovraSettings &account)
+{
+    account.LocalHost = QStringLiteral("127.0.0.1");
+    account.LocalPort = m_devicePort;
+    account.Username = QStringLiteral("demo");
+    account.Password = QStringLiteral("demo1234");
+    account.SharedKey = QStringLiteral("house-key");
+    account.Profile = 1;
+    account.appcert = fingerprint().remove(QLatin1Char(':')).toLower();
+}

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class ThovraSettings;
+
 namespace devicesim {
 
 class DeviceSimThread
@@ -32,6 +34,9 @@ public:
     quint16 cloudPort() const { return m_cloudPort; }
     QString cloudUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_cloudPort); }
     QString fingerprint();
+    // Points a client account at the stand-in device on loopback: its port, the fixture house's
+    // credentials, profile 1 and the device certificate's fingerprint.
+    void fillAccount(ThovraSettings &account);
 
     // Log lines so far (thread-safe copy); lines are also written to stderr when
     // HOVRA_DEVICESIM_VERBOSE is set.
