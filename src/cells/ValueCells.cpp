@@ -1,5 +1,18 @@
+// The kinds of cell that show or send single values, texts and pictures, and the start cell.
 #include "hovraCells.h"
+
+#include "ThovraListPage.h"
+#include "hovraEmptyStartCell.h"
+#include "hovraFreeValueCell.h"
 
 void registerValueCells()
 {
+    auto freeValue = [](QWidget *owner, ThovraPageComponent *pc, bool) -> ThovraBaseCell * {
+        return new ThovraFreeValueCell(owner, pc);
+    };
+    for (const char *k : {"freevalue", "tempc", "inten", "wind", "press", "humid"})
+        ThovraListPage::registerCellKind(QLatin1String(k), freeValue);
+    ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
+        return new ThovraEmptyStartCell(owner, pc);
+    });
 }

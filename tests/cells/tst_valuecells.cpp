@@ -1,0 +1,218 @@
+// The value cells and the start cell: what they show for status values and answers, what they
+// send for clicks, and how they look in both designs.
+
+#include "CellTestUtil.h"
+#include "hovraCellParts.h"
+#include "hovraEmptyStartCell.h"
+#include "hovraFreeValueCell.h"
+
+class tst_ValueCells : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void freeValueShows_data();
+    void freeValueShows();
+    void freeValueStatusAndAnswers();
+    void openTargets_data();
+    void openTargets();
+    void startCellSeason_data();
+    void startCellSeason();
+    void startCellButtons();
+    void grabStartPage_data();
+    void grabStartPage();
+
+private:
+    TCellFixture f;
+};
+
+// ---- Free value ----------------------------------------------------------------------------
+
+void tst_ValueCells::freeValueShows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("shown");
+
+    const QString deg = QString::fromUtf8("\u00B0");
+    QTest::newRow("plain, two decimals") << "freevalue" << "" << "12" << "12.00";
+    QTest::newRow("decimal comma read") << "freevalue" << "decimals=1" << "3,25" << "3.3";
+    QTest::newRow("prefix and unit escapes") << "freevalue" << "preunits=*e;*s;,units=*s;kWh,decimals=0" << "41"
+                                             << QString::fromUtf8("\u20AC 41 kWh");
+    QTest::newRow("temperature, factor 0.1") << "tempc" << "factor=0.1,decimals=1" << "215" << "21.5 " + deg + "C";
+    QTest::newRow("own unit wins over the kind's") << "tempc" << "units=*s;K,decimals=0" << "290" << "290 K";
+    QTest::newRow("light") << "inten" << "decimals=0" << "350" << "350 lux";
+    QTest::newRow("wind") << "wind" << "decimals=1" << "4.25" << "4.3 m/s";
+    QTest::newRow("pressure") << "press" << "decimals=0" << "1013" << "1013 pa";
+    QTest::newRow("humidity") << "humid" << "decimals=0" << "55" << "55 %";
+    QTest::newRow("shift after factor") << "freevalue" << "factor=2,shift=-1,decimals=1" << "3" << "5.0";
+    QTest::newRow("factor 0 is ignored") << "freevalue" << "factor=0,decimals=0" << "7" << "7";
+    QTest::newRow("unreadable numbers keep defaults") << "freevalue" << "factor=x,decimals=y,shift=z" << "1.5"
+                                                      << "1.50";
+    QTest::newRow("no minus zero") << "freevalue" << "decimals=1" << "-0.01" << "0.0";
+}
+
+void tst_ValueCells::freeValueShows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, extra);
+    QFETCH(QString, status);
+    QFETCH(QString, shown);
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node(kind.toLatin1().constData(), QStringLiteral("Value"), QStringLiteral("1/2/3"),
+                                       extra));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraFreeValueCell>(p);
+    QVERIFY(c);
+    c->processStatusString(QStringLiteral("1/2/3"), status, QStringLiteral("f"));
+    QCOMPARE(c->rightLabel.text, shown);
+    QCOMPARE(c->leftLabel.text, QStringLiteral("Value"));
+}
+
+void tst_ValueCells::freeValueStatusAndAnswers()
+{
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("freevalue", QStringLiteral("Meter"), QStringLiteral("4/0/1"), QStringLiteral("decimals=1")));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraFreeValueCell>(p);
+    QVERIFY(c);
+    // Another group, an unreadable value and an empty one change nothing.
+    c->processStatusString(QStringLiteral("4/0/1"), QStringLiteral("2.5"), {});
+    c->processStatusString(QStringLiteral("4/0/2"), QStringLiteral("9"), {});
+    c->processStatusString(QStringLiteral("4/0/1"), QStringLiteral("abc"), {});
+    c->processStatusString(QStringLiteral("4/0/1"), QString(), {});
+    QCOMPARE(c->rightLabel.text, QStringLiteral("2.5"));
+    QCOMPARE(c->pagecomponent->currentFValue(), 2.5);
+    // Reading asks the status group; the answer shows.
+    f.sent.clear();
+    c->RefreshValues();
+    QCOMPARE(f.sent, QStringList{QStringLiteral("get 4/0/1")});
+    c->setValue(QStringLiteral("4/0/1"), {}, QStringLiteral("7"), 0);
+    QCOMPARE(c->rightLabel.text, QStringLiteral("7.0"));
+    // Status lines count only while the cell is shown; answers always.
+    f.window()->hide();
+    c->processStatusString(QStringLiteral("4/0/1"), QStringLiteral("8"), {});
+    QCOMPARE(c->rightLabel.text, QStringLiteral("7.0"));
+    c->setValue(QStringLiteral("4/0/1"), {}, QStringLiteral("9"), 0);
+    QCOMPARE(c->rightLabel.text, QStringLiteral("9.0"));
+}
+
+// ---- Opening addresses and programs ------------------------------------------------------------
+
+void tst_ValueCells::openTargets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("bare host gets http") << "example.org/cam" << "http://example.org/cam";
+    QTest::newRow("https kept") << "https://example.org/a?b=1" << "https://example.org/a?b=1";
+    QTest::newRow("HTTP in capitals") << "HTTP://example.org" << "http://example.org";
+    QTest::newRow("program, one argument") << "open /opt/tools/my tool" << "file:///opt/tools/my tool";
+    QTest::newRow("open in any case, entities decoded") << "OPEN /tmp/a&amp;b &quot;x&quot;"
+                                                         << "file:///tmp/a&b \"x\"";
+    QTest::newRow("shell text stays a path") << "open /bin/x; rm -rf ~" << "file:///bin/x; rm -rf ~";
+    QTest::newRow("javascript refused") << "javascript:alert(1)" << "";
+    QTest::newRow("file scheme refused") << "file:///etc/passwd" << "";
+    QTest::newRow("empty") << "  " << "";
+    QTest::newRow("open without path") << "open " << "";
+}
+
+void tst_ValueCells::openTargets()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, opened);
+    QStringList seen;
+    cellHooks().openUrl = [&](const QUrl &u) { seen << (u.isLocalFile() ? QStringLiteral("file://") + u.toLocalFile() : u.toString()); };
+    const bool ok = openConfiguredTarget(text);
+    cellHooks().openUrl = {};
+    QCOMPARE(ok, !opened.isEmpty());
+    QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+}
+
+// ---- Start cell -------------------------------------------------------------------------------
+
+void tst_ValueCells::startCellSeason_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<uint>("color");
+    QTest::newRow("March") << QDate(2026, 3, 1) << "lente.jpeg" << 0xFFF2BDD6u;
+    QTest::newRow("May") << QDate(2026, 5, 20) << "lente.jpeg" << 0xFFF2BDD6u;
+    QTest::newRow("July") << QDate(2026, 7, 4) << "zomer.jpeg" << 0xFFCC9E21u;
+    QTest::newRow("October") << QDate(2026, 10, 31) << "herfst.jpeg" << 0xFFB87508u;
+    QTest::newRow("December") << QDate(2026, 12, 13) << "winter.jpeg" << 0xFF4FC2E8u;
+    QTest::newRow("February") << QDate(2027, 2, 28) << "winter.jpeg" << 0xFF4FC2E8u;
+}
+
+void tst_ValueCells::startCellSeason()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, picture);
+    QFETCH(uint, color);
+    hovraClock::setNowForTests([day] { return QDateTime(day, QTime(12, 0)); });
+    ThovraListPage *p = f.showStartPage({400, 640});
+    auto *c = f.cellOf<ThovraEmptyStartCell>(p);
+    QVERIFY(c);
+    QCOMPARE(c->season.picture, picture);
+    QCOMPARE(c->season.color, TColor(color));
+    QCOMPARE(c->demo1->color(), TColor(color));
+}
+
+void tst_ValueCells::startCellButtons()
+{
+    QList<int> accounts, menus;
+    ThovraListPage *p = f.showStartPage({480, 700});
+    auto *c = f.cellOf<ThovraEmptyStartCell>(p);
+    QVERIFY(c);
+    QCOMPARE(c->configButton->text(), QStringLiteral("SETUP"));
+    QCOMPARE(c->demo2->text(), QStringLiteral("DEMO 2"));
+    // Without the main window's handlers the buttons do nothing (and nothing goes out).
+    QTest::mouseClick(c->demo1, Qt::LeftButton);
+    QTest::mouseClick(c->configButton, Qt::LeftButton);
+    QVERIFY(f.sent.isEmpty());
+    f.domus()->onGotoAccount = [&](int n) { accounts << n; };
+    f.domus()->onGotoMenu = [&](int n) { menus << n; };
+    QTest::mouseClick(c->demo1, Qt::LeftButton);
+    QTest::mouseClick(c->demo2, Qt::LeftButton);
+    QTest::mouseClick(c->demo3, Qt::LeftButton);
+    QTest::mouseClick(c->configButton, Qt::LeftButton);
+    QCOMPARE(accounts, (QList<int>{-1, -2, -3}));
+    QCOMPARE(menus, QList<int>{1});
+    // The cell fills the page and the buttons stay inside it.
+    QCOMPARE(c->height(), p->viewport()->height());
+    for (QWidget *b : {static_cast<QWidget *>(c->configButton), static_cast<QWidget *>(c->demo1),
+                       static_cast<QWidget *>(c->demo3)})
+        QVERIFY2(c->rect().contains(b->geometry()), qPrintable(b->objectName()));
+}
+
+void tst_ValueCells::grabStartPage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("design");
+    QTest::newRow("phone") << QSize(360, 640) << 0;
+    QTest::newRow("small window") << QSize(480, 420) << 1;
+    QTest::newRow("square") << QSize(700, 700) << 1;
+    QTest::newRow("wide window") << QSize(1280, 720) << 0;
+    QTest::newRow("narrow") << QSize(240, 520) << 1;
+}
+
+void tst_ValueCells::grabStartPage()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, design);
+    hDesign::setDesign(design, 1, false, false);
+    ThovraListPage *p = f.showStartPage(size);
+    auto *c = f.cellOf<ThovraEmptyStartCell>(p);
+    QVERIFY(c);
+    QVERIFY(c->rect().contains(c->demo3->geometry()));
+    QVERIFY(c->rect().contains(c->configButton->geometry()));
+    QVERIFY(!c->configButton->geometry().intersects(c->demo1->geometry()));
+    TCellFixture::grab(f.window(), QStringLiteral("start-%1x%2").arg(size.width()).arg(size.height()));
+}
+
+QTEST_MAIN(tst_ValueCells)
+#include "tst_valuecells.moc"
