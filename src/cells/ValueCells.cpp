@@ -4,6 +4,7 @@
 #include "ThovraListPage.h"
 #include "hovraEmptyStartCell.h"
 #include "hovraFreeValueCell.h"
+#include "hovraSendValueCell.h"
 
 void registerValueCells()
 {
@@ -12,6 +13,9 @@ void registerValueCells()
     };
     for (const char *k : {"freevalue", "tempc", "inten", "wind", "press", "humid"})
         ThovraListPage::registerCellKind(QLatin1String(k), freeValue);
+    ThovraListPage::registerCellKind(QStringLiteral("sendvalue"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
+        return new ThovraSendValueCell(owner, pc);
+    });
     ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraEmptyStartCell(owner, pc);
     });

@@ -5,6 +5,7 @@
 #include "hovraCellParts.h"
 #include "hovraEmptyStartCell.h"
 #include "hovraFreeValueCell.h"
+#include "hovraSendValueCell.h"
 
 class tst_ValueCells : public QObject
 {
@@ -17,6 +18,10 @@ private slots:
     void freeValueShows_data();
     void freeValueShows();
     void freeValueStatusAndAnswers();
+    void sendValueClick_data();
+    void sendValueClick();
+    void sendValuePulse_data();
+    void sendValuePulse();
     void openTargets_data();
     void openTargets();
     void startCellSeason_data();
@@ -26,8 +31,23 @@ private slots:
     void grabStartPage();
 
 private:
+    // Events of the main window and the desktop: "account n", "menu n", "open <url>".
+    QStringList m_events;
+    void hookEvents()
+    {
+        m_events.clear();
+        f.domus()->onGotoAccount = [this](int n) { m_events << QStringLiteral("account %1").arg(n); };
+        f.domus()->onGotoMenu = [this](int n) { m_events << QStringLiteral("menu %1").arg(n); };
+        cellHooks().openUrl = [this](const QUrl &u) {
+            m_events << QStringLiteral("open ") + (u.isLocalFile() ? u.toLocalFile() : u.toString());
+        };
+    }
     TCellFixture f;
 };
+
+namespace {
+QString hexOf(const QString &text) { return QString::fromLatin1(text.toUtf8().toHex()); }
+} // namespace
 
 // ---- Free value ----------------------------------------------------------------------------
 
@@ -99,6 +119,146 @@ void tst_ValueCells::freeValueStatusAndAnswers()
     QCOMPARE(c->rightLabel.text, QStringLiteral("7.0"));
     c->setValue(QStringLiteral("4/0/1"), {}, QStringLiteral("9"), 0);
     QCOMPARE(c->rightLabel.text, QStringLiteral("9.0"));
+}
+
+// ---- Send value ------------------------------------------------------------------------------
+
+void tst_ValueCells::sendValueClick_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("confirms");
+    QTest::addColumn<QStringList>("events");
+
+    const QStringList none;
+    const QString sure = QStringLiteral("Are you sure?");
+    QTest::newRow("value type alone") << "1.001" << 100 << true << QStringList{"send 1/1/1 1.001 40"} << none << none;
+    QTest::newRow("value type of four characters") << "5.01" << 100 << true << QStringList{"send 1/1/1 5.01 40"} << none
+                                                   << none;
+    QTest::newRow("letter code") << "A.001,IconID=2" << 100 << true << QStringList{"send 1/1/1 10.001 40"} << none
+                                 << none;
+    QTest::newRow("scene activation") << "5.010,sceneID=12" << 100 << true << QStringList{"send 0/0/0 5.010 12"}
+                                      << none << none;
+    QTest::newRow("scene, short press with learning") << "5.010,sceneID=12,scenelearn=1" << 400 << true
+                                                      << QStringList{"send 0/0/0 5.010 12"} << none << none;
+    QTest::newRow("scene learnt on a long press") << "5.010,sceneID=12,scenelearn=1" << 1500 << true
+                                                  << QStringList{"learn 12"}
+                                                  << QStringList{"Please confirm learn scenario."} << none;
+    QTest::newRow("learning declined") << "5.010,sceneID=12,scenelearn=1" << 1500 << false << none
+                                       << QStringList{"Please confirm learn scenario."} << none;
+    QTest::newRow("long press without learning activates") << "5.010,sceneID=12" << 1500 << true
+                                                            << QStringList{"send 0/0/0 5.010 12"} << none << none;
+    QTest::newRow("confirmed") << "1.001,confirm=1" << 100 << true << QStringList{"send 1/1/1 1.001 40"}
+                               << QStringList{sure} << none;
+    QTest::newRow("declined") << "1.001,confirm=1" << 100 << false << none << QStringList{sure} << none;
+    QTest::newRow("menu before account") << "1.001,gotoMenu=3,gotoAccount=2" << 100 << true << none << none
+                                         << QStringList{"menu 3"};
+    QTest::newRow("account") << "1.001,gotoAccount=2" << 100 << true << none << none << QStringList{"account 2"};
+    QTest::newRow("leave the demo first") << "1.001,stopdemo=1,gotoAccount=2" << 100 << true << none << none
+                                          << QStringList{"account 0"};
+    QTest::newRow("web address") << "1.001,url=" + hexOf("example.org/cam") << 100 << true << none << none
+                                 << QStringList{"open http://example.org/cam"};
+    QTest::newRow("program after confirm") << "1.001,confirm=1,url=" + hexOf("open /opt/x &amp; y") << 100 << true
+                                           << none << QStringList{sure} << QStringList{"open /opt/x & y"};
+    QTest::newRow("program declined") << "1.001,confirm=1,url=" + hexOf("open /opt/x") << 100 << false << none
+                                      << QStringList{sure} << none;
+    QTest::newRow("url before scene") << "5.010,sceneID=4,url=" + hexOf("https://example.org") << 100 << true
+                                      << none << none << QStringList{"open https://example.org"};
+    QTest::newRow("other scheme refused") << "1.001,url=" + hexOf("smb://host/share") << 100 << true << none << none
+                                          << none;
+}
+
+void tst_ValueCells::sendValueClick()
+{
+    QFETCH(QString, extra);
+    QFETCH(int, holdMs);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, confirms);
+    QFETCH(QStringList, events);
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Go"), {}, extra, QStringLiteral("40"),
+                                       QStringLiteral("1/1/1")));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraSendValueCell>(p);
+    QVERIFY(c);
+    hookEvents();
+    f.confirmAnswer = answer;
+    f.sent.clear();
+    QTest::mousePress(c, Qt::LeftButton, {}, QPoint(40, 20));
+    f.now += holdMs;
+    QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(40, 20));
+    // The action waits 250 ms after the click.
+    c->pollTimers();
+    f.now += 249;
+    c->pollTimers();
+    QCOMPARE(f.sent, QStringList());
+    f.now += 1;
+    c->pollTimers();
+    cellHooks().openUrl = {};
+    QCOMPARE(f.sent, sent);
+    QCOMPARE(f.confirms, confirms);
+    QCOMPARE(m_events, events);
+    QCOMPARE(c->animationType, c->sceneId > 0 ? 2 : 1);
+}
+
+void tst_ValueCells::sendValuePulse_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("sent"); // "<ms after the press> <request>"
+
+    const QString pulse = QStringLiteral("1.001,puls=1,pulsMin=0.5,pulsMax=3,upValue=0,upGroup=1/1/9,upEIS=1.001");
+    const QString press = QStringLiteral("0 send 1/1/8 1.001 1");
+    QTest::newRow("short release waits for the shortest pulse") << pulse << 200 << true
+                                                                << QStringList{press, "500 send 1/1/9 1.001 0"};
+    QTest::newRow("release after the shortest pulse") << pulse << 1200 << true
+                                                      << QStringList{press, "1200 send 1/1/9 1.001 0"};
+    QTest::newRow("held past the longest pulse") << pulse << 4000 << true
+                                                 << QStringList{press, "3000 send 1/1/9 1.001 0"};
+    QTest::newRow("no shortest pulse") << "1.001,puls=1,pulsMin=0,upValue=0,upGroup=1/1/9,upEIS=1.001" << 200 << true
+                                       << QStringList{press, "200 send 1/1/9 1.001 0"};
+    QTest::newRow("without a release value") << "1.001,puls=1,pulsMin=0.5" << 200 << true << QStringList{press};
+    QTest::newRow("confirmed pulse") << pulse + ",confirm=1" << 2000 << true
+                                     << QStringList{press, "500 send 1/1/9 1.001 0"};
+    QTest::newRow("declined pulse") << pulse + ",confirm=1" << 200 << false << QStringList();
+}
+
+void tst_ValueCells::sendValuePulse()
+{
+    QFETCH(QString, extra);
+    QFETCH(int, holdMs);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, sent);
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Gate"), {}, extra, QStringLiteral("1"),
+                                       QStringLiteral("1/1/8")));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraSendValueCell>(p);
+    QVERIFY(c);
+    f.confirmAnswer = answer;
+    f.sent.clear();
+    QStringList timed;
+    auto collect = [&](int t) {
+        for (const QString &s : std::as_const(f.sent))
+            timed << QString::number(t) + QLatin1Char(' ') + s;
+        f.sent.clear();
+    };
+    const qint64 start = f.now;
+    QTest::mousePress(c, Qt::LeftButton, {}, QPoint(40, 20));
+    collect(0);
+    for (int t = 50; t <= 5000; t += 50) {
+        f.now = start + t;
+        if (t == holdMs)
+            QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(40, 20));
+        c->pollTimers();
+        collect(t);
+    }
+    QCOMPARE(timed, sent);
+    QVERIFY(!c->pulseActive());
 }
 
 // ---- Opening addresses and programs ------------------------------------------------------------
