@@ -3,6 +3,7 @@
 
 #include "ThovraListPage.h"
 #include "hovraEmptyStartCell.h"
+#include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
 #include "hovraSendValueCell.h"
 
@@ -16,6 +17,11 @@ void registerValueCells()
     ThovraListPage::registerCellKind(QStringLiteral("sendvalue"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraSendValueCell(owner, pc);
     });
+    auto freeControl = [](QWidget *owner, ThovraPageComponent *pc, bool) -> ThovraBaseCell * {
+        return new ThovraFreeControlCell(owner, pc);
+    };
+    ThovraListPage::registerCellKind(QStringLiteral("freecontrol"), freeControl);
+    ThovraListPage::registerCellKind(QStringLiteral("tempcontrol"), freeControl);
     ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraEmptyStartCell(owner, pc);
     });

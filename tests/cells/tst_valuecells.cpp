@@ -4,6 +4,7 @@
 #include "CellTestUtil.h"
 #include "hovraCellParts.h"
 #include "hovraEmptyStartCell.h"
+#include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
 #include "hovraSendValueCell.h"
 
@@ -22,11 +23,16 @@ private slots:
     void sendValueClick();
     void sendValuePulse_data();
     void sendValuePulse();
+    void freeControlSteps_data();
+    void freeControlSteps();
+    void freeControlValues();
     void openTargets_data();
     void openTargets();
     void startCellSeason_data();
     void startCellSeason();
     void startCellButtons();
+    void grabCells_data();
+    void grabCells();
     void grabStartPage_data();
     void grabStartPage();
 
@@ -261,6 +267,115 @@ void tst_ValueCells::sendValuePulse()
     QVERIFY(!c->pulseActive());
 }
 
+// ---- Free control -------------------------------------------------------------------------------
+
+void tst_ValueCells::freeControlSteps_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QString>("start"); // status value before the steps
+    QTest::addColumn<QString>("steps"); // "+" and "-"
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("shown");
+
+    const QString deg = QString::fromUtf8(" \u00B0C");
+    QTest::newRow("plus at the top stays") << "freecontrol" << "minval=5,maxval=30,st=0.5,decimals=1" << "30" << "+"
+                                           << QStringList{"send 2/0/1 5.001 30"} << "30.0";
+    QTest::newRow("minus at the bottom stays") << "freecontrol" << "minval=5,maxval=30,st=0.5,decimals=1" << "5.2"
+                                               << "-" << QStringList{"send 2/0/1 5.001 5"} << "5.0";
+    QTest::newRow("half steps") << "freecontrol" << "minval=5,maxval=30,st=0.5,decimals=1" << "20" << "++-"
+                                << QStringList{"send 2/0/1 5.001 20.5", "send 2/0/1 5.001 21", "send 2/0/1 5.001 20.5"}
+                                << "20.5";
+    QTest::newRow("no limits: no clamping to 0") << "freecontrol" << "decimals=0" << "40" << "++"
+                                                 << QStringList{"send 2/0/1 5.001 41", "send 2/0/1 5.001 42"} << "42";
+    QTest::newRow("equal limits count as none") << "freecontrol" << "minval=0,maxval=0,decimals=0" << "-3" << "-"
+                                                << QStringList{"send 2/0/1 5.001 -4"} << "-4";
+    QTest::newRow("a lone upper limit") << "freecontrol" << "maxval=10,decimals=0" << "10" << "+"
+                                        << QStringList{"send 2/0/1 5.001 10"} << "10";
+    QTest::newRow("factor and shift convert back") << "freecontrol" << "factor=0.1,shift=1,decimals=1,st=0.5"
+                                                   << "200" << "+" << QStringList{"send 2/0/1 5.001 205"} << "21.5";
+    QTest::newRow("factor 0 never divides") << "freecontrol" << "factor=0,decimals=0" << "7" << "+"
+                                            << QStringList{"send 2/0/1 5.001 8"} << "8";
+    QTest::newRow("temperature defaults") << "tempcontrol" << "st=0.5" << "21" << "+"
+                                          << QStringList{"send 2/0/1 9.001 21.5"} << "21.50" + deg;
+    QTest::newRow("own value type wins") << "tempcontrol" << "st=0.5,sendEIS=5.001,decimals=1" << "21" << "-"
+                                         << QStringList{"send 2/0/1 5.001 20.5"} << "20.5" + deg;
+    QTest::newRow("shift as whole steps") << "freecontrol" << "shiftsend=2/0/9,shiftread=2/0/8,decimals=0" << "20"
+                                          << "++" << QStringList{"send 2/0/9 6.010 2", "send 2/0/9 6.010 3"} << "22";
+    QTest::newRow("shift in its own steps") << "freecontrol" << "shiftsend=2/0/9,shiftread=2/0/8,shifteis=9.002,shiftstep=0.5,decimals=0"
+                                            << "20" << "+-" << QStringList{"send 2/0/9 9.002 1.9", "send 2/0/9 9.002 1.4"}
+                                            << "20";
+}
+
+void tst_ValueCells::freeControlSteps()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, extra);
+    QFETCH(QString, start);
+    QFETCH(QString, steps);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, shown);
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node(kind.toLatin1().constData(), QStringLiteral("Set point"), QStringLiteral("2/0/2"),
+                                       extra, {}, QStringLiteral("2/0/1")));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraFreeControlCell>(p);
+    QVERIFY(c);
+    c->processStatusString(QStringLiteral("2/0/2"), start, {});
+    // The shift stands at 1.4 (read), which rounds to 1 for whole steps.
+    c->processStatusString(QStringLiteral("2/0/8"), QStringLiteral("1.4"), {});
+    f.sent.clear();
+    for (QChar s : steps) {
+        QTest::mouseClick(s == QLatin1Char('+') ? static_cast<QWidget *>(c->plusButton) : c->minButton, Qt::LeftButton);
+        f.now += 100;
+    }
+    QCOMPARE(f.sent, sent);
+    QCOMPARE(c->mainText(), shown);
+    QCOMPARE(c->rightLabel.text, shown);
+}
+
+void tst_ValueCells::freeControlValues()
+{
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("freecontrol", QStringLiteral("Heating"), QStringLiteral("3/0/2"),
+                                       QStringLiteral("ct=3/0/5,shiftread=3/0/7,decimals=1,units=*s;*g;C"), {},
+                                       QStringLiteral("3/0/1")));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraFreeControlCell>(p);
+    QVERIFY(c);
+    f.sent.clear();
+    c->RefreshValues();
+    QCOMPARE(f.sent, (QStringList{"get 3/0/2", "get 3/0/5", "get 3/0/7"}));
+    c->setValue(QStringLiteral("3/0/2"), {}, QStringLiteral("21"), 0);
+    c->setValue(QStringLiteral("3/0/5"), {}, QStringLiteral("19,5"), 1);
+    c->setValue(QStringLiteral("3/0/7"), {}, QStringLiteral("-1"), 2);
+    const QString deg = QString::fromUtf8(" \u00B0C");
+    QCOMPARE(c->rightLabel.text, "19.5" + deg + " / 21.0" + deg);
+    QCOMPARE(c->pagecomponent->currentFValue2(), 19.5);
+    QCOMPARE(c->shiftval, -1.0);
+    // Status lines of all three groups reach the cell.
+    c->processStatusString(QStringLiteral("3/0/5"), QStringLiteral("20"), {});
+    QCOMPARE(c->ctval, 20.0);
+    // A step, then the old value echoing back within a second: the step stays.
+    QTest::mouseClick(c->plusButton, Qt::LeftButton);
+    QCOMPARE(f.sent.last(), QStringLiteral("send 3/0/1 5.001 22"));
+    f.now += 999;
+    c->processStatusString(QStringLiteral("3/0/2"), QStringLiteral("21"), {});
+    QCOMPARE(c->val, 22.0);
+    f.now += 1;
+    c->processStatusString(QStringLiteral("3/0/2"), QStringLiteral("23"), {});
+    QCOMPARE(c->val, 23.0);
+    // Unreadable and empty values are ignored.
+    c->processStatusString(QStringLiteral("3/0/2"), QStringLiteral("n/a"), {});
+    c->processStatusString(QStringLiteral("3/0/2"), QString(), {});
+    QCOMPARE(c->val, 23.0);
+    // A disabled cell does not step.
+    c->setEnabledChanged(false);
+    f.sent.clear();
+    c->stepValue(1);
+    QVERIFY(f.sent.isEmpty());
+}
+
 // ---- Opening addresses and programs ------------------------------------------------------------
 
 void tst_ValueCells::openTargets_data()
@@ -347,6 +462,51 @@ void tst_ValueCells::startCellButtons()
     for (QWidget *b : {static_cast<QWidget *>(c->configButton), static_cast<QWidget *>(c->demo1),
                        static_cast<QWidget *>(c->demo3)})
         QVERIFY2(c->rect().contains(b->geometry()), qPrintable(b->objectName()));
+}
+
+void tst_ValueCells::grabCells_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("classic") << 0 << 1;
+    QTest::newRow("design one") << 1 << 1;
+    QTest::newRow("design one dark") << 1 << 4;
+}
+
+void tst_ValueCells::grabCells()
+{
+    QFETCH(int, design);
+    QFETCH(int, scheme);
+    hDesign::setDesign(design, scheme, false, false);
+    const QString hexUrl = hexOf(QStringLiteral("example.org"));
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("groupheader", QStringLiteral("Values")));
+    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("All off"), {}, QStringLiteral("1.001,IconID=1,IM045"),
+                                       QStringLiteral("0"), QStringLiteral("1/1/1")));
+    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Evening scene"), {}, QStringLiteral("5.010,sceneID=3"),
+                                       {}, {}));
+    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Web camera"), {}, "1.001,url=" + hexUrl));
+    cells.push_back(TCellFixture::node("tempc", QStringLiteral("Living room"), QStringLiteral("5/0/1"),
+                                       QStringLiteral("factor=0.1,decimals=1")));
+    cells.push_back(TCellFixture::node("humid", QStringLiteral("Humidity"), QStringLiteral("5/0/2"), QStringLiteral("decimals=0")));
+    cells.push_back(TCellFixture::node("freevalue", QStringLiteral("Energy today"), QStringLiteral("5/0/3"),
+                                       QStringLiteral("units=*s;kWh,decimals=1")));
+    cells.push_back(TCellFixture::node("tempcontrol", QStringLiteral("Thermostat"), QStringLiteral("5/0/4"),
+                                       QStringLiteral("st=0.5,decimals=1,minval=5,maxval=30"), {}, QStringLiteral("5/0/5")));
+    cells.push_back(TCellFixture::node("tempcontrol", QStringLiteral("Bathroom"), QStringLiteral("5/0/6"),
+                                       QStringLiteral("ct=5/0/7,st=0.5,decimals=1"), {}, QStringLiteral("5/0/8")));
+    for (size_t i = 1; i < cells.size(); ++i) {
+        cells[i]->topOfGroup = i == 1;
+        cells[i]->bottomOfGroup = i + 1 == cells.size();
+    }
+    ThovraListPage *p = f.showPage(std::move(cells), QSize(420, 1100));
+    QVERIFY(p);
+    const std::pair<const char *, const char *> statuses[] = {
+        {"5/0/1", "215"}, {"5/0/2", "48"}, {"5/0/3", "12.34"}, {"5/0/4", "21"}, {"5/0/6", "22.5"}, {"5/0/7", "20.9"}};
+    for (const auto &[g, v] : statuses)
+        for (ThovraBaseCell *c : p->cells)
+            c->processStatusString(QLatin1String(g), QLatin1String(v), {});
+    TCellFixture::grab(f.window(), QStringLiteral("valuecells-%1-%2").arg(design).arg(scheme));
 }
 
 void tst_ValueCells::grabStartPage_data()
