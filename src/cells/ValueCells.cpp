@@ -2,6 +2,7 @@
 #include "hovraCells.h"
 
 #include "ThovraListPage.h"
+#include "hovraClockCell.h"
 #include "hovraEmptyStartCell.h"
 #include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
@@ -22,6 +23,9 @@ void registerValueCells()
     };
     ThovraListPage::registerCellKind(QStringLiteral("freecontrol"), freeControl);
     ThovraListPage::registerCellKind(QStringLiteral("tempcontrol"), freeControl);
+    ThovraListPage::registerCellKind(QStringLiteral("time"), [](QWidget *owner, ThovraPageComponent *pc, bool prevHasShadow) {
+        return new ThovraClockCell(owner, pc, prevHasShadow);
+    });
     ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraEmptyStartCell(owner, pc);
     });

@@ -3,6 +3,7 @@
 
 #include "CellTestUtil.h"
 #include "hovraCellParts.h"
+#include "hovraClockCell.h"
 #include "hovraEmptyStartCell.h"
 #include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
@@ -26,6 +27,9 @@ private slots:
     void freeControlSteps_data();
     void freeControlSteps();
     void freeControlValues();
+    void clockFormats_data();
+    void clockFormats();
+    void clockTicks();
     void openTargets_data();
     void openTargets();
     void startCellSeason_data();
@@ -376,6 +380,68 @@ void tst_ValueCells::freeControlValues()
     QVERIFY(f.sent.isEmpty());
 }
 
+// ---- Clock ---------------------------------------------------------------------------------------
+
+void tst_ValueCells::clockFormats_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("classicHeight");
+
+    // 2026-07-04 17:05:09 (seconds since 1970, no time-zone conversion).
+    QTest::newRow("defaults: date, time, seconds") << "" << "04-07-2026     17:05:09" << 50;
+    QTest::newRow("hours and minutes only") << "date=0,secs=0" << "17:05" << 50;
+    QTest::newRow("US date only") << "time=0,US=1" << "07-04-2026" << 50;
+    QTest::newRow("twelve hours") << "date=0,24h=0" << "5:05:09 PM" << 50;
+    QTest::newRow("twelve hours, no seconds") << "date=0,24h=0,secs=0" << "5:05 PM" << 50;
+    QTest::newRow("any other value is off") << "date=yes,secs=2" << "17:05" << 50;
+    QTest::newRow("half height") << "halfheight=1,date=0" << "17:05:09" << 25;
+}
+
+void tst_ValueCells::clockFormats()
+{
+    QFETCH(QString, extra);
+    QFETCH(QString, shown);
+    QFETCH(int, classicHeight);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("7/0/1"), extra));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraClockCell>(p);
+    QVERIFY(c);
+    const qint64 t = QDateTime(QDate(2026, 7, 4), QTime(17, 5, 9), Qt::UTC).toSecsSinceEpoch();
+    c->processStatusString(QStringLiteral("7/0/1"), QString::number(t), {});
+    QCOMPARE(c->rightLabel.text, shown);
+    QCOMPARE(c->height(), classicHeight);
+    QLocale::setDefault(QLocale::c());
+}
+
+void tst_ValueCells::clockTicks()
+{
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("7/0/2"), QStringLiteral("date=0")));
+    cells.push_back(TCellFixture::node("time", QStringLiteral("Still"), QStringLiteral("7/0/3"), QStringLiteral("date=0,tick=0")));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraClockCell>(p, 0);
+    auto *still = f.cellOf<ThovraClockCell>(p, 1);
+    QVERIFY(c && still);
+    f.sent.clear();
+    c->RefreshValues();
+    QCOMPARE(f.sent, QStringList{"get 7/0/2"});
+    c->setValue(QStringLiteral("7/0/2"), {}, QStringLiteral("86399"), 0);
+    QCOMPARE(c->rightLabel.text, QStringLiteral("23:59:59"));
+    QVERIFY(c->isTicking());
+    QCOMPARE(c->ticktimer.interval(), 1000);
+    c->tick();
+    QCOMPARE(c->rightLabel.text, QStringLiteral("00:00:00"));
+    // Unreadable values change nothing.
+    c->setValue(QStringLiteral("7/0/2"), {}, QStringLiteral("soon"), 0);
+    QCOMPARE(c->rightLabel.text, QStringLiteral("00:00:00"));
+    still->setValue(QStringLiteral("7/0/3"), {}, QStringLiteral("60"), 0);
+    QCOMPARE(still->rightLabel.text, QStringLiteral("00:01:00"));
+    QVERIFY(!still->isTicking());
+}
+
 // ---- Opening addresses and programs ------------------------------------------------------------
 
 void tst_ValueCells::openTargets_data()
@@ -493,6 +559,9 @@ void tst_ValueCells::grabCells()
                                        QStringLiteral("units=*s;kWh,decimals=1")));
     cells.push_back(TCellFixture::node("tempcontrol", QStringLiteral("Thermostat"), QStringLiteral("5/0/4"),
                                        QStringLiteral("st=0.5,decimals=1,minval=5,maxval=30"), {}, QStringLiteral("5/0/5")));
+    cells.push_back(TCellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("5/0/9"), QStringLiteral("secs=0")));
+    cells.push_back(TCellFixture::node("time", QStringLiteral("Time"), QStringLiteral("5/0/9"),
+                                       QStringLiteral("date=0,halfheight=1")));
     cells.push_back(TCellFixture::node("tempcontrol", QStringLiteral("Bathroom"), QStringLiteral("5/0/6"),
                                        QStringLiteral("ct=5/0/7,st=0.5,decimals=1"), {}, QStringLiteral("5/0/8")));
     for (size_t i = 1; i < cells.size(); ++i) {
@@ -502,7 +571,7 @@ void tst_ValueCells::grabCells()
     ThovraListPage *p = f.showPage(std::move(cells), QSize(420, 1100));
     QVERIFY(p);
     const std::pair<const char *, const char *> statuses[] = {
-        {"5/0/1", "215"}, {"5/0/2", "48"}, {"5/0/3", "12.34"}, {"5/0/4", "21"}, {"5/0/6", "22.5"}, {"5/0/7", "20.9"}};
+        {"5/0/1", "215"}, {"5/0/2", "48"}, {"5/0/3", "12.34"}, {"5/0/4", "21"}, {"5/0/6", "22.5"}, {"5/0/7", "20.9"}, {"5/0/9", "1781888709"}};
     for (const auto &[g, v] : statuses)
         for (ThovraBaseCell *c : p->cells)
             c->processStatusString(QLatin1String(g), QLatin1String(v), {});
