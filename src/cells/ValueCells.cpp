@@ -4,6 +4,7 @@
 #include "ThovraListPage.h"
 #include "hovraClockCell.h"
 #include "hovraEmptyStartCell.h"
+#include "hovraFlexTextCell.h"
 #include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
 #include "hovraSendValueCell.h"
@@ -25,6 +26,9 @@ void registerValueCells()
     ThovraListPage::registerCellKind(QStringLiteral("tempcontrol"), freeControl);
     ThovraListPage::registerCellKind(QStringLiteral("time"), [](QWidget *owner, ThovraPageComponent *pc, bool prevHasShadow) {
         return new ThovraClockCell(owner, pc, prevHasShadow);
+    });
+    ThovraListPage::registerCellKind(QStringLiteral("flextext"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
+        return new ThovraFlexTextCell(owner, pc);
     });
     ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraEmptyStartCell(owner, pc);
