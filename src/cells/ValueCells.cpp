@@ -5,6 +5,7 @@
 #include "hovraClockCell.h"
 #include "hovraEmptyStartCell.h"
 #include "hovraFlexTextCell.h"
+#include "hovraIconRowCell.h"
 #include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
 #include "hovraSendValueCell.h"
@@ -29,6 +30,9 @@ void registerValueCells()
     });
     ThovraListPage::registerCellKind(QStringLiteral("flextext"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraFlexTextCell(owner, pc);
+    });
+    ThovraListPage::registerCellKind(QStringLiteral("iconrow"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
+        return new ThovraIconRowCell(owner, pc);
     });
     ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraEmptyStartCell(owner, pc);

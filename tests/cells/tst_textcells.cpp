@@ -4,6 +4,7 @@
 #include "CellTestUtil.h"
 #include "hFlexLabel.h"
 #include "hovraFlexTextCell.h"
+#include "hovraIconRowCell.h"
 
 #include <QFontMetricsF>
 
@@ -19,9 +20,49 @@ private slots:
     void flexText();
     void flexLabelScrolling();
 
+    void iconRowLayout();
+    void iconRowStatusRules_data();
+    void iconRowStatusRules();
+    void iconRowButtons_data();
+    void iconRowButtons();
+    void iconRowPulse_data();
+    void iconRowPulse();
+    void iconRowDisabledAndGone();
+    void grabCells_data();
+    void grabCells();
+
 private:
+    // A page with one icon row of the given options; its cell.
+    ThovraIconRowCell *iconRow(const QString &extra, QSize size = {420, 300});
+    QStringList m_events;
+    void hookEvents()
+    {
+        m_events.clear();
+        f.domus()->onGotoAccount = [this](int n) { m_events << QStringLiteral("account %1").arg(n); };
+        f.domus()->onGotoMenu = [this](int n) { m_events << QStringLiteral("menu %1").arg(n); };
+        cellHooks().openUrl = [this](const QUrl &u) {
+            m_events << QStringLiteral("open ") + (u.isLocalFile() ? u.toLocalFile() : u.toString());
+        };
+    }
     TCellFixture f;
 };
+
+namespace {
+QString hexOf(const QString &text) { return QString::fromLatin1(text.toUtf8().toHex()); }
+// An icon with a background and pictures, so it shows.
+QString shownIcon(int k)
+{
+    return QStringLiteral("icon%1bgcu=design01buttonbg,icon%1bgcs=design01buttonbg,icon%1icim=45-0-1,icon%1isim=45-0-1").arg(k);
+}
+} // namespace
+
+ThovraIconRowCell *tst_TextCells::iconRow(const QString &extra, QSize size)
+{
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row"), {}, extra));
+    ThovraListPage *p = f.showPage(std::move(cells), size);
+    return f.cellOf<ThovraIconRowCell>(p);
+}
 
 // ---- Flex text -----------------------------------------------------------------------------
 
@@ -93,6 +134,269 @@ void tst_TextCells::flexLabelScrolling()
     l->resize(int(l->FTWidth) + 50, 20);
     QVERIFY(!l->isScrolling());
     QCOMPARE(l->textX(), 0.0);
+}
+
+// ---- Icon row ------------------------------------------------------------------------------------
+
+void tst_TextCells::iconRowLayout()
+{
+    ThovraIconRowCell *c = iconRow("nroficons=3," + shownIcon(0) + "," + shownIcon(2) +
+                                   ",icon2type=sc,iconXbgcu=x,icon7bgcu=x,icon1icim=45-0-0");
+    QVERIFY(c);
+    QCOMPARE(c->icons.size(), size_t(3));
+    QVERIFY(!c->icons[0]->isHidden());
+    QVERIFY(c->icons[1]->isHidden());
+    QVERIFY(!c->icons[2]->isHidden());
+    QCOMPARE(c->icons[2]->btype, QStringLiteral("sc"));
+    // Two icons spread evenly: equal room on both sides of each.
+    const int s = c->iconsize;
+    QCOMPARE(s, c->innerHeight - 2 * c->iconmarge2);
+    const double gap = double(c->width() - 2 * s) / 2;
+    QCOMPARE(c->icons[0]->geometry(), QRect(int(gap / 2), (c->innerHeight - s) / 2, s, s));
+    QCOMPARE(c->icons[2]->x(), int(s + gap + gap / 2));
+    // A narrow cell makes the icons smaller.
+    c->resize(120, c->height());
+    QVERIFY(c->iconsize <= (120 - 12) / 3 - 12);
+}
+
+void tst_TextCells::iconRowStatusRules_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("selected"); // one letter per value: s selected, u not
+
+    QTest::newRow("greater, decimals") << "9/0/1-gt-20-f" << QStringList{"20.5", "20", "21,5", "x"} << "susu";
+    QTest::newRow("less, whole numbers") << "9/0/1-lt-3-i" << QStringList{"2", "3", " 1 ", "4"} << "susu";
+    QTest::newRow("equal") << "9/0/1-eq-1-i" << QStringList{"1", "0", "1.000"} << "sus";
+    QTest::newRow("any other condition means different") << "9/0/1-ne-0-i" << QStringList{"5", "0", "-2"} << "sus";
+    QTest::newRow("too few parts: no rule") << "9/0/1-gt-20" << QStringList{"50"} << "u";
+    QTest::newRow("unknown type: no change") << "9/0/1-gt-20-s" << QStringList{"50"} << "u";
+}
+
+void tst_TextCells::iconRowStatusRules()
+{
+    QFETCH(QString, rule);
+    QFETCH(QStringList, values);
+    QFETCH(QString, selected);
+    ThovraIconRowCell *c = iconRow("nroficons=1," + shownIcon(0) + ",icon0stat=" + rule);
+    QVERIFY(c);
+    TRowIcon *ic = c->icons[0];
+    for (int i = 0; i < values.size(); ++i) {
+        c->processStatusString(QStringLiteral("9/0/1"), values[i], {});
+        QCOMPARE(ic->FSelected ? 's' : 'u', selected.at(i).toLatin1());
+    }
+    if (ic->statusid.isEmpty())
+        return;
+    // Reading asks the icon's group; another row with the rule shows the last state at once.
+    f.sent.clear();
+    c->RefreshValues();
+    QCOMPARE(f.sent, QStringList{"get 9/0/1"});
+    const bool last = ic->FSelected;
+    ThovraIconRowCell *again = iconRow("nroficons=1," + shownIcon(0) + ",icon0stat=" + rule);
+    QCOMPARE(again->icons[0]->FSelected, last);
+}
+
+void tst_TextCells::iconRowButtons_data()
+{
+    QTest::addColumn<QString>("options"); // of icon 0
+    QTest::addColumn<bool>("startSelected");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("selection"); // right after the click, then 1 s later: "s"/"u"
+
+    const QStringList none;
+    QTest::newRow("switch on") << "icon0slgr=1/0/1,icon0sles=1.001,icon0slva=1,icon0usgr=1/0/1,icon0uses=1.001,icon0usva=0"
+                               << false << 100 << QStringList{"send 1/0/1 1.001 1"} << none << "ss";
+    QTest::newRow("switch off") << "icon0slgr=1/0/1,icon0sles=1.001,icon0slva=1,icon0usgr=1/0/1,icon0uses=1.001,icon0usva=0"
+                                << true << 100 << QStringList{"send 1/0/1 1.001 0"} << none << "uu";
+    QTest::newRow("switch without a complete value") << "icon0slgr=1/0/1,icon0slva=1" << false << 100 << none << none
+                                                     << "ss";
+    QTest::newRow("scene") << "icon0type=se,icon0sceneid=7" << false << 100 << QStringList{"send 0/0/0 5.010 7"}
+                           << none << "su";
+    QTest::newRow("scene with its own group") << "icon0type=se,icon0sceneid=7,icon0slgr=2/0/1,icon0sles=5.010,icon0slva=9"
+                                              << false << 100 << QStringList{"send 2/0/1 5.010 9"} << none << "su";
+    QTest::newRow("scene learnt on a long press") << "icon0type=se,icon0sceneid=7,icon0scenelearn=1" << false << 1200
+                                                  << QStringList{"learn 7"} << none << "su";
+    QTest::newRow("scene, short press with learning") << "icon0type=se,icon0sceneid=7,icon0scenelearn=1" << false << 300
+                                                      << QStringList{"send 0/0/0 5.010 7"} << none << "su";
+    QTest::newRow("scene with a status keeps it") << "icon0type=se,icon0sceneid=7,icon0stat=3/3/3-eq-7-i" << false << 100
+                                                  << QStringList{"send 0/0/0 5.010 7"} << none << "ss";
+    QTest::newRow("command") << "icon0type=sc,icon0scv=12,icon0scev=toggle" << false << 100
+                             << QStringList{"send 12 x toggle"} << none << "su";
+    QTest::newRow("command without value") << "icon0type=sc,icon0scv=12" << false << 100 << QStringList{"send 12 x x"}
+                                           << none << "su";
+    QTest::newRow("account") << "icon0type=ga,icon0gav=2" << false << 100 << none << QStringList{"account 2"} << "uu";
+    QTest::newRow("account without number") << "icon0type=ga" << false << 100 << none << none << "su";
+    QTest::newRow("menu") << "icon0type=gm,icon0gmv=4" << false << 100 << none << QStringList{"menu 4"} << "su";
+    QTest::newRow("page stays selected") << "icon0type=gp,icon0gpv=3" << false << 100 << none << none << "ss";
+    QTest::newRow("web address") << "icon0type=gw,icon0gwv=" + hexOf("example.org/weather") << false << 100 << none
+                                 << QStringList{"open http://example.org/weather"} << "su";
+    QTest::newRow("program") << "icon0type=gw,icon0gwv=" + hexOf("open /usr/bin/app") << false << 100 << none
+                             << QStringList{"open /usr/bin/app"} << "su";
+    QTest::newRow("program after confirm") << "confirm=1,icon0type=gw,icon0gwv=" + hexOf("open /usr/bin/app") << false
+                                           << 100 << none << QStringList{"open /usr/bin/app"} << "su";
+    QTest::newRow("read-only") << "icon0type=sc,icon0scv=12,icon0svro=1" << false << 100 << none << none << "uu";
+}
+
+void tst_TextCells::iconRowButtons()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, startSelected);
+    QFETCH(int, holdMs);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, events);
+    QFETCH(QString, selection);
+    // Icon 1 is a page button that is selected: any typed click drops it.
+    ThovraIconRowCell *c = iconRow("nroficons=2," + shownIcon(0) + "," + shownIcon(1) + ",icon1type=gp," + options);
+    QVERIFY(c);
+    hookEvents();
+    TRowIcon *ic = c->icons[0];
+    ic->setStatus(startSelected);
+    c->icons[1]->setStatus(true);
+    f.sent.clear();
+    f.confirms.clear();
+    const QPoint mid = ic->rect().center();
+    QTest::mousePress(ic, Qt::LeftButton, {}, mid);
+    f.now += holdMs;
+    QTest::mouseRelease(ic, Qt::LeftButton, {}, mid);
+    cellHooks().openUrl = {};
+    QCOMPARE(f.sent, sent);
+    QCOMPARE(m_events, events);
+    QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(0).toLatin1());
+    f.now += 999;
+    c->pollTimers();
+    QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(0).toLatin1());
+    f.now += 1;
+    c->pollTimers();
+    QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(1).toLatin1());
+    QCOMPARE(c->icons[1]->FSelected, ic->btype.isEmpty() || ic->readonly);
+    const bool asks = options.startsWith(QLatin1String("confirm")) || holdMs > 1000;
+    QCOMPARE(f.confirms, asks ? QStringList{"Are you sure?"} : QStringList());
+}
+
+void tst_TextCells::iconRowPulse_data()
+{
+    QTest::addColumn<QString>("pulse");
+    QTest::addColumn<bool>("startSelected");
+    QTest::addColumn<QStringList>("sent"); // "<ms after the click> <request>"
+    QTest::addColumn<bool>("selectedAtEnd");
+
+    const QString values =
+        QStringLiteral("icon0slgr=4/0/1,icon0sles=1.001,icon0slva=1,icon0usgr=4/0/1,icon0uses=1.001,icon0usva=0,");
+    QTest::newRow("on for 5 s") << values + "icon0swpuls=0,icon0swpulst=5" << false
+                                << QStringList{"0 send 4/0/1 1.001 1", "5000 send 4/0/1 1.001 0"} << false;
+    QTest::newRow("off for 500 ms") << values + "icon0swpuls=1,icon0swpulst=500" << true
+                                    << QStringList{"0 send 4/0/1 1.001 0", "500 send 4/0/1 1.001 1"} << true;
+    QTest::newRow("pulse 0 does not start on switching off") << values + "icon0swpuls=0,icon0swpulst=5" << true
+                                                             << QStringList{"0 send 4/0/1 1.001 0"} << false;
+    QTest::newRow("no length: no pulse") << values + "icon0swpuls=0" << false << QStringList{"0 send 4/0/1 1.001 1"}
+                                         << true;
+    QTest::newRow("zero length: no pulse") << values + "icon0swpuls=0,icon0swpulst=0" << false
+                                           << QStringList{"0 send 4/0/1 1.001 1"} << true;
+    QTest::newRow("negative length: no pulse") << values + "icon0swpuls=1,icon0swpulst=-5" << true
+                                               << QStringList{"0 send 4/0/1 1.001 0"} << false;
+}
+
+void tst_TextCells::iconRowPulse()
+{
+    QFETCH(QString, pulse);
+    QFETCH(bool, startSelected);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, selectedAtEnd);
+    ThovraIconRowCell *c = iconRow("nroficons=1," + shownIcon(0) + "," + pulse);
+    QVERIFY(c);
+    TRowIcon *ic = c->icons[0];
+    ic->setStatus(startSelected);
+    f.sent.clear();
+    QStringList timed;
+    const qint64 start = f.now;
+    QTest::mouseClick(ic, Qt::LeftButton, {}, ic->rect().center());
+    for (int t = 0; t <= 8000; t += 50) {
+        f.now = start + t;
+        c->pollTimers();
+        for (const QString &s : std::as_const(f.sent))
+            timed << QString::number(t) + QLatin1Char(' ') + s;
+        f.sent.clear();
+    }
+    QCOMPARE(timed, sent);
+    QCOMPARE(ic->FSelected, selectedAtEnd);
+    QVERIFY(!ic->pulsePending());
+}
+
+void tst_TextCells::iconRowDisabledAndGone()
+{
+    ThovraIconRowCell *c = iconRow("nroficons=2," + shownIcon(0) + "," + shownIcon(1) +
+                                   ",icon0type=sc,icon0scv=5,icon1type=sc,icon1scv=6");
+    QVERIFY(c);
+    TRowIcon *ic = c->icons[0];
+    // Classic: an inverted picture is white.
+    const QImage white = ic->shownForeground();
+    bool whitePixel = false;
+    for (int y = 0; y < white.height() && !whitePixel; ++y)
+        for (int x = 0; x < white.width() && !whitePixel; ++x)
+            whitePixel = qAlpha(white.pixel(x, y)) > 200 && (white.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    QVERIFY(whitePixel);
+    // Disabled: clicks do nothing and the pictures turn grey.
+    c->setEnabledChanged(false);
+    f.sent.clear();
+    QTest::mouseClick(ic, Qt::LeftButton, {}, ic->rect().center());
+    QVERIFY(f.sent.isEmpty());
+    QVERIFY(!ic->FSelected);
+    const QImage fg = ic->shownForeground();
+    bool grey = false;
+    for (int y = 0; y < fg.height() && !grey; ++y)
+        for (int x = 0; x < fg.width() && !grey; ++x)
+            grey = qAlpha(fg.pixel(x, y)) > 200 && (fg.pixel(x, y) & 0xFFFFFF) == 0x808080;
+    QVERIFY(grey);
+    // Enabled again; a click leaves a pending deselect that goes with the row.
+    c->setEnabledChanged(true);
+    QTest::mouseClick(c->icons[1], Qt::LeftButton, {}, c->icons[1]->rect().center());
+    QCOMPARE(f.sent, QStringList{"send 6 x x"});
+    QVERIFY(c->icons[1]->deselectPending());
+    f.tearDown();
+    f.setUp();
+    QTest::qWait(0);
+}
+
+void tst_TextCells::grabCells_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("classic") << 0 << 1;
+    QTest::newRow("design one") << 1 << 1;
+    QTest::newRow("design one dark") << 1 << 4;
+}
+
+void tst_TextCells::grabCells()
+{
+    QFETCH(int, design);
+    QFETCH(int, scheme);
+    hDesign::setDesign(design, scheme, false, false);
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("groupheader", QStringLiteral("Texts and rows")));
+    cells.push_back(TCellFixture::node("flextext", QStringLiteral("Music"), QStringLiteral("6/0/1"),
+                                       QStringLiteral("desc=Now playing: ")));
+    cells.push_back(TCellFixture::node("flextext", QStringLiteral("Weather"), QStringLiteral("6/0/2"),
+                                       QStringLiteral("kind=knx,desc=Outside [x]*comma* light rain")));
+    const QString row = "nroficons=4," + shownIcon(0) + "," + shownIcon(1) + "," + shownIcon(2) + "," + shownIcon(3) +
+                        ",icon1icim=120-0-1,icon1isim=120-0-1,icon2icim=2-0-1,icon2isim=2-0-1,icon3icim=300-0-1,icon3isim=300-0-1";
+    cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row"), {}, row));
+    cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row 2"), {},
+                                       "nroficons=3," + shownIcon(0) + "," + shownIcon(2) + ",icon2svro=1"));
+    for (size_t i = 1; i < cells.size(); ++i) {
+        cells[i]->topOfGroup = i == 1;
+        cells[i]->bottomOfGroup = i + 1 == cells.size();
+    }
+    ThovraListPage *p = f.showPage(std::move(cells), QSize(420, 520));
+    QVERIFY(p);
+    for (ThovraBaseCell *c : p->cells) {
+        c->processStatusString(QStringLiteral("6/0/1"), QStringLiteral("A very long song title by a band with a long name &amp; friends"), {});
+        c->processStatusString(QStringLiteral("6/0/2"), QStringLiteral("12 °C"), {});
+    }
+    if (auto *r = f.cellOf<ThovraIconRowCell>(p))
+        r->icons[1]->setStatus(true);
+    TCellFixture::grab(f.window(), QStringLiteral("textcells-%1-%2").arg(design).arg(scheme));
 }
 
 QTEST_MAIN(tst_TextCells)
