@@ -6,6 +6,7 @@
 #include "hovraEmptyStartCell.h"
 #include "hovraFlexTextCell.h"
 #include "hovraIconRowCell.h"
+#include "hovraImageCell.h"
 #include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
 #include "hovraSendValueCell.h"
@@ -33,6 +34,9 @@ void registerValueCells()
     });
     ThovraListPage::registerCellKind(QStringLiteral("iconrow"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraIconRowCell(owner, pc);
+    });
+    ThovraListPage::registerCellKind(QStringLiteral("albumcover"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
+        return new ThovraImageCell(owner, pc);
     });
     ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraEmptyStartCell(owner, pc);

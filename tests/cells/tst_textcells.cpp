@@ -5,6 +5,7 @@
 #include "hFlexLabel.h"
 #include "hovraFlexTextCell.h"
 #include "hovraIconRowCell.h"
+#include "hovraImageCell.h"
 
 #include <QFontMetricsF>
 
@@ -28,6 +29,9 @@ private slots:
     void iconRowPulse_data();
     void iconRowPulse();
     void iconRowDisabledAndGone();
+    void imageFetch_data();
+    void imageFetch();
+    void imageAnswers();
     void grabCells_data();
     void grabCells();
 
@@ -359,6 +363,77 @@ void tst_TextCells::iconRowDisabledAndGone()
     QTest::qWait(0);
 }
 
+// ---- Album image ----------------------------------------------------------------------------------
+
+void tst_TextCells::imageFetch_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("fetched once") << QStringList{"http://127.0.0.1:1400/art?id=1", "http://127.0.0.1:1400/art?id=1"}
+                                  << QStringList{"/iphone/proxysonosimage"};
+    QTest::newRow("https, then another address") << QStringList{"https://127.0.0.1/a.jpg", "http://127.0.0.1/b.jpg"}
+                                                 << QStringList{"/iphone/proxysonosimage", "/iphone/proxysonosimage"};
+    QTest::newRow("seven characters clear") << QStringList{"http://"} << QStringList();
+    QTest::newRow("other schemes are not fetched") << QStringList{"file:///etc/passwd", "ftp://127.0.0.1/a.png", "x-rincon:1"}
+                                                   << QStringList();
+    QTest::newRow("no host") << QStringList{"http:///a.png"} << QStringList();
+}
+
+void tst_TextCells::imageFetch()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, sent);
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("8/1/1")));
+    ThovraListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ThovraImageCell>(p);
+    QVERIFY(c);
+    f.sent.clear();
+    for (const QString &v : values)
+        c->setValue(QStringLiteral("8/1/1"), {}, v, 0);
+    // Status lines do not change the picture; only answers do.
+    c->processStatusString(QStringLiteral("8/1/1"), QStringLiteral("http://127.0.0.1/c.jpg"), {});
+    QCOMPARE(f.sent, sent);
+    QCOMPARE(c->url, values.last());
+}
+
+void tst_TextCells::imageAnswers()
+{
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TCellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("8/1/2")));
+    ThovraListPage *p = f.showPage(std::move(cells), QSize(360, 600));
+    auto *c = f.cellOf<ThovraImageCell>(p);
+    QVERIFY(c);
+    // Square, as wide as the cell less the margins.
+    QCOMPARE(c->height(), 360 - 20 + 20);
+    QCOMPARE(c->imageRect, QRect(10, 10, 340, 340));
+    f.sent.clear();
+    c->RefreshValues();
+    QCOMPARE(f.sent, QStringList{"get 8/1/2"});
+    QFile cover(QStringLiteral(HOVRA_DEVICESIM_FIXTURES "/images/albumcover.png"));
+    QVERIFY(cover.open(QIODevice::ReadOnly));
+    const QByteArray bytes = cover.readAll();
+    c->setValue(QStringLiteral("8/1/2"), {}, QStringLiteral("http://127.0.0.1:1400/cover.png"), 0);
+    c->answerReceived(55, true, 200, {}, bytes, 0, {});
+    QVERIFY(!c->metaBitmap.isNull());
+    TCellFixture::grab(f.window(), QStringLiteral("albumcover"));
+    // A failed fetch, bytes that are no picture and an oversized answer leave it empty.
+    c->answerReceived(55, false, 404, {}, {}, 0, {});
+    QVERIFY(c->metaBitmap.isNull());
+    c->answerReceived(55, true, 200, {}, bytes, 0, {});
+    c->answerReceived(55, true, 200, {}, QByteArray("<html>not found</html>"), 0, {});
+    QVERIFY(c->metaBitmap.isNull());
+    QByteArray huge = bytes;
+    huge.append(QByteArray(ThovraImageCell::kMaxImageBytes, '\0'));
+    c->answerReceived(55, true, 200, {}, huge, 0, {});
+    QVERIFY(c->metaBitmap.isNull());
+    // A short value clears the picture.
+    c->answerReceived(55, true, 200, {}, bytes, 0, {});
+    c->setValue(QStringLiteral("8/1/2"), {}, QStringLiteral("none"), 0);
+    QVERIFY(c->metaBitmap.isNull());
+}
+
 void tst_TextCells::grabCells_data()
 {
     QTest::addColumn<int>("design");
@@ -382,13 +457,14 @@ void tst_TextCells::grabCells()
     const QString row = "nroficons=4," + shownIcon(0) + "," + shownIcon(1) + "," + shownIcon(2) + "," + shownIcon(3) +
                         ",icon1icim=120-0-1,icon1isim=120-0-1,icon2icim=2-0-1,icon2isim=2-0-1,icon3icim=300-0-1,icon3isim=300-0-1";
     cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row"), {}, row));
+    cells.push_back(TCellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("6/0/3")));
     cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row 2"), {},
                                        "nroficons=3," + shownIcon(0) + "," + shownIcon(2) + ",icon2svro=1"));
     for (size_t i = 1; i < cells.size(); ++i) {
         cells[i]->topOfGroup = i == 1;
         cells[i]->bottomOfGroup = i + 1 == cells.size();
     }
-    ThovraListPage *p = f.showPage(std::move(cells), QSize(420, 520));
+    ThovraListPage *p = f.showPage(std::move(cells), QSize(420, 900));
     QVERIFY(p);
     for (ThovraBaseCell *c : p->cells) {
         c->processStatusString(QStringLiteral("6/0/1"), QStringLiteral("A very long song title by a band with a long name &amp; friends"), {});
@@ -396,6 +472,11 @@ void tst_TextCells::grabCells()
     }
     if (auto *r = f.cellOf<ThovraIconRowCell>(p))
         r->icons[1]->setStatus(true);
+    if (auto *img = f.cellOf<ThovraImageCell>(p)) {
+        QFile cover(QStringLiteral(HOVRA_DEVICESIM_FIXTURES "/images/albumcover.png"));
+        QVERIFY(cover.open(QIODevice::ReadOnly));
+        img->answerReceived(55, true, 200, {}, cover.readAll(), 0, {});
+    }
     TCellFixture::grab(f.window(), QStringLiteral("textcells-%1-%2").arg(design).arg(scheme));
 }
 
