@@ -181,7 +181,7 @@ void ThovraEmptyStartCell::doLayout(QObject *Sender)
         bgRect = QRectF(0, (H - W / 1.5) / 2, W, W / 1.5);
 
     // The logo in the upper part; its line of text below it.
-    const double logoH = qMin(H / 3, W / 4 * 0.9);
+    const double logoH = qMin(H / 3, W / 4);
     logoRect = QRectF(0, H / 5 - (logoH - H / 3) / 2 - H / 12, W, logoH);
     const double textH = qMin(H / 10, W / 8.3 * 0.95);
     logoTextRect = QRectF(0, logoRect.bottom() - logoH * 0.08, W, textH);

@@ -8,6 +8,7 @@
 #include "hovraFreeControlCell.h"
 #include "hovraFreeValueCell.h"
 #include "hovraSendValueCell.h"
+#include "ThovraLayout.h"
 
 class tst_ValueCells : public QObject
 {
@@ -37,6 +38,7 @@ private slots:
     void startCellButtons();
     void grabCells_data();
     void grabCells();
+    void freshMachineOpensOnStartPage();
     void grabStartPage_data();
     void grabStartPage();
 
@@ -576,6 +578,26 @@ void tst_ValueCells::grabCells()
         for (ThovraBaseCell *c : p->cells)
             c->processStatusString(QLatin1String(g), QLatin1String(v), {});
     TCellFixture::grab(f.window(), QStringLiteral("valuecells-%1-%2").arg(design).arg(scheme));
+}
+
+void tst_ValueCells::freshMachineOpensOnStartPage()
+{
+    // No settings and no cached layout: what the main window builds shows the start cell.
+    TDomus *d = f.domus();
+    d->loadSettings(d->dataDir + QStringLiteral("settings.xcf"));
+    d->loadLayout();
+    QVERIFY(d->layoutFrame);
+    QWidget window;
+    window.resize(420, 720);
+    auto *layout = new ThovraLayout(&window, d->layoutFrame.get(), d->basePage.get());
+    layout->setGeometry(window.rect());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto starts = window.findChildren<ThovraEmptyStartCell *>();
+    QCOMPARE(starts.size(), qsizetype(1));
+    QVERIFY(starts.first()->isVisible());
+    QVERIFY(starts.first()->height() >= 300);
+    TCellFixture::grab(&window, QStringLiteral("fresh-start"));
 }
 
 void tst_ValueCells::grabStartPage_data()
