@@ -225,8 +225,10 @@ void TRowIcon::IconClick()
         m_row->unsetAllGotoPages();
     if (btype == QLatin1String("ga")) {
         if (!actionv.isEmpty()) {
-            if (d && d->onGotoAccount)
-                d->onGotoAccount(strToIntDef(actionv, -1));
+            // Only a real account number: negative numbers would start a demonstration.
+            const int n = strToIntDef(actionv.trimmed(), -1);
+            if (n >= 0 && d && d->onGotoAccount)
+                d->onGotoAccount(n);
         } else {
             setStatus(true);
             deselectLater();
@@ -237,8 +239,8 @@ void TRowIcon::IconClick()
                 layout->GotoPageNr(strToIntDef(actionv, -1));
         setStatus(true);
     } else if (btype == QLatin1String("gm")) {
-        if (!actionv.isEmpty() && d && d->onGotoMenu)
-            d->onGotoMenu(strToIntDef(actionv, -1));
+        if (const int n = strToIntDef(actionv.trimmed(), -1); n >= 0 && d && d->onGotoMenu)
+            d->onGotoMenu(n);
         setStatus(true);
         deselectLater();
     } else if (btype == QLatin1String("gw")) {

@@ -28,6 +28,7 @@ private slots:
     void iconRowButtons();
     void iconRowPulse_data();
     void iconRowPulse();
+    void iconRowProgramDeclined();
     void iconRowDisabledAndGone();
     void imageFetch_data();
     void imageFetch();
@@ -232,6 +233,7 @@ void tst_TextCells::iconRowButtons_data()
                                            << none << "su";
     QTest::newRow("account") << "icon0type=ga,icon0gav=2" << false << 100 << none << QStringList{"account 2"} << "uu";
     QTest::newRow("account without number") << "icon0type=ga" << false << 100 << none << none << "su";
+    QTest::newRow("account number unreadable") << "icon0type=ga,icon0gav=two" << false << 100 << none << none << "uu";
     QTest::newRow("menu") << "icon0type=gm,icon0gmv=4" << false << 100 << none << QStringList{"menu 4"} << "su";
     QTest::newRow("page stays selected") << "icon0type=gp,icon0gpv=3" << false << 100 << none << none << "ss";
     QTest::newRow("web address") << "icon0type=gw,icon0gwv=" + hexOf("example.org/weather") << false << 100 << none
@@ -326,6 +328,19 @@ void tst_TextCells::iconRowPulse()
     QCOMPARE(timed, sent);
     QCOMPARE(ic->FSelected, selectedAtEnd);
     QVERIFY(!ic->pulsePending());
+}
+
+void tst_TextCells::iconRowProgramDeclined()
+{
+    ThovraIconRowCell *c = iconRow("confirm=1,nroficons=1," + shownIcon(0) + ",icon0type=gw,icon0gwv=" +
+                                   hexOf("open /usr/bin/app"));
+    QVERIFY(c);
+    hookEvents();
+    f.confirmAnswer = false;
+    QTest::mouseClick(c->icons[0], Qt::LeftButton, {}, c->icons[0]->rect().center());
+    cellHooks().openUrl = {};
+    QCOMPARE(f.confirms, QStringList{"Are you sure?"});
+    QVERIFY(m_events.isEmpty());
 }
 
 void tst_TextCells::iconRowDisabledAndGone()
