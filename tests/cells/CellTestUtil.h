@@ -1,0 +1,172 @@
+#pragma once
+// Shared fixture of the cell tests: a private data folder, a controller whose requests are
+// recorded instead of sent, the image cache, a fake clock, and a list page with given cells.
+
+#include "Clock.h"
+#include "Dialogs.h"
+#include "DomusController.h"
+#include "LocalImage.h"
+#include "ThovraBaseCell.h"
+#include "ThovraListPage.h"
+#include "ThovraPageComponent.h"
+#include "ThovraPageController.h"
+#include "ThovraPages.h"
+#include "hDesign.h"
+#include "hovraBase.h"
+#include "hovraCells.h"
+#include "hovraRecords.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+class TCellFixture
+{
+public:
+    // What the controller was asked to do, in order: "send <group> <eis> <value>",
+    // "get <group>", "learn <sid>", "image <url>", or the command path for anything else.
+    QStringList sent;
+    QStringList confirms;
+    bool confirmAnswer = true;
+    qint64 now = 1000000;
+
+    void setUp()
+    {
+        registerCells();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        setDataDirOverride(m_dir->path());
+        m_domus = std::make_unique<TDomus>();
+        m_domus->sendHook = [this](ThovraRequest *r, TDomus::Route) { record(r); };
+        m_images = std::make_unique<TLocalImages>(m_domus.get());
+        hDesign::setDesign(0, 1, false, false);
+        ThovraPages::setSlideAnimations(false);
+        ThovraPageController::setViewFactory({});
+        now = 1000000;
+        hovraClock::setMonotonicForTests([this] { return now; });
+        dialogHooks().okCancel = [this](const QString &, const QString &text) {
+            confirms << text;
+            return confirmAnswer;
+        };
+        sent.clear();
+        confirms.clear();
+        confirmAnswer = true;
+    }
+
+    void tearDown()
+    {
+        m_window.reset();
+        m_root.reset();
+        hovraClock::setMonotonicForTests({});
+        hovraClock::setNowForTests({});
+        dialogHooks() = DialogHooks();
+        m_images.reset();
+        m_domus.reset();
+        hDesign::setDesign(0, 1, false, false);
+    }
+
+    TDomus *domus() const { return m_domus.get(); }
+
+    // A list page of the given nodes in a window of its own, past its delayed start.
+    ThovraListPage *showPage(std::vector<std::unique_ptr<ThovraPageComponent>> cells, QSize size = {420, 600})
+    {
+        m_window.reset(new QWidget);
+        m_root = ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Hall"), {}, {}, QStringLiteral("1"));
+        auto section = ThovraPageComponent::make(QStringLiteral("section"));
+        for (auto &c : cells) {
+            c->Init();
+            section->addChildComponent(std::move(c));
+        }
+        m_root->addChildComponent(std::move(section));
+        m_root->Init();
+        return showRoot(size);
+    }
+
+    // The start page: the stack's own "emptystartup" node.
+    ThovraListPage *showStartPage(QSize size)
+    {
+        m_window.reset(new QWidget);
+        m_root.reset();
+        m_window->resize(size);
+        auto *stack = new ThovraPages(m_window.get(), nullptr, nullptr);
+        stack->setGeometry(m_window->rect());
+        m_window->show();
+        auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
+        if (page)
+            page->DelayedInit();
+        now += 1000;
+        return page;
+    }
+
+    QWidget *window() const { return m_window.get(); }
+
+    // The first cell of the page of that class.
+    template<typename T>
+    T *cellOf(ThovraListPage *p, int index = 0)
+    {
+        int i = 0;
+        for (ThovraBaseCell *c : p->cells)
+            if (auto *t = dynamic_cast<T *>(c))
+                if (i++ == index)
+                    return t;
+        return nullptr;
+    }
+
+    static std::unique_ptr<ThovraPageComponent> node(const char *type, const QString &name = {},
+                                                     const QString &statusgroup = {}, const QString &extra = {},
+                                                     const QString &value = {}, const QString &sendgroup = {},
+                                                     const QString &extraraw = {})
+    {
+        return ThovraPageComponent::make(QLatin1String(type), name, statusgroup, sendgroup, value, extra,
+                                         extraraw.isNull() ? extra : extraraw);
+    }
+
+    // Saves a picture of the widget under the build's grab folder.
+    static void grab(QWidget *w, const QString &name)
+    {
+        const QString dir = QString::fromUtf8(HOVRA_GRAB_DIR);
+        QDir().mkpath(dir);
+        QVERIFY(w->grab().toImage().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+private:
+    void record(ThovraRequest *r)
+    {
+        const QString body = r->postbody ? r->postbody->value(0) : QString();
+        auto field = [&](const char *key) {
+            for (const QString &line : body.split(QStringLiteral("\r\n")))
+                if (line.startsWith(QLatin1String(key) + QLatin1Char('=')))
+                    return line.mid(int(qstrlen(key)) + 1);
+            return QString();
+        };
+        if (r->postcom == QLatin1String("/iphone/send"))
+            sent << QStringLiteral("send %1 %2 %3").arg(field("group"), field("eis"), field("value"));
+        else if (r->postcom == QLatin1String("/iphone/status"))
+            sent << QStringLiteral("get ") + field("id");
+        else if (r->postcom == QLatin1String("/iphone/lscene"))
+            sent << QStringLiteral("learn ") + field("sid");
+        else
+            sent << r->postcom;
+    }
+
+    ThovraListPage *showRoot(QSize size)
+    {
+        m_window->resize(size);
+        auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
+        stack->setGeometry(m_window->rect());
+        m_window->show();
+        auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
+        if (page)
+            page->DelayedInit();
+        now += 1000;
+        return page;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TDomus> m_domus;
+    std::unique_ptr<TLocalImages> m_images;
+    std::unique_ptr<ThovraPageComponent> m_root;
+    std::unique_ptr<QWidget> m_window;
+};
