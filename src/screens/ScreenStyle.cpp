@@ -1,6 +1,7 @@
 #include "ScreenStyle.h"
 
 #include "hDesign.h"
+#include "hovraBase.h"
 
 #include <QApplication>
 #include <QColor>
@@ -29,7 +30,11 @@ QString ScreenStyle::styleSheet()
     const QColor card = roleColor(hDesign::cellColor(), pal.color(QPalette::Base));
     const QColor text = roleColor(hDesign::cellTextColor(), pal.color(QPalette::WindowText));
     const QColor accent = roleColor(hDesign::accentColor(), pal.color(QPalette::Highlight));
-    const QColor onAccent = roleColor(hDesign::selectedTextColor(), pal.color(QPalette::HighlightedText));
+    QColor onAccent = roleColor(hDesign::selectedTextColor(), pal.color(QPalette::HighlightedText));
+    // Where the scheme's selected text is the accent itself (it is meant for a plain cell), text
+    // on an accent background takes white or the dark text by the shared light-colour test.
+    if (onAccent == accent)
+        onAccent = isLightColor(accent.rgba()) ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white);
     const QColor button = roleColor(hDesign::buttonColor(), pal.color(QPalette::Button));
     const QColor line = roleColor(hDesign::separatorColor(), pal.color(QPalette::Mid));
     const QColor muted = roleColor(hDesign::disabledIconColor(), pal.color(QPalette::PlaceholderText));

@@ -834,8 +834,10 @@ void TsettingsForm::ApplyButtonClick()
 
     checktwiceL = checktwiceR = true;
     result1 = result2 = kPending;
-    for (QLabel *l : {CredentialsResult, LocalResult, RemoteResult})
-        l->clear();
+    for (QLabel *l : {CredentialsResult, LocalResult, RemoteResult}) {
+        l->setText(QStringLiteral("\u2026"));
+        l->setToolTip(QString());
+    }
     m_checking = true;
     Button2->setText(Translate(QStringLiteral("Cancel")));
     Accountchecking->show();
@@ -916,6 +918,8 @@ void TsettingsForm::onAccountCheckResult(int status, int tag)
     const bool anyOK = result1 == kSuccess || result2 == kSuccess;
     if (!anyOK && (result1 == kRefused || result2 == kRefused))
         CredentialsResult->setText(Translate(QStringLiteral("Failed")));
+    else if (!anyOK)
+        CredentialsResult->clear(); // no device answered: nothing is known about them
     const auto rowText = [](int r) {
         if (r == kNoHost)
             return QStringLiteral("\u2013");
