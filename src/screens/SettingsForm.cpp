@@ -872,44 +872,66 @@ void TsettingsForm::onAccountCheckResult(int status, int tag)
     if (!m_checking || (tag != kLocalTag && tag != kRemoteTag) || !currentSettings)
         return;
     const bool local = tag == kLocalTag;
-    int &result = local ? result1 : result2;
     bool &retry = local ? checktwiceL : checktwiceR;
-    QLabel *row = local ? LocalResult : RemoteResult;
-    if (result != kPending)
+    if ((local ? result1 : result2) != kPending || m_codeWaiters.contains(tag))
         return;
     ThovraSettings &a = *currentSettings;
-    const QString host = local ? a.LocalHost : a.RemoteHost;
-    if (host.isEmpty()) {
-        result = kNoHost;
-    } else if (status == 88 && retry) {
+    if ((local ? a.LocalHost : a.RemoteHost).isEmpty()) {
+        concludeCheck(tag, kNoHost, 0);
+        return;
+    }
+    if (status == 88 && retry) {
         // The device's certificate is not known yet: the user confirms the device by its
         // validation code, and the host is tested once more.
         retry = false;
-        if (a.appcert.size() < 3) {
-            const bool confirmed = dialogHooks().validationCode &&
-                                   dialogHooks().validationCode(Translate(QStringLiteral("Validation code")),
-                                                                Translate(QStringLiteral("Found on web interface of device")),
-                                                                a.MVC);
-            if (confirmed) {
-                a.manMVC = a.MVC;
-                startCheck(tag);
-                return;
-            }
-        } else {
+        if (a.appcert.size() >= 3 || (a.manMVC >= 0 && a.manMVC == a.MVC)) {
             startCheck(tag);
             return;
         }
-        result = kFailed;
-    } else if (status >= 200 && status <= 298) {
-        result = kSuccess;
+        if (m_askingCode) {
+            // Both hosts lead to the same device: one code confirms it for both.
+            m_codeWaiters << tag;
+            return;
+        }
+        m_askingCode = true;
+        const bool confirmed = dialogHooks().validationCode &&
+                               dialogHooks().validationCode(Translate(QStringLiteral("Validation code")),
+                                                            Translate(QStringLiteral("Found on web interface of device")),
+                                                            a.MVC);
+        m_askingCode = false;
+        QList<int> tags = {tag};
+        tags += m_codeWaiters;
+        m_codeWaiters.clear();
+        if (confirmed && m_checking && currentSettings == &a) {
+            a.manMVC = a.MVC;
+            for (int t : tags)
+                startCheck(t);
+            return;
+        }
+        for (int t : tags)
+            concludeCheck(t, kFailed, status);
+        return;
+    }
+    if (status >= 200 && status <= 298)
+        concludeCheck(tag, kSuccess, status);
+    else
+        concludeCheck(tag, status == 401 ? kRefused : kFailed, status);
+}
+
+void TsettingsForm::concludeCheck(int tag, int result, int status)
+{
+    if (!m_checking)
+        return;
+    const bool local = tag == kLocalTag;
+    (local ? result1 : result2) = result;
+    QLabel *row = local ? LocalResult : RemoteResult;
+    row->setToolTip(status > 0 ? QString::number(status) : QString());
+    if (result == kSuccess) {
         CredentialsResult->setText(Translate(QStringLiteral("OK")));
         row->setText(Translate(QStringLiteral("OK")));
         Button2->setText(Translate(QStringLiteral("OK")));
         checktimer.start(2000);
-    } else {
-        result = status == 401 ? kRefused : kFailed;
     }
-    row->setToolTip(status > 0 ? QString::number(status) : QString());
     if (result1 == kPending || result2 == kPending)
         return;
     Accountchecking->hide();

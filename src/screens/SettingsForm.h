@@ -176,6 +176,7 @@ private:
     void selectAccount(int index);
     void swapAccounts(int a, int b);
     void startCheck(int tag);
+    void concludeCheck(int tag, int result, int status);
     void showCheckRows();
     void closeChecks();
     void refreshProfiles();
@@ -196,6 +197,8 @@ private:
     ThovraSettings *m_openedAccount = nullptr;
     bool m_pinKept = false;
     bool m_checking = false;
+    bool m_askingCode = false;  // the validation-code popup is open
+    QList<int> m_codeWaiters;   // checks waiting for that popup's answer
     bool m_profilesFilling = false;
     // Accounts removed while the screen was open: a connection that still refers to one may
     // finish with it before it goes.

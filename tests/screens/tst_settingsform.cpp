@@ -43,6 +43,7 @@ struct Dialogs
     bool answerYes = true;
     QList<int> codesAsked;
     bool confirmCode = true;
+    std::function<void()> whileAsking; // what arrives while the code popup waits
     Dialogs()
     {
         DialogHooks &h = dialogHooks();
@@ -54,6 +55,8 @@ struct Dialogs
         };
         h.validationCode = [this](const QString &, const QString &, int code) {
             codesAsked << code;
+            if (whileAsking)
+                whileAsking();
             return confirmCode;
         };
     }
@@ -179,6 +182,7 @@ private Q_SLOTS:
     void checkResults();
     void validationCodeRetry_data();
     void validationCodeRetry();
+    void oneCodeConfirmsBothHosts();
 
     // Profiles
     void profilesLoadedAndLoaded();
@@ -546,6 +550,26 @@ void TestSettingsForm::validationCodeRetry()
         QCOMPARE(f.checkTags().count(21), 2);
     }
     QCOMPARE(f.form->result1, TsettingsForm::kFailed);
+}
+
+// The second host's certificate question arrives while the first one's popup is open.
+void TestSettingsForm::oneCodeConfirmsBothHosts()
+{
+    Fixture f;
+    f.shown().RemoteHost = QStringLiteral("hall.example");
+    f.shown().MVC = 815;
+    f.form->settingsLVChange(0);
+    f.form->ApplyButton->click();
+    f.dialogs.whileAsking = [&] { f.domus->onAccountCheckResult(88, 22, QString()); };
+    f.domus->onAccountCheckResult(88, 21, QString());
+    QCOMPARE(f.dialogs.codesAsked, QList<int>({815}));
+    QCOMPARE(f.checkTags(), QList<int>({21, 22, 21, 22}));
+    f.dialogs.whileAsking = nullptr;
+    f.domus->onAccountCheckResult(200, 21, QString());
+    f.domus->onAccountCheckResult(200, 22, QString());
+    QCOMPARE(f.form->LocalResult->text(), QStringLiteral("OK"));
+    QCOMPARE(f.form->RemoteResult->text(), QStringLiteral("OK"));
+    QCOMPARE(f.dialogs.codesAsked.size(), 1);
 }
 
 // ---- Profiles ----------------------------------------------------------------------------------
