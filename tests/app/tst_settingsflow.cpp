@@ -69,6 +69,7 @@ private Q_SLOTS:
     void accountAddedInTheScreen();
     void accountImported();
     void importFromTheCommandLine();
+    void closingTheScreen();
 };
 
 void TestSettingsFlow::accountAddedInTheScreen()
@@ -254,6 +255,65 @@ void TestSettingsFlow::importFromTheCommandLine()
         good.kill();
         good.waitForFinished(10000);
     }
+}
+
+// What the window does when the screen closes: another account chosen with "OK" is shown;
+// "Cancel" goes back to the account of the opening, wherever moves put it.
+void TestSettingsFlow::closingTheScreen()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    {
+        ThovraAppSettings s;
+        for (const char *name : {"Home", "Office"}) {
+            auto a = std::make_unique<ThovraSettings>();
+            a->Accountname = QString::fromLatin1(name);
+            s.accounts.push_back(std::move(a));
+        }
+        QVERIFY(saveSettings(getDataDir() + QStringLiteral("settings.xcf"), s));
+    }
+    auto screens = std::make_shared<TAppScreens>();
+    TMainForm window(options(screens));
+    screens->attach(&window);
+    window.resize(1024, 780);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TDomus &domus = window.domus();
+    // The office account has a cached layout; home has none.
+    domus.prefs.accountnr = 1;
+    QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QVERIFY(domus.parseProfileXML(QString::fromUtf8(config.readAll())));
+    domus.prefs.accountnr = 0;
+    domus.loadLayout();
+    QVERIFY(!domus.basePage || domus.basePage->childeren.empty());
+    ThovraSettings *home = domus.prefs.accounts[0].get();
+
+    window.menuAction(QStringLiteral("Open settings"))->trigger();
+    TsettingsForm *form = screens->settingsForm();
+    QCOMPARE(form->prevIndex, 0);
+    form->DownButton->click();
+    QCOMPARE(domus.prefs.accounts[1].get(), home);
+    form->CancelButton->click();
+    QCOMPARE(domus.currentAccount(), home);
+    QCOMPARE(domus.prefs.accountnr, 1);
+    // Home's position now holds the office's cached layout... which moved with the office.
+    QVERIFY(!domus.basePage || domus.basePage->childeren.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(window.popupWindows().shownWindow(), static_cast<QWidget *>(nullptr), 5000);
+    QVERIFY(!domus.inConfigMenu);
+
+    window.menuAction(QStringLiteral("Open settings"))->trigger();
+    QCOMPARE(form->prevIndex, 1);
+    form->settingsLV->setCurrentRow(0);
+    QCOMPARE(form->AccountNameEdit->text(), QStringLiteral("Office"));
+    form->OK->click();
+    QCOMPARE(domus.prefs.accountnr, 0);
+    QVERIFY(domus.basePage && !domus.basePage->childeren.empty());
+    ThovraAppSettings back;
+    QVERIFY(loadSettings(getDataDir() + QStringLiteral("settings.xcf"), back).complete);
+    QCOMPARE(back.accountnr, 0);
+    QCOMPARE(back.accounts[0]->Accountname, QStringLiteral("Office"));
+    window.shutdown();
 }
 
 QTEST_MAIN(TestSettingsFlow)
