@@ -107,6 +107,9 @@ TsettingsForm::TsettingsForm(TDomus &domus, TLocalImages *images, QWidget *paren
     hooks.repeatPIN = [this](const QString &label, const QString &expected) {
         return repeatPINWithDialog(window(), label, expected);
     };
+    // Enter presses the button that has the focus, as Space does.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(b->focusPolicy() != Qt::NoFocus);
     initLanguage();
 }
 
@@ -532,7 +535,7 @@ void TsettingsForm::Init()
     AutoHideCB->setEnabled(p.autosnap);
     fillAccountList();
     closeChecks();
-    PINpopupPanelBG->hide();
+    showLayer(PINpopupPanelBG, false);
     changed = false;
     profilechanged = false;
     NeedToReloadLayoutAndSaveSettings = false;
@@ -762,7 +765,7 @@ void TsettingsForm::DownButtonClick()
 
 void TsettingsForm::ApplyButtonClick()
 {
-    if (PINpopupPanelBG->isVisible()) {
+    if (PINpopupPanelBG->isVisibleTo(this)) {
         if (lastkeyenter)
             PINPopupOKButtonClick();
         else
@@ -841,9 +844,7 @@ void TsettingsForm::ApplyButtonClick()
     m_checking = true;
     Button2->setText(Translate(QStringLiteral("Cancel")));
     Accountchecking->show();
-    PopupPanel->setGeometry(rect());
-    PopupPanel->show();
-    PopupPanel->raise();
+    showLayer(PopupPanel, true);
     Button2->setFocus();
     startCheck(kLocalTag);
     startCheck(kRemoteTag);
@@ -957,7 +958,7 @@ void TsettingsForm::closeChecks()
 {
     m_checking = false;
     checktimer.stop();
-    PopupPanel->hide();
+    showLayer(PopupPanel, false);
 }
 
 void TsettingsForm::ChecksDone()
@@ -1065,7 +1066,7 @@ void TsettingsForm::LoadProfileButtonClick()
         m_domus.saveSettingsFile();
     }
     closeChecks();
-    PINpopupPanelBG->hide();
+    showLayer(PINpopupPanelBG, false);
     m_domus.onAccountCheckResult = nullptr;
     m_domus.onProfilesLoaded = nullptr;
     if (hooks.onLoadProfile)
@@ -1091,9 +1092,7 @@ void TsettingsForm::PINButtonClick()
         boxes[i]->setChecked(m_pinKept && flags[i]);
     updatePINState();
     lastkeyenter = false;
-    PINpopupPanelBG->setGeometry(rect());
-    PINpopupPanelBG->show();
-    PINpopupPanelBG->raise();
+    showLayer(PINpopupPanelBG, true);
     PINEdit->setFocus();
 }
 
@@ -1137,14 +1136,14 @@ void TsettingsForm::PINPopupOKButtonClick()
     m_pinKept = pin;
     // The PIN guards the screens from now on, whatever happens to the rest of the screen.
     m_domus.saveSettingsFile();
-    PINpopupPanelBG->hide();
+    showLayer(PINpopupPanelBG, false);
     PINButton->setFocus();
 }
 
 void TsettingsForm::PINPopupCancelButtonClick()
 {
     PINEdit->clear();
-    PINpopupPanelBG->hide();
+    showLayer(PINpopupPanelBG, false);
     PINButton->setFocus();
 }
 
@@ -1152,7 +1151,7 @@ void TsettingsForm::PINPopupCancelButtonClick()
 
 void TsettingsForm::OKClick()
 {
-    if (PINpopupPanelBG->isVisible() || PopupPanel->isVisible())
+    if (PINpopupPanelBG->isVisibleTo(this) || PopupPanel->isVisibleTo(this))
         return;
     if (!mayLeaveAccount())
         return;
@@ -1186,7 +1185,7 @@ void TsettingsForm::CancelButtonClick()
 void TsettingsForm::finish(bool ok)
 {
     closeChecks();
-    PINpopupPanelBG->hide();
+    showLayer(PINpopupPanelBG, false);
     m_domus.onAccountCheckResult = nullptr;
     m_domus.onProfilesLoaded = nullptr;
     if (hooks.onDone)
@@ -1194,6 +1193,22 @@ void TsettingsForm::finish(bool ok)
 }
 
 // ---- Layers and keys ---------------------------------------------------------------------------
+
+// A layer covers the screen: what lies under it can be neither clicked nor reached with Tab.
+void TsettingsForm::showLayer(QWidget *layer, bool on)
+{
+    if (on) {
+        layer->setGeometry(rect());
+        layer->show();
+        layer->raise();
+    } else {
+        layer->hide();
+    }
+    const bool free = !PINpopupPanelBG->isVisibleTo(this) && !PopupPanel->isVisibleTo(this);
+    m_scroll->setEnabled(free);
+    OK->setEnabled(free);
+    CancelButton->setEnabled(free);
+}
 
 void TsettingsForm::placeLayers()
 {
@@ -1210,9 +1225,9 @@ void TsettingsForm::resizeEvent(QResizeEvent *e)
 void TsettingsForm::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
-        if (PINpopupPanelBG->isVisible())
+        if (PINpopupPanelBG->isVisibleTo(this))
             PINPopupCancelButtonClick();
-        else if (PopupPanel->isVisible())
+        else if (PopupPanel->isVisibleTo(this))
             Button2Click();
         else
             CancelButtonClick();

@@ -184,6 +184,7 @@ private:
     void updatePINState();
     void finish(bool ok);
     void placeLayers();
+    void showLayer(QWidget *layer, bool on);
     QList<QCheckBox *> pinBoxes() const;
     QString accountListText(const ThovraSettings &a) const;
     void message(const QString &text);

@@ -196,6 +196,8 @@ private Q_SLOTS:
     void pinPopupForm();
     void pinSettingsForm();
 
+    void keyboard();
+
     // Preferences and closing
     void okStoresPreferences();
     void languageTranslatesTheScreen();
@@ -308,8 +310,11 @@ void TestSettingsForm::userChangeForgetsPairing()
     QCOMPARE(a.AppToken, QStringLiteral("token"));
     QVERIFY(!f.form->doprofilesload);
 
-    f.typeInto(f.form->UsernameEdit, QStringLiteral("someone-else"));
+    // The fields under the check layer wait for it to close.
+    QVERIFY(!f.form->UsernameEdit->isEnabled());
     f.form->Button2->click();
+    QVERIFY(f.form->UsernameEdit->isEnabled());
+    f.typeInto(f.form->UsernameEdit, QStringLiteral("someone-else"));
     f.form->ApplyButton->click();
     QCOMPARE(a.Username, QStringLiteral("someone-else"));
     QVERIFY(a.AppToken.isEmpty());
@@ -807,6 +812,39 @@ void TestSettingsForm::pinSettingsForm()
     QVERIFY(form.OKClick());
     QVERIFY(prefs.SetupPIN.isEmpty());
     QVERIFY(!prefs.PINreqAlert && !prefs.PINreqStyle);
+}
+
+// Enter walks the account fields, Tab stays inside an open layer, Escape closes it.
+void TestSettingsForm::keyboard()
+{
+    Fixture f;
+    f.form->show();
+    QApplication::setActiveWindow(f.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    QCOMPARE(QApplication::focusWidget(), f.form->settingsLV);
+    f.form->AccountNameEdit->setFocus();
+    const QList<QWidget *> order = {f.form->UsernameEdit, f.form->PasswordEdit, f.form->IPEdit,
+                                    f.form->IPExternEdit, f.form->SharedKeyEdit, f.form->TunlCB};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+
+    f.form->PINButton->setFocus();
+    QTest::keyClick(f.form->PINButton, Qt::Key_Return);
+    QVERIFY(f.form->PINpopupPanelBG->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.form->PINEdit);
+    for (int i = 0; i < 15; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(f.form->PINpopupPanelBG->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QApplication::focusWidget()->objectName()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!f.form->PINpopupPanelBG->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.form->PINButton);
+    QVERIFY(f.done.isEmpty());
+    QTest::keyClick(f.form->PINButton, Qt::Key_Escape);
+    QCOMPARE(f.done, QList<bool>({false}));
 }
 
 // ---- Preferences and closing -------------------------------------------------------------------
