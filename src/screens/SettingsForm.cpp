@@ -15,6 +15,7 @@
 #include "hovraBase.h"
 #include "hovraLang.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -30,6 +31,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using hDesign::px;
@@ -772,8 +774,54 @@ void TsettingsForm::placeLayers()
     PopupPanel->setGeometry(rect());
 }
 
+void TsettingsForm::arrange()
+{
+    // The room a card has: the screen less the content's margins and a vertical scroll bar.
+    const int room = width() - 2 * px(16) - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+    // A layout fits when its least width does; one with captions that could wrap, when its
+    // preferred width does (they would rather not).
+    const auto fits = [room](QLayout *l) { return l->minimumSize().width() <= room; };
+    const auto fitsUnwrapped = [room](QLayout *l) { return l->sizeHint().width() <= room; };
+
+    m_accountsBox->setDirection(QBoxLayout::LeftToRight);
+    settingsLV->setMaximumSize(px(210), QWIDGETSIZE_MAX);
+    m_accountForm->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    m_accountForm->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (!fits(m_accountsBox)) {
+        m_accountsBox->setDirection(QBoxLayout::TopToBottom);
+        settingsLV->setMaximumSize(QWIDGETSIZE_MAX, px(110));
+        m_accountForm->setRowWrapPolicy(QFormLayout::WrapAllRows);
+        m_accountForm->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    m_profilesBox->setDirection(QBoxLayout::LeftToRight);
+    m_profileButtons->setDirection(QBoxLayout::TopToBottom);
+    if (!fits(m_profilesBox)) {
+        m_profilesBox->setDirection(QBoxLayout::TopToBottom);
+        m_profileButtons->setDirection(QBoxLayout::LeftToRight);
+        if (!fits(m_profilesBox))
+            m_profileButtons->setDirection(QBoxLayout::TopToBottom);
+    }
+    m_preferencesBox->setDirection(QBoxLayout::LeftToRight);
+    if (!fitsUnwrapped(m_preferencesBox))
+        m_preferencesBox->setDirection(QBoxLayout::TopToBottom);
+    m_pinBox->setDirection(QBoxLayout::LeftToRight);
+    if (m_pinPanel->layout()->sizeHint().width() > width() - 2 * px(10))
+        m_pinBox->setDirection(QBoxLayout::TopToBottom);
+}
+
+void TsettingsForm::showEvent(QShowEvent *e)
+{
+    // The style's fonts are known now.
+    ensurePolished();
+    for (QWidget *w : findChildren<QWidget *>())
+        w->ensurePolished();
+    arrange();
+    QWidget::showEvent(e);
+}
+
 void TsettingsForm::resizeEvent(QResizeEvent *e)
 {
+    arrange();
     QWidget::resizeEvent(e);
     placeLayers();
 }

@@ -16,7 +16,9 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
+class QFormLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -160,6 +162,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
@@ -185,6 +188,8 @@ private:
     void finish(bool ok);
     void placeLayers();
     void showLayer(QWidget *layer, bool on);
+    // Each card side by side where that fits the screen's width, else one part under the other.
+    void arrange();
     QList<QCheckBox *> pinBoxes() const;
     QString accountListText(const ThovraSettings &a) const;
     void message(const QString &text);
@@ -192,6 +197,13 @@ private:
     TDomus &m_domus;
     QPointer<TLocalImages> m_images;
     QScrollArea *m_scroll = nullptr;
+    QBoxLayout *m_accountsBox = nullptr;
+    QFormLayout *m_accountForm = nullptr;
+    QBoxLayout *m_profilesBox = nullptr;
+    QBoxLayout *m_profileButtons = nullptr;
+    QBoxLayout *m_preferencesBox = nullptr;
+    QBoxLayout *m_pinBox = nullptr;
+    QWidget *m_pinPanel = nullptr;
     QLabel *m_title = nullptr;
     QList<QPair<QLabel *, QString>> m_captions; // labels translated with the screen
     QLabel *m_checkTitle = nullptr;

@@ -2,6 +2,7 @@
 // is in SettingsForm.cpp.
 #include "SettingsForm.h"
 
+#include "CheckRow.h"
 #include "DomusController.h"
 #include "LocalImage.h"
 #include "PINKeypad.h"
@@ -28,6 +29,14 @@
 using hDesign::px;
 
 namespace {
+// A check box's caption, on the box or on its wrapping row.
+void setCaption(QCheckBox *box, const QString &text)
+{
+    if (auto *row = qobject_cast<TCheckRow *>(box->parentWidget()))
+        row->setText(text);
+    else
+        box->setText(text);
+}
 
 QWidget *card(QWidget *parent)
 {
@@ -109,7 +118,8 @@ TsettingsForm::TsettingsForm(TDomus &domus, TLocalImages *images, QWidget *paren
 QWidget *TsettingsForm::buildAccounts()
 {
     QWidget *c = card(this);
-    auto *h = new QHBoxLayout(c);
+    auto *h = new QBoxLayout(QBoxLayout::LeftToRight, c);
+    m_accountsBox = h;
     h->setContentsMargins(px(12), px(12), px(12), px(12));
     h->setSpacing(px(14));
 
@@ -139,6 +149,7 @@ QWidget *TsettingsForm::buildAccounts()
     h->addLayout(left);
 
     auto *form = new QFormLayout;
+    m_accountForm = form;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setVerticalSpacing(px(6));
     const auto edit = [&](const char *name, const char *caption) {
@@ -214,14 +225,16 @@ QWidget *TsettingsForm::buildAccounts()
 QWidget *TsettingsForm::buildProfiles()
 {
     QWidget *c = card(this);
-    auto *h = new QHBoxLayout(c);
+    auto *h = new QBoxLayout(QBoxLayout::LeftToRight, c);
+    m_profilesBox = h;
     h->setContentsMargins(px(12), px(12), px(12), px(12));
     h->setSpacing(px(14));
     ProfilesLV = new QListWidget(c);
     ProfilesLV->setObjectName(QStringLiteral("ProfilesLV"));
-    ProfilesLV->setMaximumHeight(px(110));
+    ProfilesLV->setMaximumHeight(px(86));
     h->addWidget(ProfilesLV, 1);
-    auto *buttons = new QVBoxLayout;
+    auto *buttons = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_profileButtons = buttons;
     Button1 = new QPushButton(c);
     Button1->setObjectName(QStringLiteral("Button1"));
     LoadProfileButton = new QPushButton(c);
@@ -244,23 +257,20 @@ QWidget *TsettingsForm::buildProfiles()
 QWidget *TsettingsForm::buildPreferences()
 {
     QWidget *c = card(this);
-    auto *g = new QGridLayout(c);
-    g->setContentsMargins(px(12), px(12), px(12), px(12));
-    g->setHorizontalSpacing(px(14));
-    g->setVerticalSpacing(px(6));
-    const auto box = [c](const char *name) {
-        auto *b = new QCheckBox(c);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    SnapCB = box("SnapCB");
-    AutoHideCB = box("AutoHideCB");
-    FSButtonsCB = box("FSButtonsCB");
-    GraphicsFixCB = box("GraphicsFixCB");
-    g->addWidget(SnapCB, 0, 0);
-    g->addWidget(AutoHideCB, 0, 1);
-    g->addWidget(FSButtonsCB, 1, 0);
-    g->addWidget(GraphicsFixCB, 1, 1);
+    // Two columns side by side, or one under the other in a narrow window.
+    auto *box = new QBoxLayout(QBoxLayout::LeftToRight, c);
+    m_preferencesBox = box;
+    box->setContentsMargins(px(12), px(12), px(12), px(12));
+    box->setSpacing(px(14));
+    auto *col1 = new QVBoxLayout;
+    auto *col2 = new QVBoxLayout;
+    col1->setSpacing(px(6));
+    col2->setSpacing(px(6));
+    const auto box1 = [c](const char *name) { return (new TCheckRow(QLatin1String(name), c))->box(); };
+    SnapCB = box1("SnapCB");
+    AutoHideCB = box1("AutoHideCB");
+    FSButtonsCB = box1("FSButtonsCB");
+    GraphicsFixCB = box1("GraphicsFixCB");
     auto *nameLabel = new QLabel(c);
     DeviceNameEdit = new QLineEdit(c);
     DeviceNameEdit->setObjectName(QStringLiteral("DeviceNameEdit"));
@@ -271,12 +281,15 @@ QWidget *TsettingsForm::buildPreferences()
     LangCB->setObjectName(QStringLiteral("LangCB"));
     langLabel->setBuddy(LangCB);
     m_captions << qMakePair(langLabel, QStringLiteral("Language"));
-    g->addWidget(nameLabel, 2, 0);
-    g->addWidget(DeviceNameEdit, 3, 0);
-    g->addWidget(langLabel, 2, 1);
-    g->addWidget(LangCB, 3, 1);
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
+    for (QWidget *w : {SnapCB->parentWidget(), FSButtonsCB->parentWidget(), static_cast<QWidget *>(nameLabel),
+                       static_cast<QWidget *>(DeviceNameEdit)})
+        col1->addWidget(w);
+    for (QWidget *w : {AutoHideCB->parentWidget(), GraphicsFixCB->parentWidget(), static_cast<QWidget *>(langLabel),
+                       static_cast<QWidget *>(LangCB)})
+        col2->addWidget(w);
+    // The first column holds the longer captions.
+    box->addLayout(col1, 3);
+    box->addLayout(col2, 2);
 
     connect(SnapCB, &QCheckBox::toggled, this, [this](bool on) {
         // Hiding at a screen side needs the window at a side.
@@ -316,11 +329,23 @@ void TsettingsForm::buildPINLayer()
     PINpopupPanelBG->setObjectName(QStringLiteral("layer"));
     PINpopupPanelBG->setAttribute(Qt::WA_StyledBackground);
     PINpopupPanelBG->hide();
-    auto *center = new QGridLayout(PINpopupPanelBG);
-    QWidget *panel = new QWidget(PINpopupPanelBG);
+    // In a low window the panel scrolls on the layer rather than squeezing the keypad.
+    auto *outer = new QVBoxLayout(PINpopupPanelBG);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(PINpopupPanelBG);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *holder = new QWidget(scroll);
+    holder->setObjectName(QStringLiteral("screencontent"));
+    auto *center = new QGridLayout(holder);
+    center->setContentsMargins(px(10), px(10), px(10), px(10));
+    QWidget *panel = new QWidget(holder);
     panel->setObjectName(QStringLiteral("layerpanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
     center->addWidget(panel, 0, 0, Qt::AlignCenter);
+    scroll->setWidget(holder);
     auto *v = new QVBoxLayout(panel);
     v->setContentsMargins(px(20), px(16), px(20), px(16));
     v->setSpacing(px(10));
@@ -332,7 +357,9 @@ void TsettingsForm::buildPINLayer()
     PINStateLabel->setObjectName(QStringLiteral("hintlabel"));
     v->addWidget(PINStateLabel);
 
-    auto *h = new QHBoxLayout;
+    auto *h = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_pinBox = h;
+    m_pinPanel = panel;
     h->setSpacing(px(20));
     auto *left = new QVBoxLayout;
     PINEdit = new QLineEdit(panel);
@@ -343,15 +370,14 @@ void TsettingsForm::buildPINLayer()
     PINEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), PINEdit));
     left->addWidget(PINEdit);
     PINKeypad = new TPINKeypad(PINEdit, panel);
-    left->addWidget(PINKeypad);
+    left->addWidget(PINKeypad, 0, Qt::AlignHCenter);
     left->addStretch(1);
     h->addLayout(left);
     auto *right = new QVBoxLayout;
     const auto box = [&](const char *name) {
-        auto *b = new QCheckBox(panel);
-        b->setObjectName(QLatin1String(name));
-        right->addWidget(b);
-        return b;
+        auto *row = new TCheckRow(QLatin1String(name), panel);
+        right->addWidget(row);
+        return row->box();
     };
     SceneCB = box("SceneCB");
     SchedulerCB = box("SchedulerCB");
@@ -453,19 +479,19 @@ void TsettingsForm::initLanguage()
     PINButton->setText(Translate(QStringLiteral("PIN setup")));
     Button1->setText(Translate(QStringLiteral("Refresh profile list")));
     LoadProfileButton->setText(Translate(QStringLiteral("Load profile")));
-    SnapCB->setText(Translate(QStringLiteral("Snap to sides")));
-    AutoHideCB->setText(Translate(QStringLiteral("Auto hide")));
-    FSButtonsCB->setText(Translate(QStringLiteral("Show system icons (fullscreen mode)")));
-    GraphicsFixCB->setText(Translate(QStringLiteral("Graphics fix")));
+    setCaption(SnapCB, Translate(QStringLiteral("Snap to sides")));
+    setCaption(AutoHideCB, Translate(QStringLiteral("Auto hide")));
+    setCaption(FSButtonsCB, Translate(QStringLiteral("Show system icons (fullscreen mode)")));
+    setCaption(GraphicsFixCB, Translate(QStringLiteral("Graphics fix")));
     OK->setText(Translate(QStringLiteral("OK")));
     CancelButton->setText(Translate(QStringLiteral("Cancel")));
-    SceneCB->setText(Translate(QStringLiteral("Required for scenarios")));
-    SchedulerCB->setText(Translate(QStringLiteral("Required for scheduler")));
-    AlertCB->setText(Translate(QStringLiteral("Required for alerts")));
-    SimuCB->setText(Translate(QStringLiteral("Required for simulation")));
-    StyleCB->setText(Translate(QStringLiteral("Required for style")));
-    FirmwareCB->setText(Translate(QStringLiteral("Update device firmware")));
-    SEMCB->setText(Translate(QStringLiteral("SEM")));
+    setCaption(SceneCB, Translate(QStringLiteral("Required for scenarios")));
+    setCaption(SchedulerCB, Translate(QStringLiteral("Required for scheduler")));
+    setCaption(AlertCB, Translate(QStringLiteral("Required for alerts")));
+    setCaption(SimuCB, Translate(QStringLiteral("Required for simulation")));
+    setCaption(StyleCB, Translate(QStringLiteral("Required for style")));
+    setCaption(FirmwareCB, Translate(QStringLiteral("Update device firmware")));
+    setCaption(SEMCB, Translate(QStringLiteral("SEM")));
     PINRemoveButton->setText(Translate(QStringLiteral("Remove PIN")));
     PINPopupOKButton->setText(Translate(QStringLiteral("OK")));
     PINPopupCancelButton->setText(Translate(QStringLiteral("Cancel")));
@@ -474,5 +500,6 @@ void TsettingsForm::initLanguage()
     ApplyButton->setToolTip(QString());
     updatePINState();
     ScreenStyle::apply(this);
+    arrange(); // other captions, other widths
 }
 

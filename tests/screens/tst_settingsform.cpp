@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -954,10 +955,20 @@ void TestSettingsForm::grabs()
                 continue;
             if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap())
                 continue;
+            const auto name = [w] {
+                return w->objectName() + QLatin1Char('/') +
+                       (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text()
+                                                  : qobject_cast<QAbstractButton *>(w)->text());
+            };
             if (w->width() < w->minimumSizeHint().width())
-                out << w->objectName() + QLatin1Char('/') + (qobject_cast<QLabel *>(w)
-                                                                 ? qobject_cast<QLabel *>(w)->text()
-                                                                 : qobject_cast<QAbstractButton *>(w)->text());
+                out << name();
+        }
+        // Nothing reaches past the right edge of what the scroll box shows.
+        if (auto *scroll = root->findChild<QScrollArea *>()) {
+            QWidget *view = scroll->viewport();
+            for (QWidget *w : view->findChildren<QWidget *>())
+                if (w->isVisible() && w->mapTo(view, QPoint(w->width(), 0)).x() > view->width())
+                    out << w->objectName() + QStringLiteral(" beyond the edge");
         }
         return out;
     };
@@ -965,7 +976,7 @@ void TestSettingsForm::grabs()
     const auto save = [&](QWidget *w, const QString &what) {
         QVERIFY(w->grab().save(grabDir() + QStringLiteral("/settings-%1-%2.png").arg(what, tag)));
     };
-    QCOMPARE(clipped(f.form.get()), QStringList());
+    QCOMPARE(clipped(f.form.get()).join(QLatin1Char(';')), QString());
     save(f.form.get(), QStringLiteral("screen"));
 
     f.form->ApplyButton->click();
@@ -983,6 +994,24 @@ void TestSettingsForm::grabs()
     QCoreApplication::processEvents();
     QCOMPARE(clipped(f.form->PINpopupPanelBG), QStringList());
     save(f.form.get(), QStringLiteral("pinlayer"));
+    f.form->PINPopupCancelButton->click();
+
+    // In a window of the size a fresh installation opens with.
+    f.form->resize(hDesign::px(400), hDesign::px(650));
+    for (int i = 0; i < 3; ++i) // the nested layouts settle one level per round
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    save(f.form.get(), QStringLiteral("narrow"));
+    QCOMPARE(clipped(f.form.get()).join(QLatin1Char(';')), QString());
+    f.form->PINButton->click();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    save(f.form.get(), QStringLiteral("narrow-pin"));
+    QWidget *pinPanel = f.form->PINpopupPanelBG->findChild<QWidget *>(QStringLiteral("layerpanel"));
+    const QPoint at = pinPanel->mapTo(f.form.get(), QPoint());
+    QVERIFY(at.x() >= 0 && at.x() + pinPanel->width() <= f.form->width());
+    // A low window scrolls the panel rather than squeezing its keys.
+    QVERIFY(f.form->PINKeypad->key(0)->height() >= hDesign::px(50));
+    QCOMPARE(clipped(f.form->PINpopupPanelBG), QStringList());
     f.form->PINPopupCancelButton->click();
 
     TPINPopupForm popup;
