@@ -2,6 +2,7 @@
 // whose requests are recorded instead of sent, with the dialog hooks answered by the test.
 #include "Dialogs.h"
 #include "DomusController.h"
+#include "LocalImage.h"
 #include "PINKeypad.h"
 #include "PINPopupForm.h"
 #include "PINsettingsForm.h"
@@ -94,6 +95,7 @@ struct Fixture
 {
     QTemporaryDir dir;
     std::unique_ptr<TDomus> domus;
+    std::unique_ptr<TLocalImages> images;
     std::unique_ptr<TsettingsForm> form;
     Dialogs dialogs;
     QList<Sent> sent;
@@ -114,7 +116,8 @@ struct Fixture
         const char *names[] = {"Home", "Office", "Cabin", "Barn"};
         for (int i = 0; i < accounts; ++i)
             domus->prefs.accounts.push_back(account(QString::fromLatin1(names[i]), QStringLiteral("10.0.0.%1").arg(i + 1)));
-        form = std::make_unique<TsettingsForm>(*domus, nullptr);
+        images = std::make_unique<TLocalImages>(domus.get());
+        form = std::make_unique<TsettingsForm>(*domus, images.get());
         form->hooks.onDone = [this](bool ok) { done << ok; };
         form->hooks.onLoadProfile = [this] { ++loadProfileCalls; };
         form->hooks.foundDevice = [this] { return found; };
@@ -171,6 +174,7 @@ private Q_SLOTS:
     void userChangeForgetsPairing();
     void leavingAnEditedAccountAsks();
     void foundDeviceFillsOnlyEmptyFieldsUntilApplied();
+    void introTypedAsName();
 
     // Account list
     void moveButtonsFollowThePosition();
@@ -375,6 +379,20 @@ void TestSettingsForm::foundDeviceFillsOnlyEmptyFieldsUntilApplied()
     QVERIFY(f.form->SearchHint->isHidden());
 }
 
+// "intro" as a name is no name: it asks for the introduction at the next start.
+void TestSettingsForm::introTypedAsName()
+{
+    Fixture f;
+    f.domus->prefs.introdone = 1;
+    f.typeInto(f.form->AccountNameEdit, QStringLiteral("intro"));
+    QVERIFY(f.form->AccountNameEdit->text().isEmpty());
+    QCOMPARE(f.domus->prefs.introdone, 0);
+    ThovraAppSettings back;
+    loadSettings(getDataDir() + QStringLiteral("settings.xcf"), back);
+    QCOMPARE(back.introdone, 0);
+    QCOMPARE(back.accounts[0]->Accountname, QStringLiteral("Home"));
+}
+
 // ---- Account list ------------------------------------------------------------------------------
 
 void TestSettingsForm::moveButtonsFollowThePosition()
@@ -397,6 +415,11 @@ void TestSettingsForm::movingSwapsTheAccountFiles()
     for (const char *kind : {"components", "layouts", "alerts"})
         for (int n = 0; n < 2; ++n)
             writeFile(f.accountFile(kind, n), QByteArray(kind) + QByteArray::number(n));
+    // The pictures move along: the list file and the picture folder of each account.
+    QDir(f.dir.path()).mkpath(QStringLiteral("LImages/a0"));
+    QDir(f.dir.path()).mkpath(QStringLiteral("LImages/a1"));
+    writeFile(f.dir.filePath(QStringLiteral("LImages/a0/p1i1.dat")), "picture of 0");
+    writeFile(f.dir.filePath(QStringLiteral("LImages/a1/p1i1.dat")), "picture of 1");
     // Left behind by a swap that was cut short: it must not end up as anyone's file.
     writeFile(f.dir.filePath(QStringLiteral("components.dxt")), "stale");
     setStoredValue(QStringLiteral("0.1/1/1"), QStringLiteral("x"));
@@ -413,6 +436,8 @@ void TestSettingsForm::movingSwapsTheAccountFiles()
         QCOMPARE(readFile(f.accountFile(kind, 1)), QByteArray(kind) + "0");
     }
     QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("components.dxt"))));
+    QCOMPARE(readFile(f.dir.filePath(QStringLiteral("LImages/a0/p1i1.dat"))), QByteArray("picture of 1"));
+    QCOMPARE(readFile(f.dir.filePath(QStringLiteral("LImages/a1/p1i1.dat"))), QByteArray("picture of 0"));
     QVERIFY(getStoredValue(QStringLiteral("0.1/1/1")).isEmpty());
     QCOMPARE(getStoredValue(QStringLiteral("2.1/1/1")), QStringLiteral("y"));
     QVERIFY(f.form->NeedToReloadLayoutAndSaveSettings);
