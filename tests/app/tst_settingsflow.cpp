@@ -12,9 +12,12 @@
 #include "PopupWindows.h"
 #include "SettingsFile.h"
 #include "SettingsForm.h"
+#include "SimCerts.h"
+#include "CloudApi.h"
 #include "hovraBase.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void accountImported();
     void importFromTheCommandLine();
     void closingTheScreen();
+    void relayedCheck();
 };
 
 void TestSettingsFlow::accountAddedInTheScreen()
@@ -314,6 +318,60 @@ void TestSettingsFlow::closingTheScreen()
     QCOMPARE(back.accountnr, 0);
     QCOMPARE(back.accounts[0]->Accountname, QStringLiteral("Office"));
     window.shutdown();
+}
+
+// The remote check through the relay: the device is reached by its name at the relay service.
+void TestSettingsFlow::relayedCheck()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    devicesim::DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    setCloudBaseUrl(sim.cloudUrl());
+    setCloudCaFile(devicesim::testCloudCaFile());
+
+    auto screens = std::make_shared<TAppScreens>();
+    TMainForm window(options(screens));
+    screens->attach(&window);
+    window.resize(1024, 780);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTimer answer; // the validation code, should the device be new to the client
+    answer.setInterval(50);
+    const int code = deviceValidationCode(QByteArray::fromHex(sim.fingerprint().remove(QLatin1Char(':')).toLatin1()));
+    connect(&answer, &QTimer::timeout, &window, [&] {
+        TMessagePopups &p = window.popups();
+        if (p.isShowing() && p.pinEdit()->isVisible() && p.pinEdit()->text().isEmpty()) {
+            QTest::keyClicks(p.pinEdit(), QString::number(code));
+            QTest::keyClick(p.pinEdit(), Qt::Key_Return);
+        }
+    });
+    answer.start();
+
+    window.menuAction(QStringLiteral("Open settings"))->trigger();
+    TsettingsForm *form = screens->settingsForm();
+    const auto type = [](QLineEdit *e, const QString &text) {
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    };
+    type(form->UsernameEdit, QStringLiteral("demo"));
+    type(form->PasswordEdit, QStringLiteral("demo1234"));
+    type(form->SharedKeyEdit, QStringLiteral("house-key"));
+    type(form->IPExternEdit, QStringLiteral("HV-0001234"));
+    form->TunlCB->setChecked(true);
+    form->ApplyButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form->result1 != TsettingsForm::kPending && form->result2 != TsettingsForm::kPending,
+                             20000);
+    QCOMPARE(form->LocalResult->text(), QString::fromUtf8("\u2013")); // no local host given
+    QCOMPARE(form->RemoteResult->text(), QStringLiteral("OK"));
+    QCOMPARE(form->CredentialsResult->text(), QStringLiteral("OK"));
+    QVERIFY(window.domus().currentAccount()->useTunl);
+    QVERIFY(sim.logLines().join(QLatin1Char('\n')).contains(QStringLiteral("relay")));
+    answer.stop();
+    window.shutdown();
+    setCloudBaseUrl({});
+    setCloudCaFile({});
 }
 
 QTEST_MAIN(TestSettingsFlow)
