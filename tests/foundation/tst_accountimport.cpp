@@ -15,10 +15,10 @@ const QString kFp = QStringLiteral("AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67
 QByteArray hallJson()
 {
     return QStringLiteral(R"({"accounts": [
-      {"name": "Hall", "localHost": "10.0.0.5", "localPort": 8443, "remoteHost": "hall.example",
+      {"name": "Hall", "localHost": "127.0.0.5", "localPort": 8443, "remoteHost": "hall.example",
        "remotePort": 2200, "useRelay": false, "username": "panel", "password": "secret12",
        "sharedKey": "sk-1", "profile": 3, "certificateFingerprint": "%1"},
-      {"name": "Kitchen", "localHost": "[fd00::5]", "useRelay": true, "remoteHost": "kitchen-dev"}],
+      {"name": "Kitchen", "localHost": "[::1]", "useRelay": true, "remoteHost": "kitchen-dev"}],
      "preferences": {"language": "de", "scale": 1.25, "snapToSides": true, "autoHide": true,
                      "fullScreenIcons": true}})")
         .arg(kFp)
@@ -72,18 +72,19 @@ void TestAccountImport::hostTexts_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("empty") << "" << true;
     QTest::newRow("name") << "hall.local" << true;
-    QTest::newRow("ipv4 and port") << "10.1.2.3:8443" << true;
-    QTest::newRow("bare ipv6") << "fd00::1" << true;
-    QTest::newRow("bracketed ipv6") << "[fd00::1]" << true;
-    QTest::newRow("bracketed ipv6 and port") << "[fd00::1]:2200" << true;
+    QTest::newRow("ipv4 and port") << "127.1.2.3:8443" << true;
+    QTest::newRow("bare ipv6") << "::1" << true;
+    QTest::newRow("ipv6 written out") << "0:0:0:0:0:0:0:1" << true;
+    QTest::newRow("bracketed ipv6") << "[::1]" << true;
+    QTest::newRow("bracketed ipv6 and port") << "[::1]:2200" << true;
     QTest::newRow("port not a number") << "hall:abc" << false;
     QTest::newRow("port zero") << "hall:0" << false;
     QTest::newRow("port too large") << "hall:65536" << false;
     QTest::newRow("colon first") << ":8443" << false;
     QTest::newRow("space inside") << "hall local" << false;
-    QTest::newRow("bad ipv6") << "fd00::zz::1" << false;
-    QTest::newRow("unclosed bracket") << "[fd00::1:2200" << false;
-    QTest::newRow("bracket then junk") << "[fd00::1]x" << false;
+    QTest::newRow("bad ipv6") << "::zz::1" << false;
+    QTest::newRow("unclosed bracket") << "[::1:2200" << false;
+    QTest::newRow("bracket then junk") << "[::1]x" << false;
 }
 
 void TestAccountImport::hostTexts()
@@ -99,10 +100,10 @@ void TestAccountImport::hostTextRoundTrip_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("default port hidden") << "10.1.2.3" << 2199 << "10.1.2.3";
-    QTest::newRow("other port shown") << "10.1.2.3" << 8443 << "10.1.2.3:8443";
-    QTest::newRow("ipv6 default port") << "fd00::1" << 2199 << "fd00::1";
-    QTest::newRow("ipv6 other port bracketed") << "fd00::1" << 2200 << "[fd00::1]:2200";
+    QTest::newRow("default port hidden") << "127.1.2.3" << 2199 << "127.1.2.3";
+    QTest::newRow("other port shown") << "127.1.2.3" << 8443 << "127.1.2.3:8443";
+    QTest::newRow("ipv6 default port") << "::1" << 2199 << "::1";
+    QTest::newRow("ipv6 other port bracketed") << "::1" << 2200 << "[::1]:2200";
     QTest::newRow("empty host shows nothing") << "" << 8443 << "";
 }
 
@@ -154,7 +155,7 @@ void TestAccountImport::importsAccountsAndPreferences()
     QCOMPARE(s.accountnr, 0);
     const ThovraSettings &hall = *s.accounts[1];
     QCOMPARE(hall.Accountname, QStringLiteral("Hall"));
-    QCOMPARE(hall.LocalHost, QStringLiteral("10.0.0.5"));
+    QCOMPARE(hall.LocalHost, QStringLiteral("127.0.0.5"));
     QCOMPARE(hall.LocalPort, 8443);
     QCOMPARE(hall.RemoteHost, QStringLiteral("hall.example"));
     QCOMPARE(hall.RemotePort, 2200);
@@ -165,7 +166,7 @@ void TestAccountImport::importsAccountsAndPreferences()
     QCOMPARE(hall.appcert, kFp.toLower().remove(QLatin1Char(':')));
     QVERIFY(!hall.useTunl);
     const ThovraSettings &kitchen = *s.accounts[2];
-    QCOMPARE(kitchen.LocalHost, QStringLiteral("fd00::5"));
+    QCOMPARE(kitchen.LocalHost, QStringLiteral("::1"));
     QCOMPARE(kitchen.LocalPort, 2199);
     QVERIFY(kitchen.useTunl);
     QCOMPARE(s.Lang, QStringLiteral("de"));

@@ -115,7 +115,7 @@ struct Fixture
         };
         const char *names[] = {"Home", "Office", "Cabin", "Barn"};
         for (int i = 0; i < accounts; ++i)
-            domus->prefs.accounts.push_back(account(QString::fromLatin1(names[i]), QStringLiteral("10.0.0.%1").arg(i + 1)));
+            domus->prefs.accounts.push_back(account(QString::fromLatin1(names[i]), QStringLiteral("127.0.0.%1").arg(i + 1)));
         images = std::make_unique<TLocalImages>(domus.get());
         form = std::make_unique<TsettingsForm>(*domus, images.get());
         form->hooks.onDone = [this](bool ok) { done << ok; };
@@ -232,11 +232,13 @@ void TestSettingsForm::hostTextsApplied_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("address and port") << "192.0.2.7:8443" << "192.0.2.7" << 8443 << "192.0.2.7:8443";
-    QTest::newRow("address alone") << "192.0.2.7" << "192.0.2.7" << 2199 << "192.0.2.7";
+    QTest::newRow("address and port") << "127.0.2.7:8443" << "127.0.2.7" << 8443 << "127.0.2.7:8443";
+    QTest::newRow("address alone") << "127.0.2.7" << "127.0.2.7" << 2199 << "127.0.2.7";
     QTest::newRow("port 2199 not shown") << "hall.lan:2199" << "hall.lan" << 2199 << "hall.lan";
-    QTest::newRow("bracketed ipv6 and port") << "[fd00::7]:2200" << "fd00::7" << 2200 << "[fd00::7]:2200";
-    QTest::newRow("bare ipv6") << "fd00::7" << "fd00::7" << 2199 << "fd00::7";
+    QTest::newRow("bracketed ipv6 and port") << "[::1]:2200" << "::1" << 2200 << "[::1]:2200";
+    QTest::newRow("bare ipv6") << "::1" << "::1" << 2199 << "::1";
+    // Several colons: an address taken whole, not a host and a port.
+    QTest::newRow("ipv6 written out") << "0:0:0:0:0:0:0:1" << "0:0:0:0:0:0:0:1" << 2199 << "0:0:0:0:0:0:0:1";
 }
 
 void TestSettingsForm::hostTextsApplied()
@@ -353,15 +355,15 @@ void TestSettingsForm::leavingAnEditedAccountAsks()
 void TestSettingsForm::foundDeviceFillsOnlyEmptyFieldsUntilApplied()
 {
     Fixture f(1);
-    f.found = TFoundDevice{QStringLiteral("192.0.2.44"), QStringLiteral("hall-panel"), 2200};
+    f.found = TFoundDevice{QStringLiteral("127.0.2.44"), QStringLiteral("hall-panel"), 2200};
     // An account with a host keeps it.
     f.form->settingsLVChange(0);
-    QCOMPARE(f.form->IPEdit->text(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(f.form->IPEdit->text(), QStringLiteral("127.0.0.1"));
     QVERIFY(f.form->SearchHint->isHidden());
 
     f.form->PlusButton->click();
     QCOMPARE(f.form->prevIndex, 1);
-    QCOMPARE(f.form->IPEdit->text(), QStringLiteral("192.0.2.44:2200"));
+    QCOMPARE(f.form->IPEdit->text(), QStringLiteral("127.0.2.44:2200"));
     QCOMPARE(f.form->IPExternEdit->text(), QStringLiteral("hall-panel:2200"));
     QVERIFY(!f.form->SearchHint->isHidden());
     QVERIFY(f.form->SearchHint->text().contains(QStringLiteral("hall-panel")));
@@ -373,7 +375,7 @@ void TestSettingsForm::foundDeviceFillsOnlyEmptyFieldsUntilApplied()
     f.typeInto(f.form->UsernameEdit, QStringLiteral("panel"));
     f.typeInto(f.form->PasswordEdit, QStringLiteral("secret12"));
     f.form->ApplyButton->click();
-    QCOMPARE(f.shown().LocalHost, QStringLiteral("192.0.2.44"));
+    QCOMPARE(f.shown().LocalHost, QStringLiteral("127.0.2.44"));
     QCOMPARE(f.shown().LocalPort, 2200);
     QCOMPARE(f.shown().RemoteHost, QStringLiteral("hall-panel"));
     QVERIFY(f.form->SearchHint->isHidden());
