@@ -1,6 +1,8 @@
 // Costs of the foundation's hot paths: translating a text, reading and writing the settings
-// file, loading the value store, writing a log line.
+// file, loading the value store, writing a log line, importing accounts, hashing the PIN.
+#include "AccountImport.h"
 #include "Log.h"
+#include "PinHash.h"
 #include "SettingsFile.h"
 #include "StreamIO.h"
 #include "ValueStore.h"
@@ -79,6 +81,38 @@ static void BM_LogLine(benchmark::State &state)
     closeLogFile();
 }
 BENCHMARK(BM_LogLine);
+
+// An installer's account file of n panels, read and checked into settings holding n others.
+static void BM_ImportAccounts(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QByteArray json = "{\"accounts\": [";
+    for (int i = 0; i < n; ++i) {
+        json += QStringLiteral(R"(%1{"name": "Panel %2", "localHost": "panel%2.lan", "localPort": 2199,
+            "remoteHost": "panel%2.example", "username": "panel", "password": "secret12", "sharedKey": "k",
+            "profile": 1, "certificateFingerprint": "%3"})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i)
+                    .arg(QString(64, QLatin1Char('a')))
+                    .toUtf8();
+    }
+    json += "], \"preferences\": {\"language\": \"de\", \"snapToSides\": true}}";
+    for (auto _ : state) {
+        ThovraAppSettings s = makeSettings(n);
+        const AccountImportResult r = importAccounts(json, s);
+        benchmark::DoNotOptimize(r.ok);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ImportAccounts)->Arg(12)->Arg(200);
+
+// What "OK" of the PIN setup costs before the screen answers: the salted, stretched hash.
+static void BM_HashPIN(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hashPIN(QStringLiteral("2468")));
+}
+BENCHMARK(BM_HashPIN)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,7 @@
 // The hovra client: start-up, command line and shutdown.
 
+#include "AccountImport.h"
+#include "AppScreens.h"
 #include "BundledFonts.h"
 #include "CloudApi.h"
 #include "Log.h"
@@ -61,7 +63,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption searchPort(QStringLiteral("search-port"),
                                         QStringLiteral("UDP port the device search is sent to (default 2198)."),
                                         QStringLiteral("PORT"));
-    parser.addOptions({dataDir, cloudUrl, cloudCa, searchAddress, searchPort, demo});
+    const QCommandLineOption importAccounts(QStringLiteral("import-accounts"),
+                                            QStringLiteral("Add or replace accounts and preferences from a JSON file, "
+                                                           "then start."),
+                                            QStringLiteral("FILE"));
+    parser.addOptions({dataDir, cloudUrl, cloudCa, searchAddress, searchPort, demo, importAccounts});
     parser.process(app);
 
     if (parser.isSet(dataDir))
@@ -101,15 +107,29 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--demo: 1, 2 or 3"));
     }
 
+    if (parser.isSet(importAccounts)) {
+        const AccountImportResult imported =
+            importAccountsFile(parser.value(importAccounts), getDataDir() + QStringLiteral("settings.xcf"));
+        if (!imported.ok)
+            return fail(QStringLiteral("--import-accounts: ") + imported.error);
+        fprintf(stdout, "hovra: accounts imported: %d added, %d replaced\n", imported.appended, imported.replaced);
+        fflush(stdout);
+    }
+
     registerCells();
     options.layoutFactory = makeLayoutWidget;
+    auto screens = std::make_shared<TAppScreens>();
+    options.screenFactory = TAppScreens::factory(screens);
     TMainForm window(options);
+    screens->attach(&window);
     installStartupProbe(&window);
     window.show();
     if (demoNumber > 0)
         window.GotoAccount(-demoNumber);
     const int rc = app.exec();
     window.shutdown();
+    // The screens go before the window and its controller.
+    screens.reset();
     shutdownBase();
     return rc;
 }

@@ -383,6 +383,9 @@ void ThovraConnector::RequestS(ThovraRequest *r, const QString &host, int port, 
     t->Password = pw;
     t->SharedKey = sk;
     t->CertStr = iCert;
+    // A validation code the user typed for this account lets the one-shot check trust the
+    // device it confirmed, as the account's own connections do.
+    t->typedValidationCode = settings ? settings->manMVC : -1;
     t->settings = settings;
     singleConnectors.append(t);
     if (!host.isEmpty()) {

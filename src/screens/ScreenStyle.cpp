@@ -1,0 +1,95 @@
+#include "ScreenStyle.h"
+
+#include "hDesign.h"
+#include "hovraBase.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
+using hDesign::px;
+
+namespace {
+// A design colour, or the toolkit's own when the design has none (the classic design).
+QColor roleColor(TColor c, const QColor &fallback)
+{
+    return c ? QColor::fromRgba(c) : fallback;
+}
+
+QString css(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+} // namespace
+
+QString ScreenStyle::styleSheet()
+{
+    const QPalette pal = QApplication::palette();
+    const QColor page = roleColor(hDesign::pageBackgroundColor(), pal.color(QPalette::Window));
+    const QColor card = roleColor(hDesign::cellColor(), pal.color(QPalette::Base));
+    const QColor text = roleColor(hDesign::cellTextColor(), pal.color(QPalette::WindowText));
+    const QColor accent = roleColor(hDesign::accentColor(), pal.color(QPalette::Highlight));
+    QColor onAccent = roleColor(hDesign::selectedTextColor(), pal.color(QPalette::HighlightedText));
+    // Where the scheme's selected text is the accent itself (it is meant for a plain cell), text
+    // on an accent background takes white or the dark text by the shared light-colour test.
+    if (onAccent == accent)
+        onAccent = isLightColor(accent.rgba()) ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white);
+    const QColor button = roleColor(hDesign::buttonColor(), pal.color(QPalette::Button));
+    const QColor line = roleColor(hDesign::separatorColor(), pal.color(QPalette::Mid));
+    const QColor muted = roleColor(hDesign::disabledIconColor(), pal.color(QPalette::PlaceholderText));
+    QColor dim = roleColor(hDesign::shadowColor(), QColor(0, 0, 0));
+    dim.setAlpha(110);
+    const QString family = hDesign::cellFont().family();
+    const int radius = px(hDesign::getDesignType() == 0 ? 4 : 10);
+
+    QString s;
+    s += QStringLiteral("#screen { background: %1; }").arg(css(page));
+    s += QStringLiteral("QWidget { font-family: '%1'; font-size: %2px; color: %3; }")
+             .arg(family)
+             .arg(px(14))
+             .arg(css(text));
+    s += QStringLiteral("#screencontent, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    s += QStringLiteral("#card, #layerpanel { background: %1; border-radius: %2px; }").arg(css(card)).arg(radius);
+    s += QStringLiteral("#layer { background: %1; }").arg(css(dim));
+    s += QStringLiteral("#titlelabel { font-size: %1px; font-weight: 600; }").arg(px(20));
+    s += QStringLiteral("#sectionlabel { font-size: %1px; color: %2; text-transform: uppercase; }")
+             .arg(px(12))
+             .arg(css(muted));
+    s += QStringLiteral("#hintlabel { font-size: %1px; color: %2; }").arg(px(12)).arg(css(muted));
+    s += QStringLiteral("QLineEdit, QComboBox, QListWidget { background: %1; color: %2; border: 1px solid %3;"
+                        " border-radius: %4px; padding: %5px; selection-background-color: %6;"
+                        " selection-color: %7; }")
+             .arg(css(page), css(text), css(line))
+             .arg(px(4))
+             .arg(px(3))
+             .arg(css(accent), css(onAccent));
+    s += QStringLiteral("QLineEdit:focus, QComboBox:focus, QListWidget:focus { border: %1px solid %2; }")
+             .arg(std::max(1, px(2)))
+             .arg(css(accent));
+    s += QStringLiteral("QListWidget::item { padding: %1px; }").arg(px(3));
+    s += QStringLiteral("QListWidget::item:selected { background: %1; color: %2; }").arg(css(accent), css(onAccent));
+    s += QStringLiteral("QListWidget::item:disabled { color: %1; }").arg(css(muted));
+    s += QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                        " padding: %5px %6px; min-height: %7px; }")
+             .arg(css(button), css(text), css(line))
+             .arg(px(6))
+             .arg(px(4))
+             .arg(px(12))
+             .arg(px(22));
+    s += QStringLiteral("QPushButton:focus { border: %1px solid %2; }").arg(std::max(1, px(2))).arg(css(accent));
+    s += QStringLiteral("QPushButton:disabled { color: %1; }").arg(css(muted));
+    s += QStringLiteral("QPushButton[primary=\"true\"] { background: %1; color: %2; border-color: %1; }")
+             .arg(css(accent), css(onAccent));
+    s += QStringLiteral("QPushButton[keypad=\"true\"] { font-size: %1px; min-width: %2px; min-height: %2px;"
+                        " padding: 0; }")
+             .arg(px(24))
+             .arg(px(50));
+    s += QStringLiteral("QCheckBox { spacing: %1px; }").arg(px(8));
+    return s;
+}
+
+void ScreenStyle::apply(QWidget *screen)
+{
+    screen->setStyleSheet(styleSheet());
+}
