@@ -8,6 +8,7 @@
 #include "MessagePopups.h"
 #include "PopupWindows.h"
 #include "ThovraPageHeader.h"
+#include "hovraCells.h"
 #include "ThovraPages.h"
 #include "TDemoController.h"
 #include "TaskDelayed.h"
@@ -96,6 +97,8 @@ QPlainTextEdit *TMainForm::logView()
 
 void TMainForm::FormCreate()
 {
+    // The kinds of cell, before the first page is built.
+    registerCells();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("hovra"));
     fillLanguageList();

@@ -10,7 +10,6 @@
 #include "LayoutFactory.h"
 #include "MainForm.h"
 #include "hovraBase.h"
-#include "hovraCells.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -116,7 +115,6 @@ int main(int argc, char *argv[])
         fflush(stdout);
     }
 
-    registerCells();
     options.layoutFactory = makeLayoutWidget;
     auto screens = std::make_shared<TAppScreens>();
     options.screenFactory = TAppScreens::factory(screens);

@@ -9,6 +9,7 @@
 #include "hDesign.h"
 #include "hovraBase.h"
 #include "ThovraBaseCell.h"
+#include "ThovraPageComponent.h"
 #include "ThovraPageController.h"
 #include "ThovraPageHeader.h"
 #include "ThovraPages.h"
@@ -165,6 +166,15 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
 
     ThovraPages *content = stackShowing(&window, QStringLiteral("Living room"));
     QVERIFY(content);
+    // A value the device pushes is shown by the cell that names its group.
+    ThovraBaseCell *temperature = nullptr;
+    for (ThovraBaseCell *c : content->findChildren<ThovraBaseCell *>())
+        if (c->pagecomponent && c->pagecomponent->statusgroup == QLatin1String("1/3/2") && c->isVisible())
+            temperature = c;
+    QVERIFY(temperature);
+    QTRY_VERIFY(temperature->rightLabel.text.contains(QLatin1String("21.5")));
+    sim.execute(QStringLiteral("set 1/3/2 9.001 23.5"));
+    QTRY_VERIFY_WITH_TIMEOUT(temperature->rightLabel.text.contains(QLatin1String("23.5")), 3000);
     ThovraBaseCell *kitchen = findCell<ThovraBaseCell>(stackShowing(&window, QStringLiteral("House")),
                                                        QStringLiteral("Kitchen"));
     QVERIFY(kitchen);
