@@ -78,6 +78,12 @@ QPixmap shadowPixmap(const hDesign::CellShape &shape, QSize size, TColor color, 
         p.scale(dpr, dpr);
         p.translate(pad, pad);
         p.fillPath(hDesign::cellShapePath(shape, QSizeF(size)), Qt::black);
+        // Where the group goes on (above or below this cell) the shape goes on too: the shadow
+        // must not fade there, or the seams between the cells of a group would show.
+        if (!(shape.tag & 1))
+            p.fillRect(QRectF(0, -pad, size.width(), pad), Qt::black);
+        if (!(shape.tag & 2))
+            p.fillRect(QRectF(0, size.height(), size.width(), pad), Qt::black);
     }
     // Blur the mask, then colour it with the shadow colour (whose alpha scales the mask).
     const int w = img.width(), h = img.height();
