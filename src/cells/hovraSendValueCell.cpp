@@ -44,7 +44,9 @@ void ThovraSendValueCell::Setextra(const QString &e)
     if (iconId > 0 && !iconim)
         setIcon(!rightImage, iconNr, iconId, inv);
     confirmb = flagOption(opts, "confirm");
-    stopdemo = flagOption(opts, "stopdemo");
+    // The stop cell a demonstration adds carries "stopdemo=1" as its whole option text, with no
+    // value type in front: look for it in the whole text.
+    stopdemo = flagOption(opts, "stopdemo") || e.startsWith(QLatin1String("stopdemo=1"));
     puls = flagOption(opts, "puls");
     scenelearn = findKeyValue(opts, QStringLiteral("scenelearn")).value.trimmed() == QLatin1String("1");
     gotoAccount = strToIntDef(findKeyValue(opts, QStringLiteral("gotoAccount")).value, -1);

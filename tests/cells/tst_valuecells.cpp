@@ -170,6 +170,8 @@ void tst_ValueCells::sendValueClick_data()
     QTest::newRow("account") << "1.001,gotoAccount=2" << 100 << true << none << none << QStringList{"account 2"};
     QTest::newRow("leave the demo first") << "1.001,stopdemo=1,gotoAccount=2" << 100 << true << none << none
                                           << QStringList{"account 0"};
+    QTest::newRow("the demo's own stop cell") << "stopdemo=1" << 100 << true << none << none
+                                              << QStringList{"account 0"};
     QTest::newRow("web address") << "1.001,url=" + hexOf("example.org/cam") << 100 << true << none << none
                                  << QStringList{"open http://example.org/cam"};
     QTest::newRow("program after confirm") << "1.001,confirm=1,url=" + hexOf("open /opt/x &amp; y") << 100 << true
