@@ -5,6 +5,8 @@
 #include "LayoutFactory.h"
 #include "MainForm.h"
 #include "ThovraLayout.h"
+#include "hovraEmptyStartCell.h"
+#include "hovraSendValueCell.h"
 #include "hovraBase.h"
 #include "hovraLang.h"
 
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void everyPageOpens_data();
     void everyPageOpens();
     void languageWithoutDocumentShowsEnglish();
+    void startPageToDemoAndBack();
 
 private:
     QTemporaryDir m_dir;
@@ -132,6 +135,46 @@ void TestDemoHouses::languageWithoutDocumentShowsEnglish()
     QCOMPARE(d.basePage->getSection(0)->childeren.front()->Name, QStringLiteral("Office"));
     QTRY_VERIFY(d.layout != nullptr);
     setCurrentLanguage(QStringLiteral("en"));
+    window.shutdown();
+}
+
+// A newcomer's way: the start page's demo button opens the demonstration, and its stop cell
+// brings the start page back.
+void TestDemoHouses::startPageToDemoAndBack()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    TMainForm window(options);
+    TDomus &d = window.domus();
+    window.resize(1100, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(400); // past the page's delayed start
+
+    ThovraEmptyStartCell *start = window.findChild<ThovraEmptyStartCell *>();
+    QVERIFY(start);
+    QVERIFY(start->demo1 && start->demo1->isVisible());
+    QTRY_VERIFY(!scrolledRecently());
+    QTest::mouseClick(start->demo1, Qt::LeftButton, {}, start->demo1->rect().center());
+    QTRY_COMPARE(d.demo, 1);
+    QTRY_VERIFY(d.layout != nullptr);
+    QTest::qWait(400);
+
+    ThovraSendValueCell *stop = nullptr;
+    QTRY_VERIFY((stop = [&]() -> ThovraSendValueCell * {
+        for (ThovraSendValueCell *c : window.findChildren<ThovraSendValueCell *>())
+            if (c->stopdemo && c->isVisible())
+                return c;
+        return nullptr;
+    }()));
+    // A click right after the page settled would count as the end of a scroll.
+    QTRY_VERIFY(!scrolledRecently());
+    QTest::mouseClick(stop, Qt::LeftButton, {}, QPoint(40, stop->height() / 2));
+    QTRY_COMPARE(d.demo, 0);
+    QTRY_VERIFY(window.findChild<ThovraEmptyStartCell *>());
     window.shutdown();
 }
 
