@@ -1,5 +1,10 @@
+#include "ThovraListPage.h"
+#include "ThovraSwitchCell.h"
 #include "hovraCells.h"
 
 void registerControlCells()
 {
+    ThovraListPage::registerCellKind(QStringLiteral("switch"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
+        return new ThovraSwitchCell(owner, pc);
+    });
 }
