@@ -122,9 +122,14 @@ void TTrackBar::userSetValue(double v)
         onChange();
 }
 
+double TTrackBar::knobSize() const
+{
+    return qMin((m_orient == Qt::Horizontal ? height() : width()) * 0.8, double(hDesign::px(24)));
+}
+
 QRectF TTrackBar::trackRect() const
 {
-    const double knob = (m_orient == Qt::Horizontal ? height() : width()) * 0.8;
+    const double knob = knobSize();
     const double pad = knob / 2 + 1;
     if (m_orient == Qt::Horizontal)
         return QRectF(pad, height() / 2.0, qMax(1.0, width() - 2 * pad), 0);
@@ -154,7 +159,7 @@ void TTrackBar::paintEvent(QPaintEvent *)
     if (!isEnabled())
         fill = d1 ? hDesign::disabledIconColor() : kClassicTrack;
     const QRectF t = trackRect();
-    const double thick = qMax(3.0, (m_orient == Qt::Horizontal ? height() : width()) * 0.18);
+    const double thick = m_temperature ? qMax(6.0, knobSize() * 0.45) : qMax(4.0, knobSize() * 0.25);
     const double f = m_value / m_max;
     const bool horiz = m_orient == Qt::Horizontal;
     const QRectF full = horiz ? QRectF(t.left(), t.top() - thick / 2, t.width(), thick)
@@ -184,7 +189,7 @@ void TTrackBar::paintEvent(QPaintEvent *)
         p.setBrush(argb(fill));
         p.drawRoundedRect(part, thick / 2, thick / 2);
     }
-    const double knob = (horiz ? height() : width()) * 0.8;
+    const double knob = knobSize();
     QPointF c;
     if (horiz)
         c = QPointF(t.left() + t.width() * f, t.top());
@@ -317,4 +322,21 @@ void TCellButton::mouseReleaseEvent(QMouseEvent *e)
     e->accept();
     if (onRelease)
         onRelease();
+}
+
+int kelvinOfPosition(double p, int minK, int maxK)
+{
+    if (minK > maxK)
+        std::swap(minK, maxK);
+    p = qBound(0.0, p, 100.0);
+    return int(std::lround((100 - p) * (maxK - minK) / 100.0 + minK));
+}
+
+double positionOfKelvin(double k, int minK, int maxK)
+{
+    if (minK > maxK)
+        std::swap(minK, maxK);
+    if (maxK == minK)
+        return 0;
+    return qBound(0.0, 100 - (k - minK) * 100.0 / (maxK - minK), 100.0);
 }

@@ -63,6 +63,7 @@ protected:
 
 private:
     double valueAt(QPointF p) const;
+    double knobSize() const;
     QRectF trackRect() const;
     Qt::Orientation m_orient;
     double m_value = 0;
@@ -109,3 +110,9 @@ private:
 
 // The colour of a colour temperature: t from 0 (coldest) to 1 (warmest).
 TColor colorOfTemperature(double t);
+
+// Colour temperature on a slider of 0..100 over a Kelvin range: the left end (0) is the
+// coldest. A range without width puts every temperature at 0 and every position at the
+// minimum, instead of dividing by zero; a reversed range is read the right way round.
+int kelvinOfPosition(double p, int minK, int maxK);
+double positionOfKelvin(double k, int minK, int maxK);
