@@ -1,5 +1,6 @@
 #include "ThovraListPage.h"
 #include "ThovraDimmerCell.h"
+#include "ThovraRGBCell.h"
 #include "ThovraSwitchCell.h"
 #include "hovraCells.h"
 
@@ -10,5 +11,8 @@ void registerControlCells()
     });
     ThovraListPage::registerCellKind(QStringLiteral("dimmer"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
         return new ThovraDimmerCell(owner, pc);
+    });
+    ThovraListPage::registerCellKind(QStringLiteral("rgb"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
+        return new ThovraRGBCell(owner, pc);
     });
 }

@@ -77,6 +77,15 @@ void ThovraCellPopup::closePopup()
         g_shown = nullptr;
 }
 
+void ThovraCellPopup::setPanelSize(QSize s)
+{
+    if (s == m_size)
+        return;
+    m_size = s;
+    resizeEvent(nullptr);
+    update();
+}
+
 void ThovraCellPopup::place()
 {
     if (QWidget *p = parentWidget())

@@ -37,6 +37,8 @@ protected:
     // Called after the popup took its place and before it shows (lay out, apply the design).
     virtual void applyDesign() {}
     virtual void layoutPanel() {}
+    // The panel's size changes with the design.
+    void setPanelSize(QSize s);
     TCellButton *closeButton = nullptr;
 
 private:
