@@ -3,7 +3,7 @@
 // two sliders that report on release. Used by the dimmer cell and the scheduler. One popup,
 // created on first use and reused; its Kelvin range is the one of the cell that opened it.
 
-#include "hovraCellPopup.h"
+#include "ThovraCellPopup.h"
 #include "hovraRecords.h"
 
 #include <QPointer>

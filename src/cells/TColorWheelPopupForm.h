@@ -4,7 +4,7 @@
 // that changes saturation and brightness of a base colour. One popup, created on first use and
 // reused; the cell that opened it last is its parent cell.
 
-#include "hovraCellPopup.h"
+#include "ThovraCellPopup.h"
 #include "hovraRecords.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 // has a tilt object, the slats' tilt on a dial. The switch cell opens it; the values go to the
 // device by component id. One popup, created on first use and reused.
 
-#include "hovraCellPopup.h"
+#include "ThovraCellPopup.h"
 #include "hovraRecords.h"
 
 #include <QPointer>

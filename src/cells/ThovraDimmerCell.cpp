@@ -68,7 +68,8 @@ ThovraDimmerCell::ThovraDimmerCell(QWidget *owner, ThovraPageComponent *pc) : Th
             }
         });
         setSliderQuietly(slider, pc->currentFValue());
-        CTvalue = pc->currentIValue2();
+        if (pc->currentIValue2() > 0)
+            CTvalue = pc->currentIValue2();
     }
     placeBox(false, m_controls, QMargins(5, 0, DesignOne() ? int(25 * SF) : 15, 0));
 }
@@ -157,7 +158,8 @@ void ThovraDimmerCell::Setextra(const QString &e)
         const int nr = image.found ? strToIntDef(image.value.trimmed().mid(2, 3), 0) : 0;
         setIcon(true, nr, strToIntDef(iconId.value.trimmed(), 0), findKeyValue(e, QStringLiteral("IInv")).found);
     }
-    if (hasColorTemp && pagecomponent)
+    // A light that never reported a temperature keeps the starting one.
+    if (hasColorTemp && pagecomponent && pagecomponent->currentIValue2() > 0)
         CTvalue = pagecomponent->currentIValue2();
     if (ctSliderShown())
         setSliderQuietly(sliderCT, positionOfKelvin(CTvalue));

@@ -238,26 +238,7 @@ void TTrackBar::mouseReleaseEvent(QMouseEvent *e)
 
 // ---- TCellButton -----------------------------------------------------------------------------
 
-TCellButton::TCellButton(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void TCellButton::setImage(const QImage &img)
-{
-    m_image = img;
-    m_tinted = {};
-    update();
-}
-
-void TCellButton::setTint(TColor c)
-{
-    if (c == m_tint)
-        return;
-    m_tint = c;
-    m_tinted = {};
-    update();
-}
+TCellButton::TCellButton(QWidget *parent) : TCellImage(parent) {}
 
 void TCellButton::setBackground(TColor c, double radius)
 {
@@ -266,44 +247,21 @@ void TCellButton::setBackground(TColor c, double radius)
     update();
 }
 
-void TCellButton::setInset(QMargins m)
-{
-    m_inset = m;
-    update();
-}
-
 void TCellButton::setClickable(bool c)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, !c);
 }
 
-void TCellButton::paintEvent(QPaintEvent *)
+void TCellButton::paintEvent(QPaintEvent *e)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_bg) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(argb(m_bg));
         p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
-    if (m_image.isNull())
-        return;
-    const QImage *img = &m_image;
-    if (m_tint) {
-        if (m_tinted.isNull()) {
-            m_tinted = m_image.convertToFormat(QImage::Format_ARGB32);
-            TLocalImages::colorBitmap(m_tinted, m_tint);
-        }
-        img = &m_tinted;
-    }
-    const QRect area = rect().marginsRemoved(m_inset);
-    if (area.isEmpty())
-        return;
-    QSizeF s = img->deviceIndependentSize();
-    s.scale(QSizeF(area.size()), Qt::KeepAspectRatio);
-    p.drawImage(QRectF(QPointF(area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2), s),
-                *img);
+    TCellImage::paintEvent(e);
 }
 
 void TCellButton::mousePressEvent(QMouseEvent *e)

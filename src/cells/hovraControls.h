@@ -4,6 +4,7 @@
 // take their colours from the design and paint in one pass, so a page of many cells stays
 // cheap to draw and to grab headless.
 
+#include "ThovraBaseCell.h"
 #include "hovraRecords.h"
 
 #include <QImage>
@@ -76,20 +77,16 @@ private:
 };
 
 // An icon, optionally on a rounded background, that either leaves the pointer to its cell or
-// takes presses itself (the two-button switch).
-class TCellButton : public QWidget
+// takes presses itself (the two-button switch). As a cell image it takes part in the cell's
+// selection tint.
+class TCellButton : public TCellImage
 {
     Q_OBJECT
 public:
     explicit TCellButton(QWidget *parent);
-    void setImage(const QImage &img);
-    const QImage &image() const { return m_image; }
-    void setTint(TColor c);
-    TColor tint() const { return m_tint; }
     // 0: no background.
     void setBackground(TColor c, double radius);
     TColor background() const { return m_bg; }
-    void setInset(QMargins m);
     void setClickable(bool c);
     std::function<void()> onPress;
     std::function<void()> onRelease;
@@ -100,12 +97,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    QImage m_image;
-    QImage m_tinted;
-    TColor m_tint = 0;
     TColor m_bg = 0;
     double m_radius = 0;
-    QMargins m_inset;
 };
 
 // The colour of a colour temperature: t from 0 (coldest) to 1 (warmest).

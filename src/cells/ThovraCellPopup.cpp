@@ -1,4 +1,4 @@
-#include "hovraCellPopup.h"
+#include "ThovraCellPopup.h"
 
 #include "LocalImage.h"
 #include "hDesign.h"
