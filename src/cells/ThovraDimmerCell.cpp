@@ -27,9 +27,11 @@ int readStep(const QString &e)
 
 ThovraDimmerCell::ThovraDimmerCell(QWidget *owner, ThovraPageComponent *pc) : ThovraBaseCell(owner, pc)
 {
+    // Nothing was sent yet, so there is no echo to wait for: the page's first values (which
+    // arrive within the first second) must reach the sliders.
     const qint64 now = hovraClock::nowMs();
-    lastManualSend = now;
-    lastManualSendCT = now;
+    lastManualSend = now - kEchoWindowCTMs - 1;
+    lastManualSendCT = now - kEchoWindowCTMs - 1;
     m_baseHeight = height();
     m_controls = new QWidget(this);
     slider = new TTrackBar(m_controls);

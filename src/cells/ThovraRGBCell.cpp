@@ -56,7 +56,8 @@ void TColorSwatch::paintEvent(QPaintEvent *)
 
 ThovraRGBCell::ThovraRGBCell(QWidget *owner, ThovraPageComponent *pc) : ThovraBaseCell(owner, pc)
 {
-    lastManualSend = hovraClock::nowMs();
+    // Nothing was sent yet: the page's first values must reach the swatch.
+    lastManualSend = hovraClock::nowMs() - kEchoWindowMs - 1;
     swatch = new TColorSwatch(this);
     const bool d1 = DesignOne();
     const int side = d1 ? int(50 * SF) : int(30 * SF);

@@ -61,7 +61,8 @@ void TToggleSwitch::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double rad = r.height() / 2;
     TColor on = m_d1 ? hDesign::accentColor() : kClassicOn;
-    TColor off = m_d1 ? hDesign::buttonColor() : kClassicTrack;
+    // The dark schemes' accent is their button colour: their idle track is the darker separator.
+    TColor off = !m_d1 ? kClassicTrack : hDesign::isDarkScheme() ? hDesign::separatorColor() : hDesign::buttonColor();
     if (!isEnabled()) {
         on = (on & 0x00FFFFFF) | 0x80000000;
         off = (off & 0x00FFFFFF) | 0x80000000;

@@ -135,7 +135,7 @@ void tst_ColorCell::statusEchoAndChannelPlaces()
 {
     ThovraRGBCell *c = oneCell(kGroups);
     auto *page = dynamic_cast<ThovraListPage *>(c->xOwner);
-    advance(1000, c);
+    // Right after the page was built the values go straight to the swatch.
     page->processStatusData(QStringLiteral("S 1/4/2 5.010 10\nS 1/4/4 5.010 20\nS 1/4/6 5.010 30"));
     QCOMPARE(c->color(), TColor(0xFF0A141E));
     // Each channel in its own place of the component.

@@ -28,6 +28,7 @@ private slots:
     void dragSendsAtMostThreeEndingInFinal();
     void colorTempDragEndsWithFinalValue();
     void statusEchoWindows();
+    void firstValuesReachNewCell();
     void unreadableStatusIgnored();
     void step_data();
     void step();
@@ -198,6 +199,19 @@ void tst_DimmerCell::statusEchoWindows()
     page->processStatusData(QStringLiteral("S 555 i 2700"));
     QCOMPARE(c->CTvalue, 2700);
     QCOMPARE(qRound(c->sliderCT->value()), qRound(c->positionOfKelvin(2700)));
+}
+
+void tst_DimmerCell::firstValuesReachNewCell()
+{
+    // A value right after the page was built: no send of the user's to wait for.
+    ThovraDimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555"), 0);
+    c->setValue(QStringLiteral("1/2/2"), QString(), QStringLiteral("40"), 0);
+    QCOMPARE(c->slider->value(), 40.0);
+    c->setValue(QStringLiteral("555"), QString(), QStringLiteral("3000"), 1);
+    QCOMPARE(c->CTvalue, 3000);
+    // The first drag move still goes out at once.
+    c->slider->userSetValue(45);
+    QCOMPARE(f.sends, QStringList{QStringLiteral("1/2/1 5.001 45")});
 }
 
 void tst_DimmerCell::unreadableStatusIgnored()

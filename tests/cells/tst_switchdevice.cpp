@@ -7,7 +7,9 @@
 #include "ThovraConnector.h"
 #include "ThovraConnectorSocket.h"
 #include "ThovraSettings.h"
+#include "ThovraLayout.h"
 #include "ThovraSwitchCell.h"
+#include "hovraProfileXML.h"
 #include "hovraControls.h"
 
 namespace {
@@ -34,7 +36,50 @@ class tst_SwitchDevice : public QObject
     Q_OBJECT
 private slots:
     void clickReachesDeviceAndEchoUpdatesCell();
+    void houseLooks_data();
+    void houseLooks();
 };
+
+void tst_SwitchDevice::houseLooks_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("classic") << 0 << 1;
+    QTest::newRow("design one scheme 1") << 1 << 1;
+    QTest::newRow("design one scheme 4") << 1 << 4;
+}
+
+// The stand-in's house with the control cells of this build, as the window shows it.
+void tst_SwitchDevice::houseLooks()
+{
+    QFETCH(int, design);
+    QFETCH(int, scheme);
+    TCellFixture f;
+    f.setUp(design, scheme);
+    QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    ParsedConfiguration parsed;
+    QString error;
+    QVERIFY2(parseProfileXML(QString::fromUtf8(config.readAll()), parsed, &error), qPrintable(error));
+    f.domus->basePage = std::move(parsed.basePage);
+    f.window->resize(900, 560);
+    new ThovraLayout(f.window.get(), parsed.XMLstartFrame.get(), f.domus->basePage.get());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTest::qWait(500);
+    // The device's start values, as its status channel would bring them.
+    const QStringList values = {QStringLiteral("S 1/1/2 1.001 1"), QStringLiteral("S 1/2/2 5.001 40")};
+    for (ThovraListPage *p : f.window->findChildren<ThovraListPage *>())
+        for (const QString &v : values)
+            p->processStatusData(v);
+    int kinds = 0;
+    for (ThovraBaseCell *c : f.window->findChildren<ThovraBaseCell *>())
+        kinds += qobject_cast<ThovraSwitchCell *>(c) != nullptr;
+    QVERIFY(kinds >= 1);
+    const QString name = TCellFixture::grabDir() + QStringLiteral("/house-%1-%2.png").arg(design).arg(scheme);
+    QVERIFY(f.window->grab().toImage().save(name));
+    f.tearDown();
+}
 
 void tst_SwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
 {
