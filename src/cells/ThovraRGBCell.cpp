@@ -101,11 +101,6 @@ void ThovraRGBCell::Setextra(const QString &e)
     }
 }
 
-void ThovraRGBCell::doLayout(QObject *Sender)
-{
-    ThovraBaseCell::doLayout(Sender);
-}
-
 void ThovraRGBCell::storeChannels(TColor c)
 {
     if (!pagecomponent)

@@ -24,7 +24,6 @@ public:
     void setValue(const QString &id, const QString &eis, const QString &value, int tag) override;
     void statusRouting(QStringList &statusGroups, QStringList &groupAddresses, bool &allStatus,
                        bool &allGroupAddresses) const override;
-    void doLayout(QObject *Sender) override;
 
     // A colour picked in the popup.
     void onColorChange(TColor c);

@@ -6,7 +6,6 @@
 
 #include "ThovraBaseCell.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 

@@ -29,6 +29,7 @@ private slots:
     void gestures_data();
     void gestures();
     void holdTimerSendsOnce();
+    void designOneButtons();
     void invertedStateIsStable();
     void statusUpdatesDisplay();
     void readOnlyIgnoresLongTapGesture();
@@ -206,6 +207,35 @@ void tst_SwitchCell::holdTimerSendsOnce()
     QCOMPARE(f.sends.size(), 1);
 }
 
+void tst_SwitchCell::designOneButtons()
+{
+    f.tearDown();
+    f.setUp(1, 1);
+    ThovraSwitchCell *c = oneCell(QStringLiteral("SW026,twobutton=1,stop=1/1/9"));
+    QCOMPARE(c->presentation(), P::TwoButtons);
+    QVERIFY(c->bgImage1->isVisible() && c->bgImage2->isVisible());
+    // "On" is left of "off", which is right-most.
+    QVERIFY(c->bgImage2->mapTo(c, QPoint()).x() < c->bgImage1->mapTo(c, QPoint()).x());
+    QTest::mousePress(c->bgImage2, Qt::LeftButton, {}, c->bgImage2->rect().center());
+    QCOMPARE(c->bgImage2->background(), hDesign::buttonActiveColor());
+    f.now += 800;
+    QTest::mouseRelease(c->bgImage2, Qt::LeftButton, {}, c->bgImage2->rect().center());
+    QTest::mousePress(c->bgImage1, Qt::LeftButton, {}, c->bgImage1->rect().center());
+    f.now += 100;
+    QTest::mouseRelease(c->bgImage1, Qt::LeftButton, {}, c->bgImage1->rect().center());
+    QCOMPARE(f.sends, (QStringList{QStringLiteral("1/1/1 1.001 1"), QStringLiteral("1/1/9 1.001 0")}));
+    // The state's button is drawn active: the status says on.
+    c->processStatusString(QStringLiteral("1/1/2"), QStringLiteral("1"), QString());
+    QCOMPARE(c->bgImage2->background(), hDesign::buttonActiveColor());
+    QCOMPARE(c->bgImage1->background(), hDesign::buttonColor());
+    // The position-only blind opens the popup from its button instead.
+    c->Setextra(QStringLiteral("SW026,twobutton=1,isJalz=1,posID=77,onlypos=1"));
+    QVERIFY(!c->bgImage1->isVisible());
+    QVERIFY(c->swImage3->isVisible());
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(40, c->height() / 2));
+    QVERIFY(TJalzPopupForm::existing() && TJalzPopupForm::existing()->isVisible());
+}
+
 void tst_SwitchCell::invertedStateIsStable()
 {
     ThovraSwitchCell *c = oneCell(QStringLiteral("SW001 Inv"));
@@ -344,6 +374,10 @@ void tst_SwitchCell::blindsPopupPositionAndTilt()
     QCOMPARE(popup->dialPosition(), 50);
     c->setValue(QStringLiteral("78"), QString(), QStringLiteral("90"), 2);
     QCOMPARE(popup->dialPosition(), 100);
+    // So does the status the device pushes for the position id.
+    dynamic_cast<ThovraListPage *>(c->xOwner)->processStatusData(QStringLiteral("S 77 i 20"));
+    QCOMPARE(c->pos, 20);
+    QCOMPARE(popup->pos, 20);
 
     // Without a tilt id the dial is hidden.
     c->Setextra(QStringLiteral("SW026,isJalz=1,posID=77"));
