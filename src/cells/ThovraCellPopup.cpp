@@ -5,6 +5,7 @@
 #include "hovraControls.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +19,7 @@ constexpr TColor kDim = 0x66000000;
 ThovraCellPopup::ThovraCellPopup(QWidget *host, QSize size) : QWidget(host), m_size(size)
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
     closeButton = new TCellButton(this);
     closeButton->setClickable(true);
     closeButton->onRelease = [this] { closePopup(); };
@@ -68,6 +70,7 @@ void ThovraCellPopup::showOver(QWidget *anchor)
     layoutPanel();
     show();
     raise();
+    setFocus();
 }
 
 void ThovraCellPopup::closePopup()
@@ -134,4 +137,14 @@ void ThovraCellPopup::mousePressEvent(QMouseEvent *e)
     if (!panelRect().contains(e->position().toPoint()))
         closePopup();
     e->accept();
+}
+
+void ThovraCellPopup::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        closePopup();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }

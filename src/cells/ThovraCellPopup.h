@@ -32,6 +32,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     // The panel inside the popup (the area outside it is the dim layer).
     QRect panelRect() const;
     // Called after the popup took its place and before it shows (lay out, apply the design).

@@ -204,6 +204,17 @@ void ThovraDimmerCell::applyLook()
     auto img = [&](const char *name) {
         return li ? li->getResourceImage(QLatin1String(name), QSize(b, b), devicePixelRatioF()) : QImage();
     };
+    // The entry in the design's colours.
+    const TColor text = d1 ? hDesign::viewTextColor() : 0xFF000000;
+    const TColor back = d1 ? hDesign::buttonColor() : 0xFFFFFFFF;
+    const TColor frame = d1 ? hDesign::buttonColor() : 0xFFB8B8B8;
+    valueedit->setStyleSheet(QStringLiteral("QLineEdit { color: #%1; background: #%2; border: 1px solid #%3;"
+                                            " border-radius: %4px; }")
+                                 .arg(text & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                 .arg(back & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                 .arg(frame & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                 .arg(d1 ? int(5 * SF) : 2));
+    valueedit->setFont(leftLabel.font);
     if (d1) {
         minButton->setImage(img("design01iconmin"));
         plusButton->setImage(img("design01iconplus"));

@@ -270,9 +270,18 @@ void tst_ColorCell::wheelPicks()
     QCOMPARE(c->color(), px);
     QCOMPARE(f.sends.size(), 3);
     QCOMPARE(f.sends.first(), QStringLiteral("1/4/1 5.010 %1").arg(qRed(px)));
-    // The popup closes with its close image, and a destroyed cell leaves it detached.
-    popup->closePopup();
+    // Escape closes the popup; a destroyed cell leaves it detached.
+    QTest::keyClick(popup, Qt::Key_Escape);
     QVERIFY(!popup->isVisible());
+    auto loose = std::make_unique<ThovraRGBCell>(f.window.get(), c->pagecomponent);
+    loose->setGeometry(0, 0, 300, loose->height());
+    loose->show();
+    QTest::mouseClick(loose.get(), Qt::LeftButton, {}, loose->rect().center());
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->parentCell.data(), loose.get());
+    loose.reset();
+    QVERIFY(!popup->isVisible());
+    QVERIFY(!popup->parentCell);
 }
 
 void tst_ColorCell::grabCellsAndPopup_data()
