@@ -88,6 +88,8 @@ ThovraListPage::ThovraListPage(ThovraPageController *owner, ThovraPageComponent 
 
 ThovraListPage::~ThovraListPage()
 {
+    // The touch gesture's recognizer belongs to the grab; it goes with it.
+    QScroller::ungrabGesture(viewport());
     m_delayedInit.stop();
     clearCells();
 }

@@ -1,0 +1,644 @@
+#include "ThovraSwitchCell.h"
+
+#include "Clock.h"
+#include "LocalImage.h"
+#include "TJalzPopupForm.h"
+#include "ThovraPageComponent.h"
+#include "hovraBase.h"
+#include "hovraControls.h"
+#include "hovraLang.h"
+
+#include <QPainter>
+
+namespace {
+
+struct StyleIcons
+{
+    int offNr, onNr;
+    const char *d1Off, *d1On; // nullptr: the classic icons in both designs
+};
+
+// Icon styles SW001..SW025: the classic icon numbers and the design-one pictures.
+const StyleIcons kStyles[25] = {
+    {1, 2, "d1in2168", "d1in2095"},   {3, 5, "d1in2424", "d1in2423"},   {3, 4, "d1in2424", "d1in2423"},
+    {4, 5, "d1in2424", "d1in2423"},   {7, 6, "d1in2688", "d1in2686"},   {8, 10, nullptr, nullptr},
+    {8, 9, nullptr, nullptr},         {9, 10, "d1in2690", "d1in2691"},  {11, 12, nullptr, nullptr},
+    {13, 14, nullptr, nullptr},       {15, 16, nullptr, nullptr},       {17, 18, nullptr, nullptr},
+    {19, 20, nullptr, nullptr},       {21, 22, nullptr, nullptr},       {23, 24, nullptr, nullptr},
+    {25, 26, "d1in1069", "d1in1066"}, {27, 28, "d1in2671", "d1in2673"}, {29, 33, nullptr, nullptr},
+    {29, 32, nullptr, nullptr},       {29, 31, nullptr, nullptr},       {29, 30, nullptr, nullptr},
+    {30, 33, nullptr, nullptr},       {34, 35, "d1in2411", "d1in2410"}, {36, 37, "d1in2317", "d1in2304"},
+    {38, 39, nullptr, nullptr},
+};
+
+// "none", a missing item or an unreadable number: no icon.
+int iconNumber(const QString &extra, const QString &key)
+{
+    const KeyValue kv = findKeyValue(extra, key);
+    if (!kv.found || kv.value.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return -1;
+    return strToIntDef(kv.value.trimmed(), -1);
+}
+
+// Position and tilt ids: an unreadable or negative one means none.
+qint64 idOf(const QString &extra, const QString &key)
+{
+    const KeyValue kv = findKeyValue(extra, key);
+    return kv.found ? qMax<qint64>(0, strToInt64Def(kv.value.trimmed(), 0)) : 0;
+}
+
+} // namespace
+
+ThovraSwitchCell::ThovraSwitchCell(QWidget *owner, ThovraPageComponent *pc) : ThovraBaseCell(owner, pc)
+{
+    const double s = qMin(SF, 1.9);
+    switchCtl = new TToggleSwitch(this);
+    switchCtl->resize(int(45 * s), int(20 * s));
+    switchCtl->setDesignOne(DesignOne());
+    swImage = new TCellButton(this);
+    swImage2 = new TCellButton(this);
+    swImage3 = new TCellButton(this);
+    for (TCellButton *b : {swImage, swImage2, swImage3})
+        b->hide();
+    buttonBox = new QWidget(this);
+    buttonBox->hide();
+    bgImage1 = new TCellButton(buttonBox);
+    bgImage2 = new TCellButton(buttonBox);
+    swImage->onPress = [this] { SWMouseDown(1); };
+    swImage2->onPress = [this] { SWMouseDown(2); };
+    bgImage2->onPress = [this] { SWMouseDown(1); };
+    bgImage1->onPress = [this] { SWMouseDown(2); };
+    for (TCellButton *b : {swImage, swImage2, bgImage1, bgImage2})
+        b->onRelease = [this] { SWMouseUp(); };
+    longtimer.setSingleShot(true);
+    connect(&longtimer, &QTimer::timeout, this, [this] { longPressExpired(); });
+    if (pc) {
+        fonoff = pc->currentIValue() == 1;
+        pos = pc->currentIValue2();
+        tilt = pc->currentIValue3();
+    }
+    placeBox(false, switchCtl, QMargins(15, 0, DesignOne() ? 25 : 15, 0));
+}
+
+ThovraSwitchCell::~ThovraSwitchCell()
+{
+    if (TJalzPopupForm *f = TJalzPopupForm::existing(); f && f->parentCell == this)
+        f->detach();
+}
+
+void ThovraSwitchCell::SetfgColor(TColor c)
+{
+    ThovraBaseCell::SetfgColor(c);
+    update();
+}
+
+void ThovraSwitchCell::setOnoff(bool on)
+{
+    fonoff = on;
+    // The component keeps what the device has, so that a rebuilt cell (and the options applied
+    // again) show the same state.
+    if (pagecomponent)
+        pagecomponent->setCurrentIValue(on != inverted ? 1 : 0);
+}
+
+// ---- Options ---------------------------------------------------------------------------------
+
+QImage ThovraSwitchCell::iconImage(int nr) const
+{
+    TLocalImages *li = TLocalImages::instance();
+    if (!li || nr <= 0)
+        return {};
+    const int side = DesignOne() ? int(50 * SF) : int(40 * SF);
+    return li->getIcon(nr, 0, false, QSize(side, side), devicePixelRatioF());
+}
+
+QImage ThovraSwitchCell::namedImage(const QString &name, int side) const
+{
+    TLocalImages *li = TLocalImages::instance();
+    return li ? li->getResourceImage(name, QSize(side, side), devicePixelRatioF()) : QImage();
+}
+
+void ThovraSwitchCell::loadIcons(const QString &e)
+{
+    offImage = onImage = {};
+    iconsSet = false;
+    positionIcon = 0;
+    const bool d1 = DesignOne();
+    const int side = d1 ? int(50 * SF) : int(40 * SF);
+    if (e.startsWith(QLatin1String("SW")) && e.size() >= 5) {
+        bool ok = false;
+        const int code = e.mid(2, 3).toInt(&ok);
+        if (ok && code >= 1 && code <= 25) {
+            const StyleIcons &s = kStyles[code - 1];
+            if (d1 && s.d1Off) {
+                offImage = namedImage(QLatin1String(s.d1Off), side);
+                onImage = namedImage(QLatin1String(s.d1On), side);
+            } else {
+                offImage = iconImage(s.offNr);
+                onImage = iconImage(s.onNr);
+            }
+            iconsSet = true;
+        } else if (ok && code >= 26 && code <= 30) {
+            positionIcon = code - 25;
+            const QString base = QStringLiteral("blinds0%1-").arg(positionIcon);
+            offImage = namedImage(base + QLatin1Char('5'), side);
+            onImage = namedImage(base + QLatin1Char('1'), side);
+            iconsSet = true;
+        } else if (ok && code == 999) {
+            TLocalImages *li = TLocalImages::instance();
+            auto custom = [&](int k) {
+                const int nr = iconNumber(e, QStringLiteral("cicon%1nr").arg(k));
+                const int id = iconNumber(e, QStringLiteral("cicon%1id").arg(k));
+                const bool inv = findKeyValue(e, QStringLiteral("cicon%1inv").arg(k)).value.trimmed() == QLatin1String("1");
+                if (!li || nr < 0)
+                    return QImage();
+                return li->getIcon(nr, qMax(0, id), inv, QSize(side, side), devicePixelRatioF());
+            };
+            offImage = custom(1);
+            onImage = custom(2);
+            if (!offImage.isNull() || !onImage.isNull()) {
+                iconsSet = true;
+                if (offImage.isNull())
+                    offImage = namedImage(QStringLiteral("IMnone"), side);
+                if (onImage.isNull())
+                    onImage = namedImage(QStringLiteral("IMnone"), side);
+            }
+        }
+    }
+}
+
+void ThovraSwitchCell::Setextra(const QString &e)
+{
+    ThovraBaseCell::Setextra(e);
+    if (!switchCtl)
+        return; // the base cell's constructor
+    if (e.isEmpty()) {
+        inverted = false;
+        confirmb = false;
+        return;
+    }
+    inverted = e.contains(QLatin1String("Inv"));
+    // The component holds the device's value; the display is its inverse with "Inv". Applying
+    // the options again reads the same value and shows the same state.
+    if (pagecomponent)
+        fonoff = (pagecomponent->currentIValue() == 1) != inverted;
+    switchCtl->setChecked(fonoff);
+    old_readonly = e.contains(QLatin1String("RO"));
+
+    loadIcons(e);
+    confirmb = false;
+    stopJal = false;
+    stopJalGroup.clear();
+    const KeyValue conf = findKeyValue(e, QStringLiteral("confirm"));
+    confirmb = conf.found && conf.value.trimmed() != QLatin1String("0");
+    const KeyValue stop = findKeyValue(e, QStringLiteral("stop"));
+    if (stop.found && !stop.value.trimmed().isEmpty()) {
+        stopJal = true;
+        stopJalGroup = stop.value.trimmed();
+    }
+    twobutton = findKeyValue(e, QStringLiteral("twobutton")).found;
+    isJalz = findKeyValue(e, QStringLiteral("isJalz")).found;
+    posID = idOf(e, QStringLiteral("posID"));
+    tiltID = idOf(e, QStringLiteral("tiltID"));
+    onlypos = findKeyValue(e, QStringLiteral("onlypos")).value.trimmed() == QLatin1String("1") && posID > 0;
+    if (posID > 0)
+        pos = pagecomponent ? pagecomponent->currentIValue2() : 50;
+    if (tiltID > 0)
+        tilt = pagecomponent ? pagecomponent->currentIValue3() : 0;
+    if (!iconsSet)
+        twobutton = false;
+    m_posRange = 0;
+    updateLayoutMode();
+    updateImages();
+    setEnabledChanged(old_readonly ? false : (pagecomponent ? pagecomponent->isEnabled() : isEnabled));
+}
+
+ThovraSwitchCell::TPresentation ThovraSwitchCell::presentation() const
+{
+    return m_mode;
+}
+
+void ThovraSwitchCell::updateLayoutMode()
+{
+    const bool d1 = DesignOne();
+    switchCtl->setDesignOne(d1);
+    for (QWidget *w : {static_cast<QWidget *>(switchCtl), static_cast<QWidget *>(swImage),
+                       static_cast<QWidget *>(swImage2), static_cast<QWidget *>(swImage3), buttonBox})
+        w->hide();
+    for (TCellButton *b : {swImage, swImage2, swImage3}) {
+        b->setClickable(false);
+        b->setBackground(0, 0);
+        b->setParent(this);
+    }
+    leftBox = nullptr;
+    rightBox = nullptr;
+    leftLabel.visible = true;
+    if (m_restoreHeight) {
+        setFixedHeight(int(50 * SF));
+        m_restoreHeight = false;
+    }
+    const int iconSide = d1 ? int(50 * SF) : int(40 * SF);
+
+    if (!iconsSet) {
+        m_mode = TPresentation::Toggle;
+        placeBox(false, switchCtl, QMargins(15, 0, d1 ? 25 : 15, 0));
+    } else if (twobutton) {
+        m_mode = TPresentation::TwoButtons;
+        const bool jalzPos = isJalz && posID > 0;
+        if (d1) {
+            const int b = int(50 * SF), gap = int(25 * SF);
+            const int pi = int(50 * SF) - 20;
+            int x = 0;
+            swImage3->setParent(buttonBox);
+            swImage3->setVisible(jalzPos && positionIcon > 0);
+            if (swImage3->isVisibleTo(buttonBox)) {
+                swImage3->setGeometry(0, (b - pi) / 2, pi, pi);
+                x = pi + (onlypos ? 0 : int(10 * SF));
+            }
+            bgImage2->setVisible(!(isJalz && onlypos));
+            bgImage1->setVisible(!(isJalz && onlypos));
+            if (bgImage2->isVisibleTo(buttonBox)) {
+                bgImage2->setGeometry(x, 0, b, b);
+                bgImage1->setGeometry(x + b + gap, 0, b, b);
+                x += 2 * b + gap;
+            }
+            for (TCellButton *bt : {bgImage1, bgImage2}) {
+                bt->setClickable(true);
+                bt->setInset(QMargins(10, 10, 10, 10));
+            }
+            buttonBox->resize(qMax(1, x), b);
+            placeBox(false, buttonBox, QMargins(int(25 * SF), 0, int(26 * SF), 0));
+        } else {
+            // The name moves to the top; the state icon shows under it.
+            setFixedHeight(int(75 * SF));
+            m_restoreHeight = true;
+            leftLabel.visible = false;
+            swImage->resize(iconSide, iconSide);
+            swImage2->resize(iconSide, iconSide);
+            swImage3->resize(iconSide, iconSide);
+            swImage->setClickable(true);
+            swImage2->setClickable(true);
+            if (!(isJalz && onlypos)) {
+                swImage2->show();
+                swImage3->show();
+                leftBox = swImage2;
+                leftBoxMargins = QMargins(7, 0, 8, 0);
+            }
+            placeBox(false, swImage, QMargins(8, 0, 7, 0));
+        }
+    } else {
+        m_mode = isJalz && posID > 0 ? TPresentation::PositionIcon : TPresentation::StateIcon;
+        swImage->resize(iconSide, iconSide);
+        swImage->setInset(d1 ? QMargins(5, 5, 5, 5) : QMargins());
+        placeBox(false, swImage, d1 ? QMargins(int(25 * SF), 0, int(25 * SF), 0) : QMargins(8, 0, 7, 0));
+    }
+    doLayout(this);
+    update();
+}
+
+void ThovraSwitchCell::doLayout(QObject *Sender)
+{
+    ThovraBaseCell::doLayout(Sender);
+    if (!swImage3 || swImage3->parentWidget() != this || !swImage3->isVisibleTo(this))
+        return;
+    // Classic two buttons: the current state under the name.
+    const int side = qMin(swImage3->height(), innerHeight / 2 - 4);
+    swImage3->setGeometry((width() - side) / 2, innerHeight - side - 4, side, side);
+}
+
+void ThovraSwitchCell::paintEvent(QPaintEvent *e)
+{
+    ThovraBaseCell::paintEvent(e);
+    if (m_mode != TPresentation::TwoButtons || DesignOne() || leftLabel.text.isEmpty())
+        return;
+    QPainter p(this);
+    p.setFont(leftLabel.font);
+    p.setPen(QColor::fromRgba(currentLeftTextColor()));
+    const int g4 = hDesign::px(4);
+    const QRect top(5, g4, width() - 10, qMax(0, innerHeight / 2 - hDesign::px(8)));
+    p.drawText(top, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+               QFontMetrics(leftLabel.font).elidedText(leftLabel.text, Qt::ElideRight, top.width()));
+}
+
+// ---- Pictures ----------------------------------------------------------------------------------
+
+void ThovraSwitchCell::setButtonLook(TCellButton *b, bool active)
+{
+    const bool en = isEnabled;
+    b->setBackground(active ? (en ? hDesign::buttonActiveColor() : hDesign::disabledButtonActiveColor())
+                            : (en ? hDesign::buttonColor() : hDesign::disabledButtonColor()),
+                     5 * SF);
+    b->setTint(active ? (en ? hDesign::buttonActiveIconColor() : hDesign::disabledButtonActiveIconColor())
+                      : (en ? hDesign::buttonIconColor() : hDesign::disabledIconColor()));
+}
+
+void ThovraSwitchCell::updateImages()
+{
+    const bool d1 = DesignOne();
+    const TColor iconTint = d1 ? (isEnabled ? hDesign::accentColor() : hDesign::disabledIconColor()) : 0;
+    switch (m_mode) {
+    case TPresentation::Toggle:
+        switchCtl->setChecked(fonoff);
+        break;
+    case TPresentation::TwoButtons:
+        if (d1) {
+            const int b = int(50 * SF) - 20;
+            if (positionIcon > 0) {
+                bgImage2->setImage(namedImage(QStringLiteral("blinds0%1-1").arg(positionIcon), b));
+                bgImage1->setImage(namedImage(QStringLiteral("blinds0%1-5").arg(positionIcon), b));
+            } else {
+                bgImage2->setImage(namedImage(QStringLiteral("design01icon5"), b));
+                bgImage1->setImage(namedImage(QStringLiteral("design01icon6"), b));
+            }
+            setButtonLook(bgImage2, fonoff);
+            setButtonLook(bgImage1, !fonoff);
+        } else {
+            swImage->setImage(inverted ? offImage : onImage);
+            swImage2->setImage(inverted ? onImage : offImage);
+            swImage3->setImage(fonoff ? onImage : offImage);
+            for (TCellButton *b : {swImage, swImage2, swImage3})
+                b->setTint(0);
+        }
+        break;
+    case TPresentation::StateIcon:
+    case TPresentation::PositionIcon: {
+        const QImage &want = fonoff ? onImage : offImage;
+        swImage->setImage(want.isNull() ? (fonoff ? offImage : onImage) : want);
+        swImage->setTint(iconTint);
+        break;
+    }
+    }
+    if (isJalz && posID > 0 && positionIcon > 0)
+        updatePositionIcon();
+}
+
+int ThovraSwitchCell::positionRange(int p)
+{
+    if (p >= 86)
+        return 1;
+    if (p >= 63)
+        return 2;
+    if (p >= 39)
+        return 3;
+    if (p < 16)
+        return 5;
+    return 4;
+}
+
+void ThovraSwitchCell::updatePositionIcon()
+{
+    if (positionIcon <= 0 || !isJalz || posID <= 0)
+        return;
+    const int range = positionRange(pos);
+    const bool d1 = DesignOne();
+    TCellButton *target = d1 && m_mode == TPresentation::TwoButtons ? swImage3 : swImage;
+    m_posImageName = QStringLiteral("blinds0%1-%2").arg(positionIcon).arg(range);
+    if (range != m_posRange || target->image().isNull()) {
+        m_posRange = range;
+        const TColor c = d1 ? (isEnabled ? hDesign::buttonIconColor() : hDesign::disabledIconColor())
+                            : (FfgColor ? FfgColor : 0xFF000000);
+        const int side = qMax(1, target->width());
+        if (TLocalImages *li = TLocalImages::instance())
+            target->setImage(li->imageNamedOfColor(m_posImageName, c, QSize(side, side), devicePixelRatioF()));
+        target->setTint(0);
+    }
+}
+
+// ---- Clicks and presses ------------------------------------------------------------------------
+
+bool ThovraSwitchCell::confirmed()
+{
+    return !confirmb || Confirm(this, Translate(QStringLiteral("Are you sure?")));
+}
+
+void ThovraSwitchCell::send(const QString &group, const QString &value)
+{
+    TDomus *d = domus();
+    if (!d || !pagecomponent || group.isEmpty())
+        return;
+    d->setValueForGroup(group, QStringLiteral("1.001"), value, this);
+}
+
+void ThovraSwitchCell::SelectCell(QObject *Sender)
+{
+    if (doNotSelectCell)
+        return;
+    if (!selectBase(Sender))
+        return;
+    if (isJalz && posID > 0) {
+        showJalzPopup();
+        return;
+    }
+    DoSwitch(Sender);
+}
+
+void ThovraSwitchCell::DoSwitch(QObject *)
+{
+    if (!isEnabled || old_readonly)
+        return;
+    const qint64 now = hovraClock::nowMs();
+    if (justStarted && now - lastManual > kStopWindowMs)
+        justStarted = false;
+    if (m_mode == TPresentation::Toggle) {
+        const bool want = !switchCtl->isChecked();
+        // A refused question leaves the switch where it was.
+        if (!confirmed())
+            return;
+        switchCtl->setChecked(want);
+        setOnoff(want);
+        switchclicked = false;
+        send(pagecomponent ? pagecomponent->sendgroup : QString(), toggleValue(want));
+        return;
+    }
+    if (!confirmed())
+        return;
+    if (stopJal && justStarted) {
+        lastManual = now;
+        justStarted = false;
+        updateImages();
+        send(stopJalGroup, QStringLiteral("0"));
+        return;
+    }
+    if (stopJal)
+        justStarted = true;
+    lastManual = now;
+    setOnoff(!fonoff);
+    updateImages();
+    send(pagecomponent ? pagecomponent->sendgroup : QString(), toggleValue(fonoff));
+}
+
+void ThovraSwitchCell::SWMouseDown(int which)
+{
+    if (!isEnabled || old_readonly)
+        return;
+    userActive();
+    if (isJalz && onlypos && posID > 0) {
+        showJalzPopup();
+        return;
+    }
+    if (DesignOne() && m_mode == TPresentation::TwoButtons)
+        setButtonLook(which == 1 ? bgImage2 : bgImage1, true);
+    if (!twobutton) {
+        DoSwitch(this);
+        return;
+    }
+    longtap = false;
+    longpressed = false;
+    longpress1or2 = which;
+    m_pressAt = hovraClock::nowMs();
+    m_pressActive = true;
+    longtimer.start(kLongPressMs);
+}
+
+void ThovraSwitchCell::longPressExpired()
+{
+    if (!m_pressActive || longpressed || longtap)
+        return;
+    const qint64 held = hovraClock::nowMs() - m_pressAt;
+    if (held < kLongPressMs) {
+        longtimer.start(int(kLongPressMs - held));
+        return;
+    }
+    longpressed = true;
+    if (confirmed())
+        send(pagecomponent ? pagecomponent->sendgroup : QString(), toggleValue(longpress1or2 == 1));
+}
+
+void ThovraSwitchCell::SWMouseUp()
+{
+    if (DesignOne() && m_mode == TPresentation::TwoButtons)
+        updateImages();
+    if (!m_pressActive)
+        return;
+    longtimer.stop();
+    // A hold the timer has not seen yet (its event came late) is still a hold.
+    if (!longpressed && !longtap && hovraClock::nowMs() - m_pressAt >= kLongPressMs)
+        longPressExpired();
+    else if (!longpressed && !longtap && stopJal && confirmed())
+        send(stopJalGroup, toggleValue(longpress1or2 == 1));
+    m_pressActive = false;
+    longpress1or2 = 0;
+}
+
+bool ThovraSwitchCell::doLongTap(double x, double)
+{
+    if (!twobutton || !isEnabled || old_readonly || m_pressActive)
+        return false;
+    QString value;
+    if (x < 70)
+        value = toggleValue(false);
+    else if (x > width() - 70)
+        value = toggleValue(true);
+    else
+        return false;
+    longtimer.stop();
+    longtap = true;
+    if (confirmed())
+        send(pagecomponent ? pagecomponent->sendgroup : QString(), value);
+    return true;
+}
+
+// ---- Blinds --------------------------------------------------------------------------------------
+
+void ThovraSwitchCell::showJalzPopup()
+{
+    TJalzPopupForm *f = TJalzPopupForm::instance(this);
+    if (pagecomponent)
+        f->setPC(pagecomponent);
+    else
+        f->setName(leftLabel.text);
+    f->Init(posID, tiltID);
+    f->parentCell = this;
+    f->showOver(this);
+    f->setValue(1, pos);
+    f->setValue(2, tilt);
+    f->scheduleInit();
+}
+
+void ThovraSwitchCell::takePosition(int p)
+{
+    pos = qBound(0, p, 100);
+    if (pagecomponent)
+        pagecomponent->setCurrentIValue2(pos);
+    updatePositionIcon();
+}
+
+void ThovraSwitchCell::takeTilt(int t)
+{
+    tilt = t;
+    if (pagecomponent)
+        pagecomponent->setCurrentIValue3(tilt);
+}
+
+// ---- Values --------------------------------------------------------------------------------------
+
+void ThovraSwitchCell::processStatusString(const QString &group, const QString &value, const QString &ttype)
+{
+    ThovraBaseCell::processStatusString(group, value, ttype);
+    if (!pagecomponent || group.isEmpty())
+        return;
+    if (group == pagecomponent->statusgroup) {
+        setOnoff((value.trimmed() == QLatin1String("1")) != inverted);
+        updateImages();
+    } else if ((posID > 0 && group == QString::number(posID)) || (tiltID > 0 && group == QString::number(tiltID))) {
+        setValue(group, ttype, value, 0);
+    }
+}
+
+void ThovraSwitchCell::setValue(const QString &id, const QString &, const QString &value, int)
+{
+    if (!pagecomponent || id.isEmpty())
+        return;
+    auto number = [&] {
+        bool ok = false;
+        const double v = strToFloatDot(value.trimmed(), &ok);
+        return ok ? int(std::lround(v)) : 0;
+    };
+    if (id == pagecomponent->statusgroup) {
+        setOnoff((value.trimmed() == QLatin1String("1")) != inverted);
+        updateImages();
+    } else if (posID > 0 && id == QString::number(posID)) {
+        takePosition(number());
+        if (TJalzPopupForm *f = TJalzPopupForm::existing(); f && f->parentCell == this)
+            f->setValue(1, pos);
+    } else if (tiltID > 0 && id == QString::number(tiltID)) {
+        takeTilt(number());
+        if (TJalzPopupForm *f = TJalzPopupForm::existing(); f && f->parentCell == this)
+            f->setValue(2, tilt);
+    }
+}
+
+void ThovraSwitchCell::statusRouting(QStringList &statusGroups, QStringList &groupAddresses, bool &allStatus,
+                                     bool &allGroupAddresses) const
+{
+    ThovraBaseCell::statusRouting(statusGroups, groupAddresses, allStatus, allGroupAddresses);
+    // The position and tilt the blinds popup sends come back as status of their ids.
+    if (posID > 0)
+        statusGroups << QString::number(posID);
+    if (tiltID > 0)
+        statusGroups << QString::number(tiltID);
+}
+
+void ThovraSwitchCell::RefreshValues()
+{
+    ThovraBaseCell::RefreshValues();
+    TDomus *d = domus();
+    if (!d || !pagecomponent)
+        return;
+    d->getValueForGroup(pagecomponent->statusgroup, this, 0);
+    if (posID > 0)
+        d->getValueForGroup(QString::number(posID), this, 1);
+    if (tiltID > 0)
+        d->getValueForGroup(QString::number(tiltID), this, 2);
+}
+
+void ThovraSwitchCell::setEnabledChanged(bool e)
+{
+    if (old_readonly)
+        e = false;
+    ThovraBaseCell::setEnabledChanged(e);
+    if (!switchCtl)
+        return;
+    switchCtl->setEnabled(e);
+    updateImages();
+}

@@ -1,0 +1,179 @@
+// A switch cell against the stand-in device: the click reaches the device as the exact
+// "/iphone/send" body, the device takes the value, and the status the device pushes back
+// moves the cell.
+
+#include "ControlCellTestUtil.h"
+#include "DeviceSimThread.h"
+#include "ThovraConnector.h"
+#include "ThovraConnectorSocket.h"
+#include "ThovraSettings.h"
+#include "ThovraLayout.h"
+#include "ThovraSwitchCell.h"
+#include "hovraProfileXML.h"
+#include "hovraControls.h"
+
+namespace {
+// The layout as the controller sees it: status goes to the one page.
+struct TPageTarget : IhovraLayoutTarget
+{
+    ThovraListPage *page = nullptr;
+    QStringList texts;
+    void processStatusData(const QString &s) override
+    {
+        texts << s;
+        if (page)
+            page->processStatusData(s);
+    }
+    bool hasPages() const override { return page != nullptr; }
+    void resetVisEnToAppOpen() override {}
+    void refreshAllValues() override {}
+    void refreshImages() override {}
+};
+} // namespace
+
+class tst_SwitchDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clickReachesDeviceAndEchoUpdatesCell();
+    void houseLooks_data();
+    void houseLooks();
+};
+
+void tst_SwitchDevice::houseLooks_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("classic") << 0 << 1;
+    QTest::newRow("design one scheme 1") << 1 << 1;
+    QTest::newRow("design one scheme 4") << 1 << 4;
+}
+
+// The stand-in's house with the control cells of this build, as the window shows it.
+void tst_SwitchDevice::houseLooks()
+{
+    QFETCH(int, design);
+    QFETCH(int, scheme);
+    TControlCellFixture f;
+    f.setUp(design, scheme);
+    QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    ParsedConfiguration parsed;
+    QString error;
+    QVERIFY2(parseProfileXML(QString::fromUtf8(config.readAll()), parsed, &error), qPrintable(error));
+    f.domus->basePage = std::move(parsed.basePage);
+    f.window->resize(900, 560);
+    new ThovraLayout(f.window.get(), parsed.XMLstartFrame.get(), f.domus->basePage.get());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTest::qWait(500);
+    // The device's start values, as its status channel would bring them.
+    const QStringList values = {QStringLiteral("S 1/1/2 1.001 1"), QStringLiteral("S 1/2/2 5.001 40")};
+    for (ThovraListPage *p : f.window->findChildren<ThovraListPage *>())
+        for (const QString &v : values)
+            p->processStatusData(v);
+    int kinds = 0;
+    for (ThovraBaseCell *c : f.window->findChildren<ThovraBaseCell *>())
+        kinds += qobject_cast<ThovraSwitchCell *>(c) != nullptr;
+    QVERIFY(kinds >= 1);
+    const QString name = TControlCellFixture::grabDir() + QStringLiteral("/house-%1-%2.png").arg(design).arg(scheme);
+    QVERIFY(f.window->grab().toImage().save(name));
+    f.tearDown();
+}
+
+void tst_SwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
+{
+    ThovraConnectorSocket::answerTimeoutMs = 5000;
+    devicesim::DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+
+    TControlCellFixture f;
+    f.setUp();
+    // The real clock: the connection's own timers run on it.
+    hovraClock::setMonotonicForTests({});
+    TDomus *d = f.domus.get();
+    d->sendHook = nullptr;
+    auto account = std::make_unique<ThovraSettings>();
+    account->Username = QStringLiteral("demo");
+    account->Password = QStringLiteral("demo1234");
+    account->SharedKey = QStringLiteral("house-key");
+    account->MD5 = QStringLiteral("m5");
+    account->Profile = 1;
+    account->LocalHost = QStringLiteral("127.0.0.1");
+    account->LocalPort = sim.devicePort();
+    account->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    d->prefs.accounts.push_back(std::move(account));
+
+    // What the device answered, request by request.
+    struct Done
+    {
+        QString command, body;
+        int status;
+    };
+    QList<Done> done;
+    ThovraConnector *c = d->hovraConnector();
+    c->onRequestSucces = [&](ThovraRequest *r) {
+        done.append({r->postcom, r->postbody ? r->postbody->first() : QString(), r->statusCode});
+        d->RequestSucces(r);
+    };
+    c->onRequestFailed = [&](ThovraRequest *r) {
+        done.append({r->postcom, QString(), -r->statusCode});
+        d->RequestFailed(r);
+    };
+
+    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    cells.push_back(TControlCellFixture::node(QStringLiteral("switch"), QStringLiteral("Ceiling light"), QStringLiteral("1/1/2"),
+                                       QStringLiteral("1/1/1"), QString()));
+    ThovraListPage *page = f.showPage(std::move(cells));
+    auto *cell = f.cellAt<ThovraSwitchCell>(page, 0);
+    QVERIFY(cell);
+    TPageTarget target;
+    target.page = page;
+    d->layout = &target;
+
+    d->setActive(true);
+    d->Reconnect();
+    QTRY_COMPARE_WITH_TIMEOUT(d->currentStatus, 4, 10000);
+
+    // The device starts with the light on (its status file): the cell asks and shows it.
+    cell->RefreshValues();
+    QTRY_VERIFY_WITH_TIMEOUT(cell->switchCtl->isChecked(), 5000);
+
+    // Past the page's start window, the click switches off.
+    QTest::qWait(450);
+    done.clear();
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    QVERIFY(!cell->switchCtl->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 5000);
+    QCOMPARE(done.first().command, QStringLiteral("/iphone/send"));
+    QCOMPARE(done.first().body, QStringLiteral("md5=m5\r\ngroup=1/1/1\r\neis=1.001\r\nvalue=0\r\n"));
+    QCOMPARE(done.first().status, 200);
+    QString groupValue, statusValue;
+    sim.call([&](devicesim::DeviceSim &s) {
+        groupValue = s.model().groupValue(QStringLiteral("1/1/1"));
+        statusValue = s.model().statusValue(QStringLiteral("1/1/2"));
+    });
+    QCOMPARE(groupValue, QStringLiteral("0"));
+    QCOMPARE(statusValue, QStringLiteral("0"));
+    const QString log = sim.logLines().join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QLatin1String("POST /iphone/send")) && !log.contains(QLatin1String("FRAMING ERROR")),
+             qPrintable(log));
+    // The device's echo of the new status comes back on the channel.
+    QTRY_VERIFY_WITH_TIMEOUT(target.texts.join(QLatin1Char('\n')).contains(QLatin1String("S 1/1/2 1.001 0")), 5000);
+    QVERIFY(!cell->switchCtl->isChecked());
+
+    // Someone else switches the light on: the device's status moves the cell.
+    sim.execute(QStringLiteral("set 1/1/2 1.001 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(cell->switchCtl->isChecked(), 5000);
+    QVERIFY(cell->onoff());
+    QCOMPARE(cell->pagecomponent->currentIValue(), 1);
+
+    d->layout = nullptr;
+    d->setActive(false);
+    d->Disconnect();
+    f.tearDown();
+}
+
+QTEST_MAIN(tst_SwitchDevice)
+#include "tst_switchdevice.moc"
