@@ -17,6 +17,8 @@
 #include "hovraRecords.h"
 
 #include <QDir>
+#include "hovraCellParts.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -35,6 +37,8 @@ public:
     void setUp()
     {
         registerCells();
+        // Addresses a cell opens are recorded by the tests, never handed to a real browser.
+        cellHooks().openUrl = [](const QUrl &) {};
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         setDataDirOverride(m_dir->path());

@@ -18,6 +18,8 @@
 #include "hovraLang.h"
 
 #include <QDir>
+#include "hovraCellParts.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -59,6 +61,8 @@ public:
     {
         loadLanguage(QStringLiteral("en"));
         registerCells();
+        // Addresses a cell opens are recorded by the tests, never handed to a real browser.
+        cellHooks().openUrl = [](const QUrl &) {};
         // Values of earlier cases stay out of this one.
         removeAccountValues(ThovraPageComponent::accountNumber());
         dir = std::make_unique<QTemporaryDir>();

@@ -266,7 +266,7 @@ void tst_TextCells::iconRowButtons()
     QTest::mousePress(ic, Qt::LeftButton, {}, mid);
     f.now += holdMs;
     QTest::mouseRelease(ic, Qt::LeftButton, {}, mid);
-    cellHooks().openUrl = {};
+    cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.sent, sent);
     QCOMPARE(m_events, events);
     QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(0).toLatin1());
@@ -338,7 +338,7 @@ void tst_TextCells::iconRowProgramDeclined()
     hookEvents();
     f.confirmAnswer = false;
     QTest::mouseClick(c->icons[0], Qt::LeftButton, {}, c->icons[0]->rect().center());
-    cellHooks().openUrl = {};
+    cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.confirms, QStringList{"Are you sure?"});
     QVERIFY(m_events.isEmpty());
 }

@@ -211,7 +211,7 @@ void tst_ValueCells::sendValueClick()
     QCOMPARE(f.sent, QStringList());
     f.now += 1;
     c->pollTimers();
-    cellHooks().openUrl = {};
+    cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.sent, sent);
     QCOMPARE(f.confirms, confirms);
     QCOMPARE(m_events, events);
@@ -473,7 +473,7 @@ void tst_ValueCells::openTargets()
     QStringList seen;
     cellHooks().openUrl = [&](const QUrl &u) { seen << (u.isLocalFile() ? QStringLiteral("file://") + u.toLocalFile() : u.toString()); };
     const bool ok = openConfiguredTarget(text);
-    cellHooks().openUrl = {};
+    cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(ok, !opened.isEmpty());
     QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
 }
