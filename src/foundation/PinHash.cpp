@@ -1,25 +1,85 @@
 #include "PinHash.h"
 
+#include <QLibrary>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace {
 constexpr int kIterations = 100000;
 const QString kPrefix = QStringLiteral("pbkdf2-sha256");
 
+// OpenSSL's key stretching is several times faster than the toolkit's, but linking the
+// library would load it at every start for a PIN that is asked now and then: it is loaded
+// when a PIN is first hashed or checked.
+struct TCryptoLibrary
+{
+    using Pbkdf2 = int (*)(const char *, int, const unsigned char *, int, int, const void *, int, unsigned char *);
+    using Digest = const void *(*)();
+    Pbkdf2 pbkdf2 = nullptr;
+    Digest sha256 = nullptr;
+
+    static const TCryptoLibrary &instance()
+    {
+        static const TCryptoLibrary lib = [] {
+            TCryptoLibrary l;
+            const std::pair<const char *, int> names[] = {
+                {"crypto", 3}, {"libcrypto-3-x64", -1}, {"libcrypto-3", -1}, {"crypto", -1}};
+            for (const auto &[name, version] : names) {
+                QLibrary q;
+                if (version >= 0)
+                    q.setFileNameAndVersion(QLatin1String(name), version);
+                else
+                    q.setFileName(QLatin1String(name));
+                if (!q.load())
+                    continue;
+                l.pbkdf2 = reinterpret_cast<Pbkdf2>(q.resolve("PKCS5_PBKDF2_HMAC"));
+                l.sha256 = reinterpret_cast<Digest>(q.resolve("EVP_sha256"));
+                if (l.pbkdf2 && l.sha256)
+                    break; // the library stays loaded for the rest of the run
+                l = TCryptoLibrary();
+            }
+            return l;
+        }();
+        return lib;
+    }
+};
+
 QByteArray derive(const QString &pin, const QByteArray &salt, int iterations)
 {
-    const QByteArray pw = pin.toUtf8();
-    QByteArray out(32, '\0');
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          salt.size(), iterations, EVP_sha256(), out.size(),
-                          reinterpret_cast<unsigned char *>(out.data())) != 1)
-        return {};
-    return out;
+    return pbkdf2Sha256(pin.toUtf8(), salt, iterations, 32, TPbkdf2Backend::Any);
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
 }
 } // namespace
+
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length,
+                        TPbkdf2Backend backend)
+{
+    if (iterations < 1 || length < 1)
+        return {};
+    const TCryptoLibrary &lib = TCryptoLibrary::instance();
+    if (backend != TPbkdf2Backend::Toolkit && lib.pbkdf2) {
+        QByteArray out(length, '\0');
+        if (lib.pbkdf2(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                       int(salt.size()), iterations, lib.sha256(), length,
+                       reinterpret_cast<unsigned char *>(out.data())) == 1)
+            return out;
+        if (backend == TPbkdf2Backend::OpenSsl)
+            return {};
+    } else if (backend == TPbkdf2Backend::OpenSsl) {
+        return {};
+    }
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, quint64(length));
+}
 
 QString hashPIN(const QString &pin)
 {
@@ -49,7 +109,7 @@ bool pinMatches(const QString &entered, const QString &stored)
     const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
     const QByteArray got = derive(entered, salt, iterations);
-    return got.size() == expected.size() && CRYPTO_memcmp(got.constData(), expected.constData(), got.size()) == 0;
+    return !got.isEmpty() && sameBytes(got, expected);
 }
 
 QString pinToStoredForm(const QString &stored)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // The setup PIN is never kept in the clear: it is stored as a salted, stretched hash
@@ -10,3 +11,10 @@ bool isPinHash(const QString &stored);
 bool pinMatches(const QString &entered, const QString &stored);
 // The stored form of a PIN read from a file: a hash stays, a plain PIN is hashed.
 QString pinToStoredForm(const QString &stored);
+
+// PBKDF2 with HMAC-SHA256. Any: OpenSSL when it can be loaded, else the toolkit's (both give
+// the same bytes; OpenSSL is faster). The other two pick one (tests); OpenSsl answers empty
+// when the library is not there.
+enum class TPbkdf2Backend { Any, OpenSsl, Toolkit };
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length,
+                        TPbkdf2Backend backend = TPbkdf2Backend::Any);

@@ -11,6 +11,8 @@ private Q_SLOTS:
     void withoutHooksEverythingIsFalse();
     void textsAreTranslated();
     void pinChecksTheHash();
+    void pinStretchingBackendsAgree_data();
+    void pinStretchingBackendsAgree();
 };
 
 void TestDialogs::withoutHooksEverythingIsFalse()
@@ -53,6 +55,37 @@ void TestDialogs::pinChecksTheHash()
     typed = QStringLiteral("1234");
     QVERIFY(askPIN(QStringLiteral("1234"))); // a PIN kept in the clear by an older version
     dialogHooks() = {};
+}
+
+void TestDialogs::pinStretchingBackendsAgree_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<QByteArray>("expectedHex"); // empty: only the two must agree
+    // The published PBKDF2-HMAC-SHA256 vector (first 32 bytes).
+    QTest::newRow("published vector") << QByteArray("passwd") << QByteArray("salt") << 1
+                                      << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
+    QTest::newRow("a PIN, many rounds") << QByteArray("4711") << QByteArray::fromHex("00112233445566778899aabbccddeeff")
+                                        << 2000 << QByteArray();
+}
+
+void TestDialogs::pinStretchingBackendsAgree()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, salt);
+    QFETCH(int, iterations);
+    QFETCH(QByteArray, expectedHex);
+    const QByteArray toolkit = pbkdf2Sha256(password, salt, iterations, 32, TPbkdf2Backend::Toolkit);
+    const QByteArray openssl = pbkdf2Sha256(password, salt, iterations, 32, TPbkdf2Backend::OpenSsl);
+    QCOMPARE(toolkit.size(), 32);
+    if (!expectedHex.isEmpty())
+        QCOMPARE(toolkit.toHex(), expectedHex);
+    // OpenSSL is loaded on demand; where it is there, it gives the same bytes.
+    if (openssl.isEmpty())
+        QSKIP("OpenSSL's library is not loadable here");
+    QCOMPARE(openssl, toolkit);
+    QCOMPARE(pbkdf2Sha256(password, salt, iterations, 32), toolkit);
 }
 
 QTEST_GUILESS_MAIN(TestDialogs)
