@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <qdrawutil.h>
 #include <QtMath>
 
 namespace {
@@ -108,6 +109,27 @@ QPixmap shadowPixmap(const hDesign::CellShape &shape, QSize size, TColor color, 
     QPixmap out = *pm;
     cache.insert(key, pm);
     return out;
+}
+
+// Draws the shadow of a cell body. The shadow is made once for a small shape with the same
+// corners and stretched between them (nine slices), so bodies of every width and height share
+// one blurred picture per look.
+void drawShadow(QPainter &p, const hDesign::CellShape &shape, const QRect &body, TColor color, qreal dpr)
+{
+    const int pad = 2 * kShadowBlur;
+    // The part of each side the corners and the blur around them reach.
+    const int corner = qCeil(qMax(shape.radius * hDesign::scaleFactor(), 24.0)) + 2 * kShadowBlur;
+    const QSize source(2 * corner + 2, 2 * corner + 2);
+    const QPoint origin = body.topLeft() - QPoint(pad, pad - 2);
+    if (body.width() <= source.width() || body.height() <= source.height()) {
+        p.drawPixmap(origin, shadowPixmap(shape, body.size(), color, dpr));
+        return;
+    }
+    const QPixmap pm = shadowPixmap(shape, source, color, dpr);
+    const int m = corner + pad;
+    const int md = qRound(m * dpr);
+    qDrawBorderPixmap(&p, QRect(origin, body.size() + QSize(2 * pad, 2 * pad)), QMargins(m, m, m, m), pm,
+                      QRect(QPoint(0, 0), pm.size()), QMargins(md, md, md, md));
 }
 
 } // namespace
@@ -524,10 +546,7 @@ void ThovraBaseCell::paintEvent(QPaintEvent *)
     const QRect body = bodyRect();
     if (d1) {
         if (bgdesign) {
-            const qreal dpr = devicePixelRatioF();
-            const QPixmap shadow = shadowPixmap(*bgdesign, body.size(), hDesign::shadowColor(), dpr);
-            const int pad = 2 * kShadowBlur;
-            p.drawPixmap(body.x() - pad, body.y() - pad + 2, shadow);
+            drawShadow(p, *bgdesign, body, hDesign::shadowColor(), devicePixelRatioF());
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(hDesign::cellShapePath(*bgdesign, QSizeF(body.size())).translated(body.topLeft()),
                        argb(currentBackground()));
