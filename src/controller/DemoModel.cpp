@@ -263,6 +263,7 @@ TDemoModel::TDemoModel()
     setType(71, 76, 1);
     setType(78, 78, 1);
     setType(85, 87, 1);
+    setType(99, 99, 1); // the clock: answered with the time of day when asked
     statusA[85].i = 140;
     statusA[87].i = 255;
     // Readings: outside, kitchen, bedroom and office temperature, brightness, wind, living

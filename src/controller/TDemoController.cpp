@@ -203,9 +203,14 @@ bool TDemoController::getDemoValue(const QString &group, ThovraRequest *sender, 
     const int slot = group.toInt(&ok);
     if (!sender || !ok || slot < 0 || slot > 100 || group.trimmed() != group)
         return false;
+    QString value = m_model.statusA[slot].getValue();
+    if (slot == kClockSlot) {
+        const QDateTime now = hovraClock::now();
+        value = QString::number(now.toSecsSinceEpoch() + now.offsetFromUtc());
+    }
     // The answer a device gives to a status request; the controller routes it to the asker.
-    m_domus.demoAnswer(sender, QStringLiteral("statusgroup:") + group + QStringLiteral("\nvalue: ") +
-                                   m_model.statusA[slot].getValue() + QLatin1Char('\n'));
+    m_domus.demoAnswer(sender, QStringLiteral("statusgroup:") + group + QStringLiteral("\nvalue: ") + value +
+                                   QLatin1Char('\n'));
     return true;
 }
 

@@ -64,6 +64,9 @@ public:
 
     // Delays of the answers, in milliseconds.
     static constexpr int kStatusDelay = 100;
+    // The slot of the demo houses' clock: it answers the current local date and time as seconds
+    // since 1970 (the clock cells show them without a time-zone conversion).
+    static constexpr int kClockSlot = 99;
     static constexpr int kScenesDelay = 500;
     static constexpr int kDocumentDelay = 300;
     static constexpr int kStatsDelay = 100;

@@ -185,6 +185,16 @@ void TestDemoController::valuesAreAnsweredAtOnceAndReleased()
     QCOMPARE(d->pendingCount(), 0);
     QCOMPARE(d->releasedCount(), 3);
 
+    // The houses' clock answers the local date and time as seconds since 1970.
+    const QDateTime now(QDate(2026, 12, 13), QTime(16, 45, 7), Qt::UTC);
+    hovraClock::setNowForTests([now] { return now.toLocalTime(); });
+    d->getValueForGroup(QString::number(TDemoController::kClockSlot), &cell, 0);
+    hovraClock::setNowForTests({});
+    QCOMPARE(cell.got.size(), 3);
+    const qint64 shown = cell.got.last().section(QLatin1Char('='), 1).section(QLatin1Char('#'), 0, 0).toLongLong();
+    QCOMPARE(QDateTime::fromSecsSinceEpoch(shown, Qt::UTC).time(), now.toLocalTime().time());
+    cell.got.removeLast();
+
     // Outside a demonstration the demo controller is not asked.
     d->demo = 0;
     QList<ThovraRequest *> sent;
