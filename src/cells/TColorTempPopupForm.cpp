@@ -126,9 +126,10 @@ void TColorTempPopupForm::layoutPanel()
     if (!TrackBar1)
         return;
     const QRect pr = panelRect();
-    const int m = 30;
-    TrackBar1->setGeometry(pr.left() + m, pr.top() + 80, pr.width() - 2 * m - 90, 36);
-    TrackBar2->setGeometry(pr.left() + m, pr.top() + 140, pr.width() - 2 * m, 36);
+    using hDesign::px;
+    const int m = px(30);
+    TrackBar1->setGeometry(pr.left() + m, pr.top() + px(80), pr.width() - 2 * m - px(90), px(36));
+    TrackBar2->setGeometry(pr.left() + m, pr.top() + px(140), pr.width() - 2 * m, px(36));
 }
 
 void TColorTempPopupForm::paintEvent(QPaintEvent *e)
@@ -138,5 +139,6 @@ void TColorTempPopupForm::paintEvent(QPaintEvent *e)
     p.setPen(QColor::fromRgba(textColor()));
     p.setFont(hDesign::mediumFont());
     const QRect t = TrackBar1->geometry();
-    p.drawText(QRect(t.right() + 10, t.top(), 80, t.height()), Qt::AlignRight | Qt::AlignVCenter, m_percentage);
+    p.drawText(QRect(t.right() + hDesign::px(10), t.top(), hDesign::px(80), t.height()), Qt::AlignRight | Qt::AlignVCenter,
+               m_percentage);
 }

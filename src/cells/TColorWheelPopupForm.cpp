@@ -97,7 +97,7 @@ TColorWheelPopupForm *TColorWheelPopupForm::existing()
 TColorWheelPopupForm::TColorWheelPopupForm(QWidget *host) : ThovraCellPopup(host, QSize(617, 505))
 {
     m_quad = new TColorQuad(this);
-    m_quad->resize(kQuad, kQuad);
+    m_quad->resize(hDesign::px(kQuad), hDesign::px(kQuad));
     for (auto &s : m_sliders) {
         s = new TTrackBar(this);
         s->setMaximum(255);
@@ -120,7 +120,7 @@ void TColorWheelPopupForm::detach()
 QRect TColorWheelPopupForm::wheelRect() const
 {
     const QRect pr = panelRect();
-    return QRect(pr.left() + 8, pr.top() + 60, kWheel, kWheel);
+    return QRect(pr.left() + hDesign::px(8), pr.top() + hDesign::px(60), hDesign::px(kWheel), hDesign::px(kWheel));
 }
 
 void TColorWheelPopupForm::scheduleInit()
@@ -240,7 +240,9 @@ void TColorWheelPopupForm::wheelReleased(QPointF p)
 {
     if (m_wheel.isNull())
         return;
-    const int x = int(std::lround(p.x())), y = int(std::lround(p.y()));
+    // The wheel's picture is kept at its design size; a scaled wheel is picked in that size.
+    const double unit = double(kWheel) / qMax(1, wheelRect().width());
+    const int x = int(std::lround(p.x() * unit)), y = int(std::lround(p.y() * unit));
     if (x < 0 || y < 0 || x >= kWheel || y >= kWheel || x >= m_wheel.width() || y >= m_wheel.height())
         return;
     const TColor px = m_wheel.pixel(x, y);
@@ -294,7 +296,7 @@ void TColorWheelPopupForm::applyDesign()
     if (li && m_wheel.isNull())
         m_wheel = li->getResourceImage(QStringLiteral("colorwheel"), QSize(kWheel, kWheel), 1.0)
                       .convertToFormat(QImage::Format_ARGB32);
-    const int b = d1 ? 80 : 50;
+    const int b = hDesign::px(d1 ? 80 : 50);
     static const char *classic[] = {"rgbmode1", "rgbmode2", "rgbmode3"};
     static const char *designOne[] = {"rgbmode1d1", "rgbmode2", "rgbmode3d1"};
     for (int i = 0; i < 3; ++i) {
@@ -306,11 +308,11 @@ void TColorWheelPopupForm::applyDesign()
         if (d1) {
             m->setBackground(active ? hDesign::buttonActiveColor() : hDesign::buttonColor(), 15);
             m->setTint(active ? hDesign::buttonActiveIconColor() : hDesign::buttonIconColor());
-            m->setInset(QMargins(16, 16, 16, 16));
+            m->setInset(QMargins(hDesign::px(16), hDesign::px(16), hDesign::px(16), hDesign::px(16)));
         } else {
             m->setBackground(active ? kClassicActive : 0x40FFFFFF, 8);
             m->setTint(0xFFFFFFFF);
-            m->setInset(QMargins(8, 8, 8, 8));
+            m->setInset(QMargins(hDesign::px(8), hDesign::px(8), hDesign::px(8), hDesign::px(8)));
         }
     }
 }
@@ -319,26 +321,28 @@ void TColorWheelPopupForm::layoutPanel()
 {
     if (!m_quad)
         return;
+    using hDesign::px;
     const QRect pr = panelRect();
     const QRect w = wheelRect();
-    m_quad->move(w.right() + 4, w.top());
+    const int quad = px(kQuad);
+    m_quad->setGeometry(w.right() + px(4), w.top(), quad, quad);
     // Sliders over the wheel's place, with room for their dots on the left.
     // Brightness mode keeps the wheel for the base colour: its two sliders take the quad's place.
     for (int i = 0; i < 4; ++i) {
         if (SelectType == 3)
-            m_sliders[i]->setGeometry(w.right() + 4 + 44, w.top() + 40 + i * 70, kQuad - 48, 40);
+            m_sliders[i]->setGeometry(w.right() + px(4 + 44), w.top() + px(40 + i * 70), quad - px(48), px(40));
         else
-            m_sliders[i]->setGeometry(w.left() + 50, w.top() + 60 + i * 80, w.width() - 60, 40);
+            m_sliders[i]->setGeometry(w.left() + px(50), w.top() + px(60 + i * 80), w.width() - px(60), px(40));
     }
     // The mode buttons: under the preview (classic), or in a row under everything (design one,
     // whose buttons are larger and whose panel is taller).
     const int b = m_modes[0]->width();
-    const int gap = designOne() ? 24 : 10;
-    int x0 = w.right() + 4 + (kQuad - 3 * b - 2 * gap) / 2;
-    int y = w.top() + kQuad + 110;
+    const int gap = px(designOne() ? 24 : 10);
+    int x0 = w.right() + px(4) + (quad - 3 * b - 2 * gap) / 2;
+    int y = w.top() + quad + px(110);
     if (designOne()) {
         x0 = pr.center().x() - (3 * b + 2 * gap) / 2;
-        y = w.bottom() + 30;
+        y = w.bottom() + px(30);
     }
     for (int i = 0; i < 3; ++i)
         m_modes[i]->move(x0 + i * (b + gap), y);
@@ -351,7 +355,7 @@ void TColorWheelPopupForm::paintEvent(QPaintEvent *e)
     p.setRenderHint(QPainter::Antialiasing);
     const QRect w = wheelRect();
     if (SelectType != 2 && !m_wheel.isNull())
-        p.drawImage(w.topLeft(), m_wheel);
+        p.drawImage(QRectF(w), m_wheel);
     if (SelectType != 1) {
         // The slider dots: red, green, blue (and the colour in brightness mode).
         const TColor c = FcurrentColor;
@@ -363,12 +367,12 @@ void TColorWheelPopupForm::paintEvent(QPaintEvent *e)
             const QRect s = m_sliders[i]->geometry();
             p.setPen(QPen(QColor::fromRgba(0x60FFFFFF), 1));
             p.setBrush(QColor::fromRgba(dots[i]));
-            p.drawEllipse(QPointF(s.left() - 22, s.center().y()), 14, 14);
+            p.drawEllipse(QPointF(s.left() - hDesign::px(22), s.center().y()), hDesign::px(14), hDesign::px(14));
         }
     }
     // The preview of the current colour under the quad.
-    const QPointF pc(w.right() + 4 + kQuad / 2.0, w.top() + kQuad + 50);
+    const QPointF pc(w.right() + hDesign::px(4) + hDesign::px(kQuad) / 2.0, w.top() + hDesign::px(kQuad) + hDesign::px(50));
     p.setPen(QPen(QColor::fromRgba(textColor()), 2));
     p.setBrush(QColor::fromRgba(FcurrentColor | 0xFF000000u));
-    p.drawEllipse(pc, 32, 32);
+    p.drawEllipse(pc, hDesign::px(32), hDesign::px(32));
 }

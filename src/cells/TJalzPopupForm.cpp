@@ -29,7 +29,9 @@ constexpr double kRingIn = 150, kRingOut = 180;
 class TTiltDial : public QWidget
 {
 public:
-    TTiltDial(TJalzPopupForm *form) : QWidget(form), m_form(form) { resize(kDial, kDial); }
+    TTiltDial(TJalzPopupForm *form) : QWidget(form), m_form(form) { resize(hDesign::px(kDial), hDesign::px(kDial)); }
+    // Design units per pixel: the dial is drawn and touched in the units of its design size.
+    double unit() const { return width() > 0 ? double(kDial) / width() : 1.0; }
     void setSlats(const QImage &img) { m_slat = img; update(); }
     TColor bgArc = 0xFF6E796D, valueArc = 0xFFFFFFFF;
 
@@ -39,7 +41,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF arc((width() - kArc) / 2.0, (height() - kArc) / 2.0, kArc, kArc);
+        p.scale(1.0 / unit(), 1.0 / unit());
+        const QRectF arc((kDial - kArc) / 2.0, (kDial - kArc) / 2.0, kArc, kArc);
         const int v = m_form->dialPosition();
         // Screen angles run clockwise from the right; the painter's run the other way.
         p.setPen(QPen(QColor::fromRgba(bgArc), 7, Qt::SolidLine, Qt::RoundCap));
@@ -145,12 +148,14 @@ void TJalzPopupForm::layoutPanel()
 {
     if (!m_slider)
         return;
+    using hDesign::px;
     const QRect pr = panelRect();
-    const int sh = 370, sw = 60;
-    const int top = pr.top() + 110;
+    const int sh = px(370), sw = px(60);
+    const int top = pr.top() + px(110);
+    m_dial->resize(px(kDial), px(kDial));
     if (tiltID > 0) {
-        m_slider->setGeometry(pr.left() + 40, top, sw, sh);
-        m_dial->move(pr.right() - kDial - 20, top - 5);
+        m_slider->setGeometry(pr.left() + px(40), top, sw, sh);
+        m_dial->move(pr.right() - px(kDial) - px(20), top - px(5));
     } else {
         m_slider->setGeometry(pr.center().x() - sw / 2, top, sw, sh);
     }
@@ -171,7 +176,7 @@ void TJalzPopupForm::applyDesign()
     }
     if (TLocalImages *li = TLocalImages::instance())
         m_dial->setSlats(li->imageNamedOfColor(QStringLiteral("lamel"), d1 ? hDesign::accentColor() : 0xFFFFFFFF,
-                                               QSize(150, 40), devicePixelRatioF()));
+                                               QSize(hDesign::px(150), hDesign::px(40)), devicePixelRatioF()));
 }
 
 void TJalzPopupForm::paintEvent(QPaintEvent *e)
@@ -181,7 +186,9 @@ void TJalzPopupForm::paintEvent(QPaintEvent *e)
     p.setPen(QColor::fromRgba(textColor()));
     p.setFont(hDesign::largeFont());
     const QRect s = m_slider->geometry();
-    p.drawText(QRect(s.center().x() - 80, s.top() - 50, 160, 40), Qt::AlignCenter, QStringLiteral("%1 %").arg(pos));
+    using hDesign::px;
+    p.drawText(QRect(s.center().x() - px(80), s.top() - px(50), px(160), px(40)), Qt::AlignCenter,
+               QStringLiteral("%1 %").arg(pos));
 }
 
 void TJalzPopupForm::setValue(int which, int v)
@@ -228,8 +235,10 @@ void TJalzPopupForm::positionReleased(int v)
 
 bool TJalzPopupForm::angleAt(QPointF p, double &h) const
 {
-    const QPointF c(m_dial->width() / 2.0, m_dial->height() / 2.0);
-    const double dx = p.x() - c.x(), dy = p.y() - c.y();
+    // In the dial's design units, whatever the scale.
+    const QPointF q = p * m_dial->unit();
+    const QPointF c(kDial / 2.0, kDial / 2.0);
+    const double dx = q.x() - c.x(), dy = q.y() - c.y();
     if (dx <= 0)
         return false;
     const double dist = std::hypot(dx, dy);

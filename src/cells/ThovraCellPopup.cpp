@@ -99,7 +99,8 @@ void ThovraCellPopup::place()
 
 QRect ThovraCellPopup::panelRect() const
 {
-    const QSize s = m_size.scaled(m_size, Qt::KeepAspectRatio);
+    // The panel's design size at the current scale, never larger than the window.
+    const QSize s(hDesign::px(m_size.width()), hDesign::px(m_size.height()));
     const int w = qMin(width(), s.width()), h = qMin(height(), s.height());
     return QRect((width() - w) / 2, (height() - h) / 2, w, h);
 }
@@ -108,7 +109,7 @@ void ThovraCellPopup::resizeEvent(QResizeEvent *)
 {
     const QRect pr = panelRect();
     const int s = hDesign::px(36);
-    closeButton->setGeometry(pr.right() - s - 10, pr.top() + 10, s, s);
+    closeButton->setGeometry(pr.right() - s - hDesign::px(10), pr.top() + hDesign::px(10), s, s);
     layoutPanel();
 }
 
@@ -121,12 +122,13 @@ void ThovraCellPopup::paintEvent(QPaintEvent *)
     const QRect pr = panelRect();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(panelColor()));
-    const double r = designOne() ? 21 : 8;
+    const double r = hDesign::scaleFactor() * (designOne() ? 21 : 8);
     p.drawRoundedRect(QRectF(pr), r, r);
     if (!m_title.isEmpty()) {
         p.setPen(QColor::fromRgba(textColor()));
         p.setFont(hDesign::mediumFont());
-        p.drawText(QRect(pr.left() + 50, pr.top() + 15, pr.width() - 100, hDesign::px(40)),
+        p.drawText(QRect(pr.left() + hDesign::px(50), pr.top() + hDesign::px(15), pr.width() - hDesign::px(100),
+                         hDesign::px(40)),
                    Qt::AlignCenter | Qt::TextSingleLine, m_title);
     }
 }

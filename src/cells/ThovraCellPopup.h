@@ -27,14 +27,14 @@ public:
     TColor panelColor() const;
     // The popup shown over this window right now (tests and the shell).
     static ThovraCellPopup *shownPopup();
+    // The panel inside the popup (the area outside it is the dim layer), at the current scale.
+    QRect panelRect() const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
-    // The panel inside the popup (the area outside it is the dim layer).
-    QRect panelRect() const;
     // Called after the popup took its place and before it shows (lay out, apply the design).
     virtual void applyDesign() {}
     virtual void layoutPanel() {}

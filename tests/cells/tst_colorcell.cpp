@@ -288,17 +288,22 @@ void tst_ColorCell::grabCellsAndPopup_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
-    QTest::newRow("classic") << 0 << 1;
-    QTest::newRow("design one scheme 2") << 1 << 2;
-    QTest::newRow("design one scheme 6") << 1 << 6;
+    QTest::addColumn<double>("scale");
+    QTest::newRow("classic") << 0 << 1 << 1.0;
+    QTest::newRow("design one scheme 2") << 1 << 2 << 1.0;
+    QTest::newRow("design one scheme 6") << 1 << 6 << 1.0;
+    QTest::newRow("design one scheme 1, scale 1.5") << 1 << 1 << 1.5;
 }
 
 void tst_ColorCell::grabCellsAndPopup()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
+    QFETCH(double, scale);
     f.tearDown();
     f.setUp(design, scheme);
+    hDesign::setScaleFactor(scale);
+    const auto unscale = qScopeGuard([] { hDesign::setScaleFactor(1.0); });
     const TColor colors[3] = {0xFFFF8800, 0xFF2266FF, 0xFFFFFFFF};
     std::vector<std::unique_ptr<ThovraPageComponent>> cells;
     const QStringList names = {"Orange strip", "Blue spot with icon", "White"};
@@ -311,8 +316,9 @@ void tst_ColorCell::grabCellsAndPopup()
         cells.back()->setCurrentIValue2(qGreen(colors[i]));
         cells.back()->setCurrentIValue3(qBlue(colors[i]));
     }
-    ThovraListPage *p = f.showPage(std::move(cells), {760, 720});
-    const QString base = TControlCellFixture::grabDir() + QStringLiteral("/color-%1-%2").arg(design).arg(scheme);
+    ThovraListPage *p = f.showPage(std::move(cells), scale > 1 ? QSize(1100, 1100) : QSize(760, 720));
+    const QString base = TControlCellFixture::grabDir() +
+                         QStringLiteral("/color-%1-%2%3").arg(design).arg(scheme).arg(scale > 1 ? "-scaled" : "");
     QVERIFY(f.window->grab().toImage().save(base + QStringLiteral(".png")));
     auto *c = f.cellAt<ThovraRGBCell>(p, 0);
     QCOMPARE(c->color(), colors[0]);
@@ -322,6 +328,9 @@ void tst_ColorCell::grabCellsAndPopup()
         popup->setSelectType(mode);
         QVERIFY(f.window->grab().toImage().save(base + QStringLiteral("-popup%1.png").arg(mode)));
     }
+    // The panel and its wheel follow the scale.
+    QCOMPARE(popup->panelRect().width(), hDesign::px(617));
+    QCOMPARE(popup->wheelRect().width(), hDesign::px(400));
 }
 
 QTEST_MAIN(tst_ColorCell)

@@ -436,17 +436,22 @@ void tst_SwitchCell::grabPresentations_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
-    QTest::newRow("classic") << 0 << 1;
-    QTest::newRow("design one scheme 1") << 1 << 1;
-    QTest::newRow("design one scheme 4") << 1 << 4;
+    QTest::addColumn<double>("scale");
+    QTest::newRow("classic") << 0 << 1 << 1.0;
+    QTest::newRow("design one scheme 1") << 1 << 1 << 1.0;
+    QTest::newRow("design one scheme 4") << 1 << 4 << 1.0;
+    QTest::newRow("design one scheme 1, scale 1.5") << 1 << 1 << 1.5;
 }
 
 void tst_SwitchCell::grabPresentations()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
+    QFETCH(double, scale);
     f.tearDown();
     f.setUp(design, scheme);
+    hDesign::setScaleFactor(scale);
+    const auto unscale = qScopeGuard([] { hDesign::setScaleFactor(1.0); });
     const QStringList extras = {
         QString(), QStringLiteral("SW001"), QStringLiteral("SW005"), QStringLiteral("SW026,twobutton=1,stop=1/9/9"),
         QStringLiteral("SW027,isJalz=1,posID=77"), QStringLiteral("SW026,twobutton=1,isJalz=1,posID=78"),
@@ -460,11 +465,12 @@ void tst_SwitchCell::grabPresentations()
                                            QStringLiteral("1/8/%1").arg(i), extras[i]));
         cells.back()->setCurrentIValue(i % 2);
     }
-    ThovraListPage *p = f.showPage(std::move(cells), {480, 900});
+    ThovraListPage *p = f.showPage(std::move(cells), QSize(480, 900) * scale);
     auto *blind = f.cellAt<ThovraSwitchCell>(p, 4);
     blind->setValue(QStringLiteral("77"), QString(), QStringLiteral("45"), 1);
     QCoreApplication::processEvents();
-    const QString base = TControlCellFixture::grabDir() + QStringLiteral("/switch-%1-%2").arg(design).arg(scheme);
+    const QString base = TControlCellFixture::grabDir() +
+                         QStringLiteral("/switch-%1-%2%3").arg(design).arg(scheme).arg(scale > 1 ? "-scaled" : "");
     const QImage shot = f.window->grab().toImage();
     QVERIFY(shot.save(base + QStringLiteral(".png")));
     // Every cell drew something besides its background at its right end.
@@ -481,13 +487,14 @@ void tst_SwitchCell::grabPresentations()
     // The blinds popup over the page.
     auto *tilted = f.cellAt<ThovraSwitchCell>(p, 5);
     tilted->Setextra(QStringLiteral("SW026,isJalz=1,posID=78,tiltID=79"));
-    f.window->resize(760, 720);
+    f.window->resize(QSize(760, 720) * scale);
     QTest::mouseClick(tilted, Qt::LeftButton, {}, tilted->rect().center());
     TJalzPopupForm *popup = TJalzPopupForm::existing();
     QVERIFY(popup && popup->isVisible());
     popup->setValue(1, 35);
     popup->setValue(2, 40);
     QVERIFY(f.window->grab().toImage().save(base + QStringLiteral("-blindspopup.png")));
+    QCOMPARE(popup->panelRect().width(), hDesign::px(537));
     popup->closePopup();
 }
 
