@@ -61,6 +61,10 @@ void ThovraImageCell::setValue(const QString &, const QString &, const QString &
     if (value == url)
         return;
     url = value;
+    // A picture still on its way belongs to the previous address: it must not land after the
+    // new one.
+    if (TDomus *d = domus())
+        d->RemoveAllSenders(this);
     if (url.size() < 8 || !isFetchable(url)) {
         parseImage(QByteArray());
         return;

@@ -433,6 +433,24 @@ void tst_TextCells::imageAnswers()
     c->answerReceived(55, true, 200, {}, bytes, 0, {});
     QVERIFY(!c->metaBitmap.isNull());
     TCellFixture::grab(f.window(), QStringLiteral("albumcover"));
+
+    // The picture of an address that was replaced before its answer came is not shown.
+    QList<ThovraRequest *> fetches;
+    f.domus()->sendHook = [&](ThovraRequest *r, TDomus::Route) {
+        if (r->toDo == 55)
+            fetches << r;
+    };
+    c->setValue(QStringLiteral("8/1/2"), {}, QStringLiteral("http://127.0.0.1:1400/old.png"), 0);
+    c->setValue(QStringLiteral("8/1/2"), {}, QStringLiteral("http://127.0.0.1:1400/none"), 0);
+    QCOMPARE(fetches.size(), 2);
+    c->answerReceived(55, false, 404, {}, {}, 0, {}); // the new address has no picture
+    QVERIFY(c->metaBitmap.isNull());
+    fetches.first()->statusCode = 200;
+    fetches.first()->doReturn = true;
+    fetches.first()->requestData = bytes;
+    f.domus()->RequestSucces(fetches.first());
+    QVERIFY(c->metaBitmap.isNull());
+    c->answerReceived(55, true, 200, {}, bytes, 0, {});
     // A failed fetch, bytes that are no picture and an oversized answer leave it empty.
     c->answerReceived(55, false, 404, {}, {}, 0, {});
     QVERIFY(c->metaBitmap.isNull());
