@@ -110,6 +110,9 @@ void ThovraClockCell::processStatusString(const QString &group, const QString &v
 
 void ThovraClockCell::setValue(const QString &, const QString &, const QString &value, int)
 {
+    // A clock node marked "spacer" only keeps room between groups: it shows no time.
+    if (pagecomponent && pagecomponent->isSpacer())
+        return;
     bool ok = false;
     const qint64 v = value.trimmed().toLongLong(&ok);
     if (!ok)

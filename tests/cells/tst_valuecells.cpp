@@ -400,6 +400,7 @@ void tst_ValueCells::clockFormats_data()
     QTest::newRow("twelve hours, no seconds") << "date=0,24h=0,secs=0" << "5:05 PM" << 50;
     QTest::newRow("any other value is off") << "date=yes,secs=2" << "17:05" << 50;
     QTest::newRow("half height") << "halfheight=1,date=0" << "17:05:09" << 25;
+    QTest::newRow("a spacer shows no time") << "spacer" << "" << 50;
 }
 
 void tst_ValueCells::clockFormats()
