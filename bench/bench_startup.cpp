@@ -128,18 +128,21 @@ int main(int argc, char **argv)
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString client = QStringLiteral(HOVRA_CLIENT_PATH);
     const QString floorProgram = binDir + QStringLiteral("/minimal_window");
-    std::vector<double> clientMs, floorMs;
+    const QString modulesProgram = binDir + QStringLiteral("/minimal_window_modules");
+    std::vector<double> clientMs, floorMs, modulesMs;
     for (int i = 0; i < parser.value(runs).toInt(); ++i) {
         floorMs.push_back(runOnce(floorProgram, env));
+        modulesMs.push_back(runOnce(modulesProgram, env));
         clientMs.push_back(runOnce(client, env));
     }
-    const double c = median(clientMs), f = median(floorMs);
-    if (c < 0 || f < 0) {
-        std::fprintf(stderr, "a program did not paint (client %.0f, floor %.0f)\n", c, f);
+    const double c = median(clientMs), f = median(floorMs), m = median(modulesMs);
+    if (c < 0 || f < 0 || m < 0) {
+        std::fprintf(stderr, "a program did not paint (client %.0f, floor %.0f, with modules %.0f)\n", c, f, m);
         return 1;
     }
     std::printf("start-up to first painted frame: client %.0f ms (50 cached pages), plain Qt window %.0f ms, "
-                "ratio %.2f (median of %d runs, platform %s)\n",
-                c, f, c / f, int(clientMs.size()), qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
+                "ratio %.2f; the same window linked with the client's Qt modules %.0f ms, ratio %.2f "
+                "(median of %d runs, platform %s)\n",
+                c, f, c / f, m, c / m, int(clientMs.size()), qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
     return 0;
 }

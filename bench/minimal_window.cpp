@@ -2,6 +2,13 @@
 // draws one line of text (so it pays the font system's start like any window with text) and
 // quits after its first paint.
 #include <QApplication>
+#ifdef HOVRA_WITH_CLIENT_MODULES
+// The same window linked against the Qt modules the client links (network, SVG, XML), so
+// the comparison can tell loading them apart from the client's own work.
+#include <QDomDocument>
+#include <QHostAddress>
+#include <QSvgRenderer>
+#endif
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +38,12 @@ private:
 
 int main(int argc, char **argv)
 {
+#ifdef HOVRA_WITH_CLIENT_MODULES
+    // One use of each module keeps it linked.
+    volatile bool used = QHostAddress(QHostAddress::LocalHost).isLoopback() && !QSvgRenderer().isValid() &&
+                         QDomDocument().isNull();
+    (void)used;
+#endif
     QApplication app(argc, argv);
     Window w;
     w.resize(1024, 700);
