@@ -37,10 +37,13 @@ void ThovraFlexTextCell::doLayout(QObject *Sender)
     ThovraBaseCell::doLayout(Sender);
     if (!FLabel)
         return;
-    if (DesignOne())
-        FLabel->setGeometry(int(25 * SF), 0, qMax(0, width() - int(55 * SF)), innerHeight);
-    else
+    if (DesignOne()) {
+        // Level with the names of the other cells: inside the body, at the names' margin.
+        const QRect b = bodyRect();
+        FLabel->setGeometry(b.left() + int(25 * SF), 0, qMax(0, b.width() - int(25 * SF) - int(31 * SF)), innerHeight);
+    } else {
         FLabel->setGeometry(15, 0, qMax(0, width() - 20), innerHeight);
+    }
     FLabel->DoResize();
 }
 
