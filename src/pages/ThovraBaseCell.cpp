@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <qdrawutil.h>
 #include <QtMath>
 
 namespace {
@@ -56,9 +55,11 @@ void boxBlurAlpha(std::vector<quint8> &a, int w, int h, int radius)
     }
 }
 
-QPixmap shadowPixmap(const hDesign::CellShape &shape, QSize size, TColor color, qreal dpr)
+// Kept as images, not pixmaps: the cache lives until the program ends, and pixmaps must not
+// outlive the application object.
+QImage shadowImage(const hDesign::CellShape &shape, QSize size, TColor color, qreal dpr)
 {
-    static QCache<QString, QPixmap> cache(64);
+    static QCache<QString, QImage> cache(64);
     const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6/%7")
                             .arg(size.width())
                             .arg(size.height())
@@ -67,7 +68,7 @@ QPixmap shadowPixmap(const hDesign::CellShape &shape, QSize size, TColor color, 
                             .arg(color, 0, 16)
                             .arg(dpr)
                             .arg(hDesign::scaleFactor());
-    if (QPixmap *p = cache.object(key))
+    if (QImage *p = cache.object(key))
         return *p;
     const int pad = 2 * kShadowBlur;
     const QSize full(size.width() + 2 * pad, size.height() + 2 * pad);
@@ -104,11 +105,28 @@ QPixmap shadowPixmap(const hDesign::CellShape &shape, QSize size, TColor color, 
             row[x] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a));
         }
     }
-    auto *pm = new QPixmap(QPixmap::fromImage(std::move(img)));
-    pm->setDevicePixelRatio(dpr);
-    QPixmap out = *pm;
-    cache.insert(key, pm);
-    return out;
+    img.setDevicePixelRatio(dpr);
+    cache.insert(key, new QImage(img));
+    return img;
+}
+
+// Draws a picture over target in nine slices: the corners as they are, the edges and the
+// middle stretched. margin is the corner size in the target's units.
+void drawNineSlice(QPainter &p, const QRect &target, const QImage &img, int margin)
+{
+    const qreal dpr = img.devicePixelRatio();
+    const int sw = img.width(), sh = img.height();
+    const int sm = qRound(margin * dpr);
+    const int xs[4] = {0, sm, sw - sm, sw}, ys[4] = {0, sm, sh - sm, sh};
+    const int xt[4] = {target.left(), target.left() + margin, target.right() + 1 - margin, target.right() + 1};
+    const int yt[4] = {target.top(), target.top() + margin, target.bottom() + 1 - margin, target.bottom() + 1};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const QRect t(QPoint(xt[i], yt[j]), QPoint(xt[i + 1] - 1, yt[j + 1] - 1));
+            const QRect src(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1));
+            if (!t.isEmpty() && !src.isEmpty())
+                p.drawImage(t, img, src);
+        }
 }
 
 // Draws the shadow of a cell body. The shadow is made once for a small shape with the same
@@ -122,14 +140,11 @@ void drawShadow(QPainter &p, const hDesign::CellShape &shape, const QRect &body,
     const QSize source(2 * corner + 2, 2 * corner + 2);
     const QPoint origin = body.topLeft() - QPoint(pad, pad - 2);
     if (body.width() <= source.width() || body.height() <= source.height()) {
-        p.drawPixmap(origin, shadowPixmap(shape, body.size(), color, dpr));
+        p.drawImage(origin, shadowImage(shape, body.size(), color, dpr));
         return;
     }
-    const QPixmap pm = shadowPixmap(shape, source, color, dpr);
-    const int m = corner + pad;
-    const int md = qRound(m * dpr);
-    qDrawBorderPixmap(&p, QRect(origin, body.size() + QSize(2 * pad, 2 * pad)), QMargins(m, m, m, m), pm,
-                      QRect(QPoint(0, 0), pm.size()), QMargins(md, md, md, md));
+    drawNineSlice(p, QRect(origin, body.size() + QSize(2 * pad, 2 * pad)), shadowImage(shape, source, color, dpr),
+                  corner + pad);
 }
 
 } // namespace
