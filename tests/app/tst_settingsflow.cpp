@@ -25,6 +25,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include "hovraEmptyStartCell.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void importFromTheCommandLine();
     void closingTheScreen();
     void relayedCheck();
+    void startPageSetupOpensTheScreen();
 };
 
 void TestSettingsFlow::accountAddedInTheScreen()
@@ -372,6 +375,25 @@ void TestSettingsFlow::relayedCheck()
     window.shutdown();
     setCloudBaseUrl({});
     setCloudCaFile({});
+}
+
+// A newcomer's first step to a real device: the start page's setup button opens the settings.
+void TestSettingsFlow::startPageSetupOpensTheScreen()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    auto screens = std::make_shared<TAppScreens>();
+    TMainForm window(options(screens));
+    screens->attach(&window);
+    window.resize(1024, 780);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ThovraEmptyStartCell *start = window.findChild<ThovraEmptyStartCell *>();
+    QVERIFY(start && start->configButton);
+    QTRY_VERIFY(!scrolledRecently()); // past the page's delayed start
+    QTest::mouseClick(start->configButton, Qt::LeftButton, {}, start->configButton->rect().center());
+    QTRY_VERIFY(screens->settingsForm());
+    QCOMPARE(window.popupWindows().shownWindow(), screens->settingsForm());
 }
 
 QTEST_MAIN(TestSettingsFlow)
