@@ -15,6 +15,7 @@
 #include "SimCerts.h"
 #include "CloudApi.h"
 #include "hovraBase.h"
+#include "hovraEmptyStartCell.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,8 +26,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include "hovraEmptyStartCell.h"
-
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
