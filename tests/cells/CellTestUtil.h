@@ -3,6 +3,7 @@
 // recorded instead of sent, the image cache, a fake clock, and a list page with given cells.
 
 #include "Clock.h"
+#include "PageTestUtil.h"
 #include "Dialogs.h"
 #include "DomusController.h"
 #include "LocalImage.h"
@@ -76,16 +77,7 @@ public:
     // A list page of the given nodes in a window of its own, past its delayed start.
     ThovraListPage *showPage(std::vector<std::unique_ptr<ThovraPageComponent>> cells, QSize size = {420, 600})
     {
-        m_window.reset(new QWidget);
-        m_root = ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Hall"), {}, {}, QStringLiteral("1"));
-        auto section = ThovraPageComponent::make(QStringLiteral("section"));
-        for (auto &c : cells) {
-            c->Init();
-            section->addChildComponent(std::move(c));
-        }
-        m_root->addChildComponent(std::move(section));
-        m_root->Init();
-        return showRoot(size);
+        return showCellPage(m_window, m_root, QStringLiteral("Hall"), std::move(cells), size, now);
     }
 
     // The start page: the stack's own "emptystartup" node.
@@ -153,19 +145,6 @@ private:
             sent << QStringLiteral("learn ") + field("sid");
         else
             sent << r->postcom;
-    }
-
-    ThovraListPage *showRoot(QSize size)
-    {
-        m_window->resize(size);
-        auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
-        stack->setGeometry(m_window->rect());
-        m_window->show();
-        auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
-        if (page)
-            page->DelayedInit();
-        now += 1000;
-        return page;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -4,6 +4,7 @@
 // "Are you sure?".
 
 #include "Clock.h"
+#include "PageTestUtil.h"
 #include "Dialogs.h"
 #include "DomusController.h"
 #include "LocalImage.h"
@@ -101,23 +102,7 @@ public:
     // scroll) is behind it.
     ThovraListPage *showPage(std::vector<std::unique_ptr<ThovraPageComponent>> cells, QSize size = {480, 640})
     {
-        window.reset(new QWidget);
-        root = ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Living"), {}, {}, QStringLiteral("1"));
-        auto section = ThovraPageComponent::make(QStringLiteral("section"));
-        for (auto &c : cells) {
-            c->Init();
-            section->addChildComponent(std::move(c));
-        }
-        root->addChildComponent(std::move(section));
-        root->Init();
-        window->resize(size);
-        auto *stack = new ThovraPages(window.get(), nullptr, root.get());
-        stack->setGeometry(window->rect());
-        window->show();
-        auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
-        page->DelayedInit();
-        now += 1000;
-        return page;
+        return showCellPage(window, root, QStringLiteral("Living"), std::move(cells), size, now);
     }
     template<typename T>
     T *cellAt(ThovraListPage *p, int i) const

@@ -3,12 +3,16 @@
 // controller asks of it, and the stand-in's house configuration.
 
 #include "IhovraPage.h"
+#include "ThovraListPage.h"
 #include "ThovraPageComponent.h"
 #include "ThovraPageController.h"
+#include "ThovraPages.h"
 
 #include <QFile>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 // Every call a recording page receives, as "<page name>|<call>[|<argument>]".
 inline QStringList &pageCalls()
@@ -96,4 +100,31 @@ inline QString houseConfig()
 {
     QFile f(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A list page of the given cell nodes under a page node named pageName, in a window of the
+// given size of its own, past the page's delayed start (which counts as a scroll: the fake
+// clock now moves on by a second).
+inline ThovraListPage *showCellPage(std::unique_ptr<QWidget> &window, std::unique_ptr<ThovraPageComponent> &root,
+                                    const QString &pageName, std::vector<std::unique_ptr<ThovraPageComponent>> cells,
+                                    QSize size, qint64 &now)
+{
+    window.reset(new QWidget);
+    root = ThovraPageComponent::make(QStringLiteral("page"), pageName, {}, {}, QStringLiteral("1"));
+    auto section = ThovraPageComponent::make(QStringLiteral("section"));
+    for (auto &c : cells) {
+        c->Init();
+        section->addChildComponent(std::move(c));
+    }
+    root->addChildComponent(std::move(section));
+    root->Init();
+    window->resize(size);
+    auto *stack = new ThovraPages(window.get(), nullptr, root.get());
+    stack->setGeometry(window->rect());
+    window->show();
+    auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
+    if (page)
+        page->DelayedInit();
+    now += 1000;
+    return page;
 }

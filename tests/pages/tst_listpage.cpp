@@ -164,24 +164,7 @@ void tst_ListPage::cleanup()
 
 ThovraListPage *tst_ListPage::showPage(std::vector<std::unique_ptr<ThovraPageComponent>> cells, QSize size)
 {
-    m_window.reset(new QWidget);
-    m_root = node("page", QStringLiteral("Hall"), {}, {}, QStringLiteral("1"));
-    auto section = node("section");
-    for (auto &c : cells) {
-        c->Init();
-        section->addChildComponent(std::move(c));
-    }
-    m_root->addChildComponent(std::move(section));
-    m_root->Init();
-    m_window->resize(size);
-    auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
-    stack->setGeometry(m_window->rect());
-    m_window->show();
-    auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
-    // Past the delayed start and its scroll mark.
-    page->DelayedInit();
-    m_now += 1000;
-    return page;
+    return showCellPage(m_window, m_root, QStringLiteral("Hall"), std::move(cells), size, m_now);
 }
 
 TRecordingCell *tst_ListPage::recorder(ThovraListPage *p, int i) const
