@@ -85,15 +85,7 @@ public:
     {
         m_window.reset(new QWidget);
         m_root.reset();
-        m_window->resize(size);
-        auto *stack = new ThovraPages(m_window.get(), nullptr, nullptr);
-        stack->setGeometry(m_window->rect());
-        m_window->show();
-        auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
-        if (page)
-            page->DelayedInit();
-        now += 1000;
-        return page;
+        return showStackPage(m_window.get(), nullptr, size, now);
     }
 
     QWidget *window() const { return m_window.get(); }

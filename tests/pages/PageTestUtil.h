@@ -102,9 +102,23 @@ inline QString houseConfig()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// A list page of the given cell nodes under a page node named pageName, in a window of the
-// given size of its own, past the page's delayed start (which counts as a scroll: the fake
-// clock now moves on by a second).
+// The page a new stack of root (none: the start page) shows, in the given window resized to
+// size, past the page's delayed start (which counts as a scroll: the fake clock now moves on by
+// a second).
+inline ThovraListPage *showStackPage(QWidget *window, ThovraPageComponent *root, QSize size, qint64 &now)
+{
+    window->resize(size);
+    auto *stack = new ThovraPages(window, nullptr, root);
+    stack->setGeometry(window->rect());
+    window->show();
+    auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
+    if (page)
+        page->DelayedInit();
+    now += 1000;
+    return page;
+}
+
+// A list page of the given cell nodes under a page node named pageName, in a new window.
 inline ThovraListPage *showCellPage(std::unique_ptr<QWidget> &window, std::unique_ptr<ThovraPageComponent> &root,
                                     const QString &pageName, std::vector<std::unique_ptr<ThovraPageComponent>> cells,
                                     QSize size, qint64 &now)
@@ -118,13 +132,5 @@ inline ThovraListPage *showCellPage(std::unique_ptr<QWidget> &window, std::uniqu
     }
     root->addChildComponent(std::move(section));
     root->Init();
-    window->resize(size);
-    auto *stack = new ThovraPages(window.get(), nullptr, root.get());
-    stack->setGeometry(window->rect());
-    window->show();
-    auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
-    if (page)
-        page->DelayedInit();
-    now += 1000;
-    return page;
+    return showStackPage(window.get(), root.get(), size, now);
 }
