@@ -358,9 +358,8 @@ void ThovraBaseCell::applyHeight()
 void ThovraBaseCell::SetfgColor(TColor c)
 {
     FfgColor = c;
-    if (isHeader && !DesignOne() && headerinvers) {
-        m_headerFill = c;
-    } else {
+    // A classic inverted header is filled with the text colour (see paintEvent).
+    if (!(isHeader && !DesignOne() && headerinvers)) {
         leftLabel.color = isEnabled ? c : halfAlpha(c);
         rightLabel.color = DesignOne() ? hDesign::valueTextColor() : c;
     }
@@ -409,14 +408,8 @@ void ThovraBaseCell::Setextra(const QString &e)
         const bool was = headerinvers;
         headerinvers = !(pagecomponent && pagecomponent->extraraw.contains(QLatin1String("colorinvert=0")));
         if (was != headerinvers && !DesignOne()) {
-            // The header's colours follow the new reading.
-            if (headerinvers) {
-                m_headerFill = FfgColor;
-                leftLabel.color = FbgColor;
-            } else {
-                m_headerFill = 0;
-                leftLabel.color = FfgColor;
-            }
+            // The header's name takes the colour the new reading gives it.
+            leftLabel.color = headerinvers ? FbgColor : FfgColor;
             update();
         }
     }
@@ -570,8 +563,8 @@ void ThovraBaseCell::paintEvent(QPaintEvent *)
     } else {
         if (qAlpha(FbgColor))
             p.fillRect(rect(), argb(FbgColor));
-        if (isHeader && headerinvers && qAlpha(m_headerFill))
-            p.fillRect(rect(), argb(m_headerFill));
+        if (isHeader && headerinvers && qAlpha(FfgColor))
+            p.fillRect(rect(), argb(FfgColor));
         // The classic selection flash on the click rectangle.
         if (m_state != TAniState::Idle)
             p.fillRect(rect(), argb(lerp(m_bg.from, m_bg.to, m_t)));

@@ -213,7 +213,7 @@ protected:
     void placeBox(bool left, QWidget *box, QMargins margins);
     // The rectangle of the cell body (the design-one shape, or the whole cell).
     QRect bodyRect() const;
-    // Shows an icon picture in one end's image control.
+    // Tints the pictures at both ends (0: the design's accent, or their own colours).
     void tintBoxes(TColor c);
     TDomus *domus() const { return TDomus::instance(); }
 
@@ -237,7 +237,6 @@ private:
     bool m_reverseRun = false;
     TAniState m_state = TAniState::Idle;
     QTimer m_reverseTimer;
-    TColor m_headerFill = 0;
     QPoint m_pressPos;
     bool m_pressed = false;
     bool m_longTapDone = false;

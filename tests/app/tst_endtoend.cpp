@@ -32,6 +32,27 @@ private Q_SLOTS:
 
 namespace {
 
+// The options of a main window in a test: no device search, the real layout.
+TMainFormOptions testOptions()
+{
+    TMainFormOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    return options;
+}
+
+// Connects the controller to the stand-in its account names and waits for the device's
+// layout; false when either does not come.
+bool connectAndLoad(TDomus *domus)
+{
+    domus->setActive(true);
+    domus->Reconnect();
+    if (!QTest::qWaitFor([&] { return domus->currentStatus == 4; }, 10000))
+        return false;
+    domus->reloadConfigProxy();
+    return QTest::qWaitFor([&] { return domus->layout != nullptr; }, 10000);
+}
+
 template<class T>
 T *findCell(QWidget *root, const QString &name)
 {
@@ -70,10 +91,7 @@ void TestEndToEnd::connectsAndShowsTheLayout()
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
 
-    TMainFormOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    TMainForm window(options);
+    TMainForm window(testOptions());
     TDomus *domus = TDomus::instance();
     QVERIFY(domus);
     ThovraSettings *a = domus->currentAccount();
@@ -87,11 +105,7 @@ void TestEndToEnd::connectsAndShowsTheLayout()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    domus->setActive(true);
-    domus->Reconnect();
-    QTRY_COMPARE_WITH_TIMEOUT(domus->currentStatus, 4, 10000);
-    domus->reloadConfigProxy();
-    QTRY_VERIFY_WITH_TIMEOUT(domus->layout != nullptr, 10000);
+    QVERIFY(connectAndLoad(domus));
     QVERIFY(domus->basePage);
     QTest::qWait(400); // the slide-in and first paint
 
@@ -116,20 +130,14 @@ void TestEndToEnd::cachedLayoutAtStart()
     QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
     QVERIFY(config.open(QIODevice::ReadOnly));
     {
-        TMainFormOptions options;
-        options.search = false;
-        options.layoutFactory = makeLayoutWidget;
-        TMainForm window(options);
+        TMainForm window(testOptions());
         TDomus *domus = TDomus::instance();
         domus->currentAccount()->LocalHost = QStringLiteral("127.0.0.1");
         domus->currentAccount()->LocalPort = 1; // nothing listens: the start must not wait for it
         QVERIFY(domus->parseProfileXML(QString::fromUtf8(config.readAll())));
         window.shutdown();
     }
-    TMainFormOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    TMainForm window(options);
+    TMainForm window(testOptions());
     TDomus *domus = TDomus::instance();
     QVERIFY(domus->basePage);
     QVERIFY(domus->layout);
@@ -146,21 +154,14 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
     devicesim::DeviceSimThread sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
-    TMainFormOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    TMainForm window(options);
+    TMainForm window(testOptions());
     TDomus *domus = TDomus::instance();
     sim.fillAccount(*domus->currentAccount());
     hDesign::setDesign(1, 1, false, false);
     window.resize(1024, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    domus->setActive(true);
-    domus->Reconnect();
-    QTRY_COMPARE_WITH_TIMEOUT(domus->currentStatus, 4, 10000);
-    domus->reloadConfigProxy();
-    QTRY_VERIFY_WITH_TIMEOUT(domus->layout != nullptr, 10000);
+    QVERIFY(connectAndLoad(domus));
     QTRY_VERIFY(stackShowing(&window, QStringLiteral("House")));
     QTest::qWait(500); // past the pages' delayed start
 

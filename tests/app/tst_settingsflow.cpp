@@ -40,6 +40,19 @@ TMainFormOptions options(const std::shared_ptr<TAppScreens> &screens)
     return o;
 }
 
+// A main window with the app's screens, shown at a size.
+struct TWindowWithScreens
+{
+    std::shared_ptr<TAppScreens> screens = std::make_shared<TAppScreens>();
+    TMainForm window{options(screens)};
+    explicit TWindowWithScreens(QSize size)
+    {
+        screens->attach(&window);
+        window.resize(size);
+        window.show();
+    }
+};
+
 QByteArray accountJson(devicesim::DeviceSimThread &sim, const QString &password)
 {
     return QStringLiteral(R"({"accounts": [{"name": "Hall", "localHost": "127.0.0.1", "localPort": %1,
@@ -86,11 +99,9 @@ void TestSettingsFlow::accountAddedInTheScreen()
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
 
-    auto screens = std::make_shared<TAppScreens>();
-    TMainForm window(options(screens));
-    screens->attach(&window);
-    window.resize(1024, 780);
-    window.show();
+    TWindowWithScreens shown(QSize(1024, 780));
+    TMainForm &window = shown.window;
+    const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     TDomus &domus = window.domus();
 
@@ -205,11 +216,9 @@ void TestSettingsFlow::accountImported()
         importAccountsFile(dir.filePath(QStringLiteral("accounts.json")), getDataDir() + QStringLiteral("settings.xcf"));
     QVERIFY2(r.ok, qPrintable(r.error));
 
-    auto screens = std::make_shared<TAppScreens>();
-    TMainForm window(options(screens));
-    screens->attach(&window);
-    window.resize(1024, 700);
-    window.show();
+    TWindowWithScreens shown(QSize(1024, 700));
+    TMainForm &window = shown.window;
+    const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     TDomus &domus = window.domus();
     QCOMPARE(int(domus.prefs.accounts.size()), 1);
@@ -278,11 +287,9 @@ void TestSettingsFlow::closingTheScreen()
         }
         QVERIFY(saveSettings(getDataDir() + QStringLiteral("settings.xcf"), s));
     }
-    auto screens = std::make_shared<TAppScreens>();
-    TMainForm window(options(screens));
-    screens->attach(&window);
-    window.resize(1024, 780);
-    window.show();
+    TWindowWithScreens shown(QSize(1024, 780));
+    TMainForm &window = shown.window;
+    const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     TDomus &domus = window.domus();
     // The office account has a cached layout; home has none.
@@ -333,11 +340,9 @@ void TestSettingsFlow::relayedCheck()
     setCloudBaseUrl(sim.cloudUrl());
     setCloudCaFile(devicesim::testCloudCaFile());
 
-    auto screens = std::make_shared<TAppScreens>();
-    TMainForm window(options(screens));
-    screens->attach(&window);
-    window.resize(1024, 780);
-    window.show();
+    TWindowWithScreens shown(QSize(1024, 780));
+    TMainForm &window = shown.window;
+    const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTimer answer; // the validation code, should the device be new to the client
     answer.setInterval(50);
@@ -381,11 +386,9 @@ void TestSettingsFlow::startPageSetupOpensTheScreen()
 {
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
-    auto screens = std::make_shared<TAppScreens>();
-    TMainForm window(options(screens));
-    screens->attach(&window);
-    window.resize(1024, 780);
-    window.show();
+    TWindowWithScreens shown(QSize(1024, 780));
+    TMainForm &window = shown.window;
+    const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ThovraEmptyStartCell *start = window.findChild<ThovraEmptyStartCell *>();
     QVERIFY(start && start->configButton);

@@ -74,6 +74,18 @@ public:
 
     TDomus *domus() const { return m_domus.get(); }
 
+    // Events of the main window and the desktop, in order: "account n", "menu n", "open <url>".
+    QStringList events;
+    void recordEvents()
+    {
+        events.clear();
+        m_domus->onGotoAccount = [this](int n) { events << QStringLiteral("account %1").arg(n); };
+        m_domus->onGotoMenu = [this](int n) { events << QStringLiteral("menu %1").arg(n); };
+        cellHooks().openUrl = [this](const QUrl &u) {
+            events << QStringLiteral("open ") + (u.isLocalFile() ? u.toLocalFile() : u.toString());
+        };
+    }
+
     // A list page of the given nodes in a window of its own, past its delayed start.
     ThovraListPage *showPage(std::vector<std::unique_ptr<ThovraPageComponent>> cells, QSize size = {420, 600})
     {

@@ -39,16 +39,6 @@ private slots:
 private:
     // A page with one icon row of the given options; its cell.
     ThovraIconRowCell *iconRow(const QString &extra, QSize size = {420, 300});
-    QStringList m_events;
-    void hookEvents()
-    {
-        m_events.clear();
-        f.domus()->onGotoAccount = [this](int n) { m_events << QStringLiteral("account %1").arg(n); };
-        f.domus()->onGotoMenu = [this](int n) { m_events << QStringLiteral("menu %1").arg(n); };
-        cellHooks().openUrl = [this](const QUrl &u) {
-            m_events << QStringLiteral("open ") + (u.isLocalFile() ? u.toLocalFile() : u.toString());
-        };
-    }
     TCellFixture f;
 };
 
@@ -256,7 +246,7 @@ void tst_TextCells::iconRowButtons()
     // Icon 1 is a page button that is selected: any typed click drops it.
     ThovraIconRowCell *c = iconRow("nroficons=2," + shownIcon(0) + "," + shownIcon(1) + ",icon1type=gp," + options);
     QVERIFY(c);
-    hookEvents();
+    f.recordEvents();
     TRowIcon *ic = c->icons[0];
     ic->setStatus(startSelected);
     c->icons[1]->setStatus(true);
@@ -268,7 +258,7 @@ void tst_TextCells::iconRowButtons()
     QTest::mouseRelease(ic, Qt::LeftButton, {}, mid);
     cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.sent, sent);
-    QCOMPARE(m_events, events);
+    QCOMPARE(f.events, events);
     QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(0).toLatin1());
     f.now += 999;
     c->pollTimers();
@@ -335,12 +325,12 @@ void tst_TextCells::iconRowProgramDeclined()
     ThovraIconRowCell *c = iconRow("confirm=1,nroficons=1," + shownIcon(0) + ",icon0type=gw,icon0gwv=" +
                                    hexOf("open /usr/bin/app"));
     QVERIFY(c);
-    hookEvents();
+    f.recordEvents();
     f.confirmAnswer = false;
     QTest::mouseClick(c->icons[0], Qt::LeftButton, {}, c->icons[0]->rect().center());
     cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.confirms, QStringList{"Are you sure?"});
-    QVERIFY(m_events.isEmpty());
+    QVERIFY(f.events.isEmpty());
 }
 
 void tst_TextCells::iconRowDisabledAndGone()

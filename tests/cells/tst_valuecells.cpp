@@ -43,17 +43,6 @@ private slots:
     void grabStartPage();
 
 private:
-    // Events of the main window and the desktop: "account n", "menu n", "open <url>".
-    QStringList m_events;
-    void hookEvents()
-    {
-        m_events.clear();
-        f.domus()->onGotoAccount = [this](int n) { m_events << QStringLiteral("account %1").arg(n); };
-        f.domus()->onGotoMenu = [this](int n) { m_events << QStringLiteral("menu %1").arg(n); };
-        cellHooks().openUrl = [this](const QUrl &u) {
-            m_events << QStringLiteral("open ") + (u.isLocalFile() ? u.toLocalFile() : u.toString());
-        };
-    }
     TCellFixture f;
 };
 
@@ -198,7 +187,7 @@ void tst_ValueCells::sendValueClick()
     ThovraListPage *p = f.showPage(std::move(cells));
     auto *c = f.cellOf<ThovraSendValueCell>(p);
     QVERIFY(c);
-    hookEvents();
+    f.recordEvents();
     f.confirmAnswer = answer;
     f.sent.clear();
     QTest::mousePress(c, Qt::LeftButton, {}, QPoint(40, 20));
@@ -214,7 +203,7 @@ void tst_ValueCells::sendValueClick()
     cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.sent, sent);
     QCOMPARE(f.confirms, confirms);
-    QCOMPARE(m_events, events);
+    QCOMPARE(f.events, events);
     QCOMPARE(c->animationType, c->sceneId > 0 ? 2 : 1);
 }
 
