@@ -3,9 +3,8 @@
 // quits after its first paint.
 #include <QApplication>
 #ifdef HOVRA_WITH_CLIENT_MODULES
-// The same window linked against the Qt modules the client links (network, SVG, XML), so
-// the comparison can tell loading them apart from the client's own work.
-#include <QDomDocument>
+// The same window linked against the Qt modules the client links (network, SVG), so the
+// comparison can tell loading them apart from the client's own work.
 #include <QHostAddress>
 #include <QSvgRenderer>
 #endif
@@ -40,8 +39,7 @@ int main(int argc, char **argv)
 {
 #ifdef HOVRA_WITH_CLIENT_MODULES
     // One use of each module keeps it linked.
-    volatile bool used = QHostAddress(QHostAddress::LocalHost).isLoopback() && !QSvgRenderer().isValid() &&
-                         QDomDocument().isNull();
+    volatile bool used = QHostAddress(QHostAddress::LocalHost).isLoopback() && !QSvgRenderer().isValid();
     (void)used;
 #endif
     QApplication app(argc, argv);

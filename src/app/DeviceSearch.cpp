@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 ThovraSearcher::ThovraSearcher(QObject *parent) : QObject(parent) {}
@@ -13,6 +14,9 @@ bool ThovraSearcher::start(const QHostAddress &address, quint16 port, quint16 li
 {
     stop();
     auto socket = std::make_unique<QUdpSocket>();
+    // A broadcast on the local network never goes through a proxy (asking the system for one
+    // would only cost time at start-up).
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, listenPort, QUdpSocket::DefaultForPlatform) &&
         (listenPort == 0 || !socket->bind(QHostAddress::AnyIPv4, 0))) {
         Log(QStringLiteral("Device search: no port to listen on"));

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "MessagePopups.h"
 #include "PopupWindows.h"
+#include "ThovraListPage.h"
 #include "ThovraPageHeader.h"
 #include "hovraCells.h"
 #include "ThovraPages.h"
@@ -54,6 +55,8 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent) : QMainWindow(pa
 
 TMainForm::~TMainForm()
 {
+    if (m_cellsToCome)
+        ThovraListPage::setStartupDeferral(false);
     m_popups->cancelAll();
     m_windows->closeAll();
     dialogHooks() = DialogHooks();
@@ -170,6 +173,10 @@ void TMainForm::FormCreate()
     m_images->Load();
     m_images->tryLoadNextImage();
     m_domus->onLog = [this](const QString &line) { appendLogLine(line); };
+    // The pages shown at start make their first screen of cells before the first frame, the
+    // rest after it (or a second after the window shows, should it not be painted).
+    ThovraListPage::setStartupDeferral(true);
+    m_cellsToCome = true;
     m_domus->loadLayout();
     m_domus->Reconnect();
 }
@@ -470,6 +477,7 @@ void TMainForm::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (m_firstShow) {
         m_firstShow = false;
+        QTimer::singleShot(1000, this, [] { ThovraListPage::finishStartupPages(); });
         ThovraPages::setSlideAnimations(true);
         if (m_options.search)
             m_searcher->start(m_options.searchAddress, m_options.searchPort, m_options.searchListenPort);
@@ -522,6 +530,11 @@ void TMainForm::keyReleaseEvent(QKeyEvent *e)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 {
+    // The first frame is being painted: the cells below the first screens follow right after.
+    if (m_cellsToCome && e->type() == QEvent::Paint) {
+        m_cellsToCome = false;
+        QTimer::singleShot(0, this, [] { ThovraListPage::finishStartupPages(); });
+    }
     if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         if (w == m_mainPanel || m_mainPanel->isAncestorOf(w))

@@ -123,6 +123,7 @@ private:
     void appendLogLine(const QString &line);
     QHash<QString, QAction *> m_actions;
     bool m_firstShow = true;
+    bool m_cellsToCome = false; // the first frame has not been painted yet
     bool m_shutDown = false;
     bool m_closing = false;
 };

@@ -67,9 +67,16 @@ TMessagePopups::TMessagePopups(QWidget *parent) : QWidget(parent)
     m_b2->setObjectName(QStringLiteral("popupbutton2"));
     connect(m_b1, &QPushButton::clicked, this, [this] { buttonClicked(1); });
     connect(m_b2, &QPushButton::clicked, this, [this] { buttonClicked(2); });
+}
 
+// The keypad too is made when a PIN is first asked for.
+QWidget *TMessagePopups::keypad()
+{
+    if (m_keypad)
+        return m_keypad;
     m_keypad = new QWidget(m_panel);
     m_keypad->setObjectName(QStringLiteral("pininput"));
+    m_keypad->hide();
     for (int d = 0; d <= 10; ++d) {
         auto *k = new QPushButton(d == 10 ? QStringLiteral("\u232B") : QString::number(d), m_keypad);
         k->setObjectName(d == 10 ? QStringLiteral("pinerase") : QStringLiteral("pin%1").arg(d));
@@ -80,6 +87,7 @@ TMessagePopups::TMessagePopups(QWidget *parent) : QWidget(parent)
         else
             connect(k, &QPushButton::clicked, this, [this, d] { pinEdit()->insert(QString::number(d)); });
     }
+    return m_keypad;
 }
 
 // The PIN field is made when a PIN is first asked for: a text field is costly to make, and most
@@ -104,8 +112,9 @@ TMessagePopups::~TMessagePopups()
     cancelAll();
 }
 
-QPushButton *TMessagePopups::key(int digit) const
+QPushButton *TMessagePopups::key(int digit)
 {
+    keypad();
     if (digit == -1)
         return m_keys[10];
     return digit >= 0 && digit <= 9 ? m_keys[digit] : nullptr;
@@ -170,12 +179,14 @@ void TMessagePopups::showRec(const TPopupRec &rec, bool arrangeKeypad)
     m_height = popupHeight(rec.l2, withPin);
     if (withPin && !arrangeKeypad)
         m_height = 150;
-    m_keys[10]->setText(QStringLiteral("\u232B"));
+    if (withPin || m_keypad)
+        key(-1)->setText(QStringLiteral("\u232B"));
     if (withPin || m_edit) {
         pinEdit()->clear();
         pinEdit()->setVisible(withPin);
     }
-    m_keypad->setVisible(withPin && arrangeKeypad);
+    if (m_keypad)
+        m_keypad->setVisible(withPin && arrangeKeypad);
     if (withPin && arrangeKeypad) {
         const int k = px(57);
         for (int d = 1; d <= 9; ++d)
@@ -251,7 +262,7 @@ void TMessagePopups::place()
         // The message fills the room down to the buttons.
         m_l2->setGeometry(margin, y, w - 2 * margin, std::max(px(l2len > 70 ? 20 : 40), by - px(4) - y));
     }
-    if (m_keypad->isVisible())
+    if (m_keypad && m_keypad->isVisible())
         m_keypad->move((w - m_keypad->width()) / 2, px(104));
     if (m_b1->isVisible() && m_b2->isVisible()) {
         m_b1->setGeometry(w / 2 - bw - px(10), by, bw, bh);

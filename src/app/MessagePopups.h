@@ -83,9 +83,9 @@ public:
     QPushButton *button1() const { return m_b1; }
     QPushButton *button2() const { return m_b2; }
     QLineEdit *pinEdit();
-    QWidget *keypad() const { return m_keypad; }
+    QWidget *keypad();
     // The keypad key with that digit, or the erase key for -1.
-    QPushButton *key(int digit) const;
+    QPushButton *key(int digit);
     // The popup's height for a message (before the window's size limits it).
     static int popupHeight(const QString &l2, bool withPin);
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 class Probe : public QObject
@@ -25,6 +26,9 @@ protected:
                 QTimer::singleShot(0, qApp, [] {
                     std::printf("painted\n");
                     std::fflush(stdout);
+                    // "exit" leaves at once, so a profile of the start holds nothing else.
+                    if (qgetenv("HOVRA_STARTUP_PROBE") == "exit")
+                        std::_Exit(0);
                     QCoreApplication::quit();
                 });
             }
@@ -41,16 +45,7 @@ void installStartupProbe(QWidget *window)
 {
     if (!qEnvironmentVariableIsSet("HOVRA_STARTUP_PROBE"))
         return;
-    // Paint events reach the widgets inside; watch them all.
-    auto *probe = new Probe(window);
-    window->installEventFilter(probe);
-    for (QWidget *w : window->findChildren<QWidget *>())
-        w->installEventFilter(probe);
-    QTimer *late = new QTimer(probe);
-    late->setInterval(5);
-    QObject::connect(late, &QTimer::timeout, probe, [window, probe] {
-        for (QWidget *w : window->findChildren<QWidget *>())
-            w->installEventFilter(probe); // the layout arrives after start-up
-    });
-    late->start();
+    // One filter on the application sees the paint events of every widget, including those of
+    // a layout that arrives later.
+    qApp->installEventFilter(new Probe(window));
 }

@@ -55,21 +55,7 @@ ThovraSwitchCell::ThovraSwitchCell(QWidget *owner, ThovraPageComponent *pc) : Th
     switchCtl = new TToggleSwitch(this);
     switchCtl->resize(int(45 * s), int(20 * s));
     switchCtl->setDesignOne(DesignOne());
-    swImage = new TCellButton(this);
-    swImage2 = new TCellButton(this);
-    swImage3 = new TCellButton(this);
-    for (TCellButton *b : {swImage, swImage2, swImage3})
-        b->hide();
-    buttonBox = new QWidget(this);
-    buttonBox->hide();
-    bgImage1 = new TCellButton(buttonBox);
-    bgImage2 = new TCellButton(buttonBox);
-    swImage->onPress = [this] { SWMouseDown(1); };
-    swImage2->onPress = [this] { SWMouseDown(2); };
-    bgImage2->onPress = [this] { SWMouseDown(1); };
-    bgImage1->onPress = [this] { SWMouseDown(2); };
-    for (TCellButton *b : {swImage, swImage2, bgImage1, bgImage2})
-        b->onRelease = [this] { SWMouseUp(); };
+    // The icon buttons are made when the options ask for icons (ensureIconButtons).
     longtimer.setSingleShot(true);
     connect(&longtimer, &QTimer::timeout, this, [this] { longPressExpired(); });
     if (pc) {
@@ -218,17 +204,45 @@ ThovraSwitchCell::TPresentation ThovraSwitchCell::presentation() const
     return m_mode;
 }
 
+// Most switches show the toggle alone: the five icon buttons (a good part of a page's widgets)
+// are made only for a switch whose options ask for icons.
+void ThovraSwitchCell::ensureIconButtons()
+{
+    if (swImage)
+        return;
+    swImage = new TCellButton(this);
+    swImage2 = new TCellButton(this);
+    swImage3 = new TCellButton(this);
+    for (TCellButton *b : {swImage, swImage2, swImage3})
+        b->hide();
+    buttonBox = new QWidget(this);
+    buttonBox->hide();
+    bgImage1 = new TCellButton(buttonBox);
+    bgImage2 = new TCellButton(buttonBox);
+    swImage->onPress = [this] { SWMouseDown(1); };
+    swImage2->onPress = [this] { SWMouseDown(2); };
+    bgImage2->onPress = [this] { SWMouseDown(1); };
+    bgImage1->onPress = [this] { SWMouseDown(2); };
+    for (TCellButton *b : {swImage, swImage2, bgImage1, bgImage2})
+        b->onRelease = [this] { SWMouseUp(); };
+}
+
 void ThovraSwitchCell::updateLayoutMode()
 {
     const bool d1 = DesignOne();
     switchCtl->setDesignOne(d1);
-    for (QWidget *w : {static_cast<QWidget *>(switchCtl), static_cast<QWidget *>(swImage),
-                       static_cast<QWidget *>(swImage2), static_cast<QWidget *>(swImage3), buttonBox})
-        w->hide();
-    for (TCellButton *b : {swImage, swImage2, swImage3}) {
-        b->setClickable(false);
-        b->setBackground(0, 0);
-        b->setParent(this);
+    if (iconsSet || (isJalz && posID > 0))
+        ensureIconButtons();
+    switchCtl->hide();
+    if (swImage) {
+        for (QWidget *w : {static_cast<QWidget *>(swImage), static_cast<QWidget *>(swImage2),
+                           static_cast<QWidget *>(swImage3), buttonBox})
+            w->hide();
+        for (TCellButton *b : {swImage, swImage2, swImage3}) {
+            b->setClickable(false);
+            b->setBackground(0, 0);
+            b->setParent(this);
+        }
     }
     leftBox = nullptr;
     rightBox = nullptr;
@@ -389,6 +403,7 @@ void ThovraSwitchCell::updatePositionIcon()
 {
     if (positionIcon <= 0 || !isJalz || posID <= 0)
         return;
+    ensureIconButtons();
     const int range = positionRange(pos);
     const bool d1 = DesignOne();
     TCellButton *target = d1 && m_mode == TPresentation::TwoButtons ? swImage3 : swImage;

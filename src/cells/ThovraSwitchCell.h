@@ -103,6 +103,7 @@ private:
     void updateImages();
     void updatePositionIcon();
     void setButtonLook(TCellButton *b, bool active);
+    void ensureIconButtons();
     void showJalzPopup();
     QImage iconImage(int nr) const;
     QImage namedImage(const QString &name, int side) const;

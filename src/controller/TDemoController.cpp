@@ -2,13 +2,13 @@
 
 #include "Clock.h"
 #include "DocumentBuilders.h"
+#include "DocumentTree.h"
 #include "DomusController.h"
 #include "Log.h"
 #include "TaskDelayed.h"
 #include "hovraBase.h"
 #include "hovraLang.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QPointer>
 
@@ -55,15 +55,15 @@ QString bodyDocument(const ThovraRequest *r)
     return at < 0 ? QString() : body.mid(at);
 }
 
-QString childText(const QDomElement &e, const char *name, bool *present = nullptr)
+QString childText(const DocumentElement &e, const char *name, bool *present = nullptr)
 {
-    const QDomElement c = e.firstChildElement(QLatin1String(name));
+    const DocumentElement *c = e.child(QString::fromLatin1(name));
     if (present)
-        *present = !c.isNull();
-    return c.text();
+        *present = c != nullptr;
+    return c ? c->text : QString();
 }
 
-void takeInt(const QDomElement &e, const char *name, int &into)
+void takeInt(const DocumentElement &e, const char *name, int &into)
 {
     bool present = false;
     const QString text = childText(e, name, &present);
@@ -73,14 +73,16 @@ void takeInt(const QDomElement &e, const char *name, int &into)
         into = v;
 }
 
-std::vector<TScheduleElement> elementsOf(const QDomElement &schedule, const char *list)
+std::vector<TScheduleElement> elementsOf(const DocumentElement &schedule, const char *list)
 {
     std::vector<TScheduleElement> out;
-    const QDomElement l = schedule.firstChildElement(QLatin1String(list));
-    for (QDomElement item = l.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
+    const DocumentElement *l = schedule.child(QString::fromLatin1(list));
+    if (!l)
+        return out;
+    for (const auto &item : l->children) {
         TScheduleElement e;
-        for (QDomElement f = item.firstChildElement(); !f.isNull(); f = f.nextSiblingElement())
-            e.fields.append({f.tagName(), f.text()});
+        for (const auto &f : item->children)
+            e.fields.append({f->name, f->text});
         out.push_back(std::move(e));
     }
     return out;
@@ -409,12 +411,12 @@ QString TDemoController::scheduleActionsDocument() const
 
 void TDemoController::SaveScenario(const QString &data)
 {
-    QDomDocument doc;
-    if (!doc.setContent(data) || doc.documentElement().tagName() != QLatin1String("scene")) {
+    const std::unique_ptr<DocumentElement> doc = readDocumentTree(data, nullptr);
+    if (!doc || doc->name != QLatin1String("scene")) {
         Log(QStringLiteral("Demo: a saved scene that does not read was ignored"));
         return;
     }
-    const QDomElement root = doc.documentElement();
+    const DocumentElement &root = *doc;
     bool ok = false;
     const int id = childText(root, "id").trimmed().toInt(&ok);
     TSceneinfo *scene = ok ? m_model.scene(id) : nullptr;
@@ -422,12 +424,15 @@ void TDemoController::SaveScenario(const QString &data)
         return;
     for (TSceneInfoPart &p : scene->parts)
         p.enabled = 0;
-    const QDomElement list = root.firstChildElement(QStringLiteral("components"));
-    for (QDomElement c = list.firstChildElement(QStringLiteral("component")); !c.isNull();
-         c = c.nextSiblingElement(QStringLiteral("component"))) {
+    const DocumentElement *list = root.child(u"components");
+    if (!list)
+        return;
+    for (const auto &c : list->children) {
+        if (c->name != QLatin1String("component"))
+            continue;
         bool idOk = false, valueOk = false;
-        const int slot = childText(c, "id").trimmed().toInt(&idOk);
-        const int value = childText(c, "ivalue").trimmed().toInt(&valueOk);
+        const int slot = childText(*c, "id").trimmed().toInt(&idOk);
+        const int value = childText(*c, "ivalue").trimmed().toInt(&valueOk);
         if (!idOk || !valueOk || value < 0)
             continue;
         for (TSceneInfoPart &p : scene->parts) {
@@ -442,17 +447,17 @@ void TDemoController::SaveScenario(const QString &data)
 
 void TDemoController::saveSchedule(const QString &data)
 {
-    QDomDocument doc;
-    if (!doc.setContent(data) || doc.documentElement().tagName() != QLatin1String("schedule")) {
+    const std::unique_ptr<DocumentElement> doc = readDocumentTree(data, nullptr);
+    if (!doc || doc->name != QLatin1String("schedule")) {
         Log(QStringLiteral("Demo: a saved schedule that does not read was ignored"));
         return;
     }
-    const QDomElement root = doc.documentElement();
+    const DocumentElement &root = *doc;
     bool ok = false;
     const int nr = childText(root, "nr").trimmed().toInt(&ok);
     if (!ok)
         return;
-    if (!root.firstChildElement(QStringLiteral("delete")).isNull()) {
+    if (root.child(u"delete")) {
         std::erase_if(m_model.schedules, [nr](const TScheduleinfo &s) { return s.sid == nr; });
         return;
     }

@@ -352,15 +352,25 @@ qsizetype ThovraPageComponent::treeSize() const
 namespace {
 bool exactOption(const QString &options, const QString &param, QString &out)
 {
+    // "a=1,b=2": the value after the first "=" of an item named param, up to a second "=";
+    // the last such item counts. Looked at in place: this runs for every component read.
     bool found = false;
-    for (const QString &item : options.split(QLatin1Char(','))) {
+    const QStringView all(options);
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char(','), start);
+        if (end < 0)
+            end = all.size();
+        const QStringView item = all.mid(start, end - start);
+        start = end + 1;
         if (item.size() <= 1)
             continue;
-        const QStringList kv = item.split(QLatin1Char('='));
-        if (kv.size() >= 2 && kv.at(0) == param) {
-            out = kv.at(1);
-            found = true;
-        }
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq < 0 || item.left(eq) != param)
+            continue;
+        const QStringView rest = item.mid(eq + 1);
+        const qsizetype next = rest.indexOf(QLatin1Char('='));
+        out = (next < 0 ? rest : rest.left(next)).toString();
+        found = true;
     }
     return found;
 }

@@ -40,6 +40,9 @@ void rotateIfNeeded(qint64 incoming)
 
 QString redactSecrets(const QString &text)
 {
+    // Every secret follows a "=" or a ":"; most lines have neither.
+    if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char(':')))
+        return text;
     static const QRegularExpression header(QStringLiteral("\\b(AppToken\\s*:\\s*)\\S+"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression field(

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QReadWriteLock>
+#include <algorithm>
 #include <memory>
 
 namespace {
 QReadWriteLock g_lock;
-QHash<QString, QString> g_table; // keys in lower case
+TStringsTable g_table;
+QString g_loaded; // the code whose table g_table holds
 QString g_current = QStringLiteral("en");
 std::unique_ptr<ThovraTranslator> g_translator;
 
@@ -59,39 +61,113 @@ void fillLanguageList()
     };
 }
 
-QHash<QString, QString> parseStringsTable(const QByteArray &utf8)
+namespace {
+// Calls take(key, value) for each entry of a strings file's text, in file order.
+template<typename Take>
+void forEachStringsEntry(QStringView all, Take take)
 {
     static const QString sep = QStringLiteral("\" = \"");
-    QHash<QString, QString> table;
-    const QString text = QString::fromUtf8(utf8);
     bool inComment = false;
-    for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
-        QString line = rawLine;
-        while (line.endsWith(QLatin1Char('\r')) || line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t')))
+    // Lines are looked at in place.
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        while (!line.isEmpty() && (line.back() == QLatin1Char('\r') || line.back() == QLatin1Char(' ') ||
+                                   line.back() == QLatin1Char('\t')))
             line.chop(1);
-        const QString trimmed = line.trimmed();
+        const QStringView trimmed = line.trimmed();
         if (inComment) {
-            if (trimmed.contains(QStringLiteral("*/")))
+            if (trimmed.contains(QLatin1String("*/")))
                 inComment = false;
             continue;
         }
-        if (trimmed.startsWith(QStringLiteral("//")))
+        if (trimmed.startsWith(QLatin1String("//")))
             continue;
-        if (trimmed.startsWith(QStringLiteral("/*"))) {
-            inComment = !trimmed.contains(QStringLiteral("*/"));
+        if (trimmed.startsWith(QLatin1String("/*"))) {
+            inComment = !trimmed.contains(QLatin1String("*/"));
             continue;
         }
-        const int at = line.indexOf(sep);
-        if (at < 1 || !line.startsWith(QLatin1Char('"')) || !line.endsWith(QStringLiteral("\";")))
+        const qsizetype at = line.indexOf(sep);
+        if (at < 1 || !line.startsWith(QLatin1Char('"')) || !line.endsWith(QLatin1String("\";")))
             continue;
-        const int valueStart = at + sep.size();
-        const int valueEnd = line.size() - 2;
+        const qsizetype valueStart = at + sep.size();
+        const qsizetype valueEnd = line.size() - 2;
         if (valueEnd < valueStart)
             continue;
-        const QString key = line.mid(1, at - 1);
-        table.insert(key.toLower(), line.mid(valueStart, valueEnd - valueStart));
+        take(line.mid(1, at - 1), line.mid(valueStart, valueEnd - valueStart));
     }
+}
+} // namespace
+
+QHash<QString, QString> parseStringsTable(const QByteArray &utf8)
+{
+    QHash<QString, QString> table;
+    const QString text = QString::fromUtf8(utf8);
+    forEachStringsEntry(text, [&table](QStringView key, QStringView value) {
+        table.insert(key.toString().toLower(), value.toString());
+    });
     return table;
+}
+
+void TStringsTable::load(const QByteArray &utf8)
+{
+    m_text = QString::fromUtf8(utf8);
+    m_entries.clear();
+    const QStringView all(m_text);
+    forEachStringsEntry(all, [this, all](QStringView key, QStringView value) {
+        m_entries.push_back({key.data() - all.data(), key.size(), value.data() - all.data(), value.size()});
+    });
+    // Of equal keys the last in the file counts: a stable sort keeps them in file order.
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [this](const Entry &a, const Entry &b) { return compareKeys(key(a), key(b)) < 0; });
+}
+
+void TStringsTable::clear()
+{
+    m_text.clear();
+    m_entries.clear();
+}
+
+const TStringsTable::Entry *TStringsTable::find(QStringView wanted) const
+{
+    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), wanted,
+                               [this](QStringView k, const Entry &e) { return compareKeys(k, key(e)) < 0; });
+    if (it == m_entries.begin())
+        return nullptr;
+    --it;
+    return compareKeys(key(*it), wanted) == 0 ? &*it : nullptr;
+}
+
+std::optional<QString> TStringsTable::value(QStringView wanted) const
+{
+    const Entry *e = find(wanted);
+    if (!e)
+        return std::nullopt;
+    return QStringView(m_text).mid(e->value, e->valueLength).toString();
+}
+
+QStringList TStringsTable::keys() const
+{
+    QStringList out;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (i + 1 < m_entries.size() && compareKeys(key(m_entries[i]), key(m_entries[i + 1])) == 0)
+            continue;
+        out.append(key(m_entries[i]).toString().toLower());
+    }
+    return out;
+}
+
+QStringView TStringsTable::key(const Entry &e) const
+{
+    return QStringView(m_text).mid(e.key, e.keyLength);
+}
+
+int TStringsTable::compareKeys(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive);
 }
 
 QString Translate(const QString &key)
@@ -99,11 +175,8 @@ QString Translate(const QString &key)
     QString result = key;
     {
         QReadLocker lock(&g_lock);
-        if (!g_table.isEmpty()) {
-            const auto it = g_table.constFind(key.toLower());
-            if (it != g_table.constEnd())
-                result = *it;
-        }
+        if (std::optional<QString> found = g_table.value(key))
+            result = *found;
     }
     if (!key.isEmpty() && !result.isEmpty() && !keyIsIdentifier(key)) {
         const QChar first = key.at(0);
@@ -124,9 +197,19 @@ QString Translate(const QString &key)
 
 bool loadLanguage(const QString &code)
 {
+    bool loaded = false;
     {
         QWriteLocker lock(&g_lock);
-        g_table.clear();
+        // The table in use is kept: start-up asks for the same language twice.
+        loaded = !g_table.isEmpty() && !code.isEmpty() && g_loaded.compare(code, Qt::CaseInsensitive) == 0;
+        if (!loaded) {
+            g_table.clear();
+            g_loaded.clear();
+        }
+    }
+    if (loaded) {
+        installTranslatorOnce();
+        return true;
     }
     // Resource names compare without regard to case; a code is letters only.
     if (code.isEmpty() || code.size() > 8)
@@ -137,20 +220,26 @@ bool loadLanguage(const QString &code)
     }
     const QString wanted = QStringLiteral("LS") + code.toUpper() + QStringLiteral(".strings");
     const QDir dir(QStringLiteral(":/lang"));
-    QString found;
-    for (const QString &entry : dir.entryList(QDir::Files)) {
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
-            found = dir.filePath(entry);
+    // The tables are named in capitals; other spellings are looked for in the folder.
+    QString found = dir.filePath(wanted);
+    if (!QFile::exists(found)) {
+        found.clear();
+        for (const QString &entry : dir.entryList(QDir::Files)) {
+            if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+                found = dir.filePath(entry);
+        }
     }
     if (found.isEmpty())
         return false;
     QFile f(found);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QHash<QString, QString> table = parseStringsTable(f.readAll());
+    TStringsTable table;
+    table.load(f.readAll());
     {
         QWriteLocker lock(&g_lock);
         g_table = std::move(table);
+        g_loaded = code;
     }
     installTranslatorOnce();
     return true;
@@ -272,7 +361,7 @@ QString ThovraTranslator::translate(const char *, const char *sourceText, const 
     const QString key = QString::fromUtf8(sourceText);
     {
         QReadLocker lock(&g_lock);
-        if (!g_table.contains(key.toLower()))
+        if (!g_table.contains(key))
             return {};
     }
     return Translate(key);

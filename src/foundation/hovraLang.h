@@ -5,7 +5,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QTranslator>
+
+#include <optional>
+#include <vector>
 
 struct TMLang
 {
@@ -27,8 +31,34 @@ void setCurrentLanguage(const QString &code);
 // The keys of the loaded table (tests and tools).
 QStringList loadedKeys();
 
-// Reads a strings file: "key" = "value"; lines, "//" and "/* */" comments.
+// Reads a strings file: "key" = "value"; lines, "//" and "/* */" comments. Keys in lower case;
+// of two equal keys the later one counts.
 QHash<QString, QString> parseStringsTable(const QByteArray &utf8);
+
+// The loaded language: the same entries as parseStringsTable, kept as places in the file's
+// text and found by binary search (keys without regard to case), so loading copies no keys
+// or values.
+class TStringsTable
+{
+public:
+    void load(const QByteArray &utf8);
+    void clear();
+    bool isEmpty() const { return m_entries.empty(); }
+    std::optional<QString> value(QStringView key) const;
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+    QStringList keys() const; // in lower case
+
+private:
+    struct Entry
+    {
+        qsizetype key, keyLength, value, valueLength;
+    };
+    const Entry *find(QStringView key) const;
+    QStringView key(const Entry &e) const;
+    static int compareKeys(QStringView a, QStringView b);
+    QString m_text;
+    std::vector<Entry> m_entries; // sorted by key
+};
 
 // Label functions.
 QString actionTypeLabel(int n);

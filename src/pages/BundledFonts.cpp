@@ -3,15 +3,29 @@
 #include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
 
 namespace {
 
-const QString kDisplayFamily = QStringLiteral("Inter Display");
-const QString kTextFamily = QStringLiteral("Liberation Sans");
+struct Stand
+{
+    QString designFamily; // the family the design names
+    QString family;       // the face the program ships in its place
+    QString filePrefix;   // file names of its faces
+};
 
-} // namespace
+const Stand &displayFace()
+{
+    static const Stand s{QStringLiteral("SF Pro Display"), QStringLiteral("Inter Display"),
+                         QStringLiteral("InterDisplay")};
+    return s;
+}
 
-namespace {
+const Stand &textFace()
+{
+    static const Stand s{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("LiberationSans")};
+    return s;
+}
 
 QStringList &loadedFamilies()
 {
@@ -19,67 +33,78 @@ QStringList &loadedFamilies()
     return families;
 }
 
-// Registers the faces whose file names start with prefix, once.
-void loadFaces(const QString &prefix)
+bool installed(const QString &family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+// Makes the stand-in face available, once: the system's own copy when it has one (registering
+// ours again would cost a rescan of the fonts at every start), else the faces we ship.
+void loadFaces(const Stand &stand)
 {
     static QStringList done;
-    if (done.contains(prefix))
+    if (done.contains(stand.filePrefix))
         return;
-    done << prefix;
-    QDirIterator it(QStringLiteral(":/fonts"), {prefix + QStringLiteral("*.otf"), prefix + QStringLiteral("*.ttf")},
-                    QDir::Files);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        // Registering a face costs start-up time: the pages draw no italics and no medium weight.
-        if (file.contains(QLatin1String("Italic")) || file.contains(QLatin1String("Medium")))
-            continue;
-        const int id = QFontDatabase::addApplicationFont(file);
-        if (id < 0)
-            continue;
-        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-            if (!loadedFamilies().contains(family))
-                loadedFamilies().append(family);
+    done << stand.filePrefix;
+    if (installed(stand.family)) {
+        if (!loadedFamilies().contains(stand.family))
+            loadedFamilies().append(stand.family);
+    } else {
+        QDirIterator it(QStringLiteral(":/fonts"),
+                        {stand.filePrefix + QStringLiteral("*.otf"), stand.filePrefix + QStringLiteral("*.ttf")},
+                        QDir::Files);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            // Registering a face costs start-up time: the pages draw no italics and no medium weight.
+            if (file.contains(QLatin1String("Italic")) || file.contains(QLatin1String("Medium")))
+                continue;
+            const int id = QFontDatabase::addApplicationFont(file);
+            if (id < 0)
+                continue;
+            for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+                if (!loadedFamilies().contains(family))
+                    loadedFamilies().append(family);
+            }
         }
     }
     loadedFamilies().sort();
-    QFont::insertSubstitution(QStringLiteral("SF Pro Display"), kDisplayFamily);
-    QFont::insertSubstitution(QStringLiteral("Arial"), kTextFamily);
+    QFont::insertSubstitution(stand.designFamily, stand.family);
 }
 
 } // namespace
 
 void loadBundledFontsFor(int designType)
 {
-    if (designType == 1) {
-        loadFaces(QStringLiteral("InterDisplay"));
-        return;
-    }
-    // The classic design's text face is often installed on the system already: registering our
-    // copy of it again would cost a rescan of the fonts at every start.
-    static const bool installed = QFontDatabase::families().contains(kTextFamily);
-    if (installed) {
-        QFont::insertSubstitution(QStringLiteral("Arial"), kTextFamily);
-        if (!loadedFamilies().contains(kTextFamily)) {
-            loadedFamilies().append(kTextFamily);
-            loadedFamilies().sort();
-        }
-        return;
-    }
-    loadFaces(QStringLiteral("LiberationSans"));
+    loadFaces(designType == 1 ? displayFace() : textFace());
 }
 
 QStringList loadBundledFonts()
 {
-    loadFaces(QStringLiteral("InterDisplay"));
-    loadFaces(QStringLiteral("LiberationSans"));
+    loadFaces(displayFace());
+    loadFaces(textFace());
     return loadedFamilies();
 }
 
 QString bundledFamily(const QString &requested)
 {
-    if (requested.compare(QLatin1String("SF Pro Display"), Qt::CaseInsensitive) == 0)
-        return kDisplayFamily;
-    if (requested.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
-        return kTextFamily;
+    for (const Stand *stand : {&displayFace(), &textFace()}) {
+        if (requested.compare(stand->designFamily, Qt::CaseInsensitive) == 0)
+            return stand->family;
+    }
     return requested;
+}
+
+QString drawingFamily(const QString &requested)
+{
+    // The design's family where the system has it, else its stand-in. A family that is not
+    // there costs a search for fallbacks whenever a font in it is first used, so the fonts are
+    // made with the family that will draw.
+    static QHash<QString, QString> chosen;
+    const auto known = chosen.constFind(requested);
+    if (known != chosen.constEnd())
+        return *known;
+    const QString stand = bundledFamily(requested);
+    const QString family = stand == requested || installed(requested) ? requested : stand;
+    chosen.insert(requested, family);
+    return family;
 }

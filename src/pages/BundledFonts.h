@@ -12,9 +12,14 @@
 // the same list without loading again. Needs a QGuiApplication.
 QStringList loadBundledFonts();
 
-// Registers only the faces one design draws with (design one: Inter Display; classic:
-// Liberation Sans), each family once: registering fonts is a large part of start-up.
+// Makes only the faces one design draws with available (design one: Inter Display; classic:
+// Liberation Sans), each family once: registering fonts is a large part of start-up, so a
+// family the system already has is used as it is.
 void loadBundledFontsFor(int designType);
 
 // The bundled family that stands in for a family the design names; other names unchanged.
 QString bundledFamily(const QString &requested);
+
+// The family a font the design names is made with: the design's own where the system has
+// it, else the stand-in. Needs a QGuiApplication.
+QString drawingFamily(const QString &requested);

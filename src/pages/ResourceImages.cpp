@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace {
 
 // Drawn bitmaps are small (icons at most a few hundred pixels); past this the whole cache is
@@ -80,6 +82,13 @@ ResourceImages::ResourceImages()
 
 ResourceImages::~ResourceImages() = default;
 
+namespace {
+int compareNoCase(QByteArrayView a, QByteArrayView b)
+{
+    return qstrnicmp(a.data(), a.size(), b.data(), b.size());
+}
+} // namespace
+
 void ResourceImages::indexResources()
 {
     // Names are taken from the build's table of pictures as text: walking the resource tree
@@ -87,36 +96,72 @@ void ResourceImages::indexResources()
     static const char *const kPictures[] = {
 #include "ResourceIndex.inc"
         nullptr};
-    QStringList paths;
-    for (const char *const *p = kPictures; *p; ++p)
-        paths << QString::fromUtf8(*p);
-    if (paths.isEmpty()) {
-        QDirIterator it(QStringLiteral(":/images"), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            paths << it.next();
+    for (const char *const *p = kPictures; *p; ++p) {
+        const QByteArray path = QByteArray::fromRawData(*p, qsizetype(qstrlen(*p)));
+        m_pictures.push_back({path, path.lastIndexOf('/') + 1, int(m_pictures.size())});
     }
-    QHash<QString, int> stemRank;
-    for (const QString &path : std::as_const(paths)) {
-        const QString file = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toLower();
-        m_byFile.insert(file, path);
-        const qsizetype dot = file.indexOf(QLatin1Char('.'));
-        const QString stem = dot < 0 ? file : file.left(file.lastIndexOf(QLatin1Char('.')));
-        const int rank = suffixRank(dot < 0 ? QString() : file.mid(file.lastIndexOf(QLatin1Char('.')) + 1));
-        const auto known = stemRank.constFind(stem);
-        if (known == stemRank.constEnd() || rank < known.value()) {
-            stemRank.insert(stem, rank);
-            m_byStem.insert(stem, path);
+    if (m_pictures.empty()) {
+        QDirIterator it(QStringLiteral(":/images"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QByteArray path = it.next().toUtf8();
+            m_pictures.push_back({path, path.lastIndexOf('/') + 1, int(m_pictures.size())});
         }
     }
+    std::stable_sort(m_pictures.begin(), m_pictures.end(),
+                     [](const Picture &a, const Picture &b) { return compareNoCase(a.file(), b.file()) < 0; });
+}
+
+QString ResourceImages::builtInPath(const QString &name) const
+{
+    // Picture names are plain ASCII; anything else is not one of ours.
+    for (QChar c : name) {
+        if (c.unicode() >= 128)
+            return QString();
+    }
+    const QByteArray key = name.toLatin1();
+    const auto byFile = [](const Picture &p, QByteArrayView k) { return compareNoCase(p.file(), k) < 0; };
+    if (key.contains('.')) {
+        // The whole file name; of two pictures with the same name the later one.
+        auto it = std::lower_bound(m_pictures.begin(), m_pictures.end(), QByteArrayView(key), byFile);
+        const Picture *best = nullptr;
+        for (; it != m_pictures.end() && compareNoCase(it->file(), key) == 0; ++it) {
+            if (!best || it->order > best->order)
+                best = &*it;
+        }
+        return best ? QString::fromUtf8(best->path) : QString();
+    }
+    // A name without extension: the file of that stem in the preferred format (SVG first),
+    // of two in the same format the earlier one.
+    const QByteArray prefix = key + '.';
+    const Picture *best = nullptr;
+    int bestRank = 0;
+    const auto consider = [&](const Picture &p, const QString &suffix) {
+        const int rank = suffixRank(suffix);
+        if (!best || rank < bestRank || (rank == bestRank && p.order < best->order)) {
+            best = &p;
+            bestRank = rank;
+        }
+    };
+    for (auto it = std::lower_bound(m_pictures.begin(), m_pictures.end(), QByteArrayView(key), byFile);
+         it != m_pictures.end() && compareNoCase(it->file(), key) == 0; ++it)
+        consider(*it, QString());
+    for (auto it = std::lower_bound(m_pictures.begin(), m_pictures.end(), QByteArrayView(prefix), byFile);
+         it != m_pictures.end() && it->file().size() >= prefix.size() &&
+         compareNoCase(it->file().first(prefix.size()), prefix) == 0;
+         ++it) {
+        const QByteArrayView suffix = it->file().sliced(prefix.size());
+        if (!suffix.contains('.'))
+            consider(*it, QString::fromLatin1(suffix).toLower());
+    }
+    return best ? QString::fromUtf8(best->path) : QString();
 }
 
 QString ResourceImages::pathOf(const QString &name) const
 {
     if (name.isEmpty())
         return QString();
-    const QString key = name.toLower();
     const bool hasDot = name.contains(QLatin1Char('.'));
-    const QString builtIn = hasDot ? m_byFile.value(key) : m_byStem.value(key);
+    const QString builtIn = builtInPath(name);
     if (!builtIn.isEmpty())
         return builtIn;
     // Names come from layouts: a plain file name, never a way out of the "Images" folder.
@@ -251,9 +296,13 @@ bool ResourceImages::isAnimated(const QString &name) const
 QStringList ResourceImages::builtInNames() const
 {
     QStringList names;
-    names.reserve(m_byFile.size());
-    for (const QString &path : m_byFile)
-        names.append(QFileInfo(path).fileName());
+    names.reserve(qsizetype(m_pictures.size()));
+    // One name for pictures whose file names differ only in case or folder.
+    for (size_t i = 0; i < m_pictures.size(); ++i) {
+        if (i + 1 < m_pictures.size() && compareNoCase(m_pictures[i].file(), m_pictures[i + 1].file()) == 0)
+            continue;
+        names.append(QString::fromUtf8(m_pictures[i].file()));
+    }
     names.sort(Qt::CaseInsensitive);
     return names;
 }

@@ -10,6 +10,8 @@
 // stay sharp at every scale factor; the drawn bitmaps are kept in a small cache. Raster pictures
 // (PNG, JPEG, GIF) come back as they are stored, or scaled when a size is asked for.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -18,6 +20,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QMovie;
 
@@ -76,9 +79,17 @@ private:
     void indexResources();
     QImage render(const QString &path, QSize size, qreal dpr) const;
 
-    // lower-case file name ("im007.svg") and lower-case stem ("im007") to resource path
-    QHash<QString, QString> m_byFile;
-    QHash<QString, QString> m_byStem;
+    // The built-in pictures, sorted by file name ("im007.svg") without regard to case and
+    // looked up by binary search: filling tables of names at start cost more than the lookups.
+    struct Picture
+    {
+        QByteArray path;     // ":/images/..."
+        qsizetype fileStart; // where the file name starts in path
+        int order;           // place in the build's list: later ones win a tie
+        QByteArrayView file() const { return QByteArrayView(path).sliced(fileStart); }
+    };
+    std::vector<Picture> m_pictures;
+    QString builtInPath(const QString &name) const;
     QString m_imagesFolder;
     QHash<QString, QImage> m_cache;
     qsizetype m_cacheBytes = 0;

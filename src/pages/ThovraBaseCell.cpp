@@ -12,6 +12,10 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include <array>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 QColor argb(TColor c) { return QColor::fromRgba(c); }
@@ -55,27 +59,43 @@ void boxBlurAlpha(std::vector<quint8> &a, int w, int h, int radius)
     }
 }
 
+// What a shadow picture depends on.
+struct ShadowKey
+{
+    int width, height, tag;
+    bool cutCorners;
+    double radius;
+    TColor color;
+    qreal dpr;
+    double gsf;
+    bool operator==(const ShadowKey &) const = default;
+};
+
+size_t qHash(const ShadowKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.width, k.height, k.tag, k.cutCorners, k.radius, k.color, k.dpr, k.gsf);
+}
+
+ShadowKey shadowKey(const hDesign::CellShape &shape, QSize size, TColor color, qreal dpr)
+{
+    return {size.width(), size.height(), shape.tag, shape.cutCorners, shape.radius, color, dpr, hDesign::scaleFactor()};
+}
+
 // Kept as images, not pixmaps: the cache lives until the program ends, and pixmaps must not
 // outlive the application object.
 QImage shadowImage(const hDesign::CellShape &shape, QSize size, TColor color, qreal dpr)
 {
-    static QCache<QString, QImage> cache(64);
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6/%7")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(shape.tag)
-                            .arg(shape.cutCorners)
-                            .arg(color, 0, 16)
-                            .arg(dpr)
-                            .arg(hDesign::scaleFactor());
+    static QCache<ShadowKey, QImage> cache(64);
+    const ShadowKey key = shadowKey(shape, size, color, dpr);
     if (QImage *p = cache.object(key))
         return *p;
     const int pad = 2 * kShadowBlur;
     const QSize full(size.width() + 2 * pad, size.height() + 2 * pad);
-    QImage img((QSizeF(full) * dpr).toSize(), QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
+    // The shape is drawn as a mask of one byte a pixel, blurred, then coloured.
+    QImage mask((QSizeF(full) * dpr).toSize(), QImage::Format_Alpha8);
+    mask.fill(0);
     {
-        QPainter p(&img);
+        QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(dpr, dpr);
         p.translate(pad, pad);
@@ -87,23 +107,22 @@ QImage shadowImage(const hDesign::CellShape &shape, QSize size, TColor color, qr
         if (!(shape.tag & 2))
             p.fillRect(QRectF(0, size.height(), size.width(), pad), Qt::black);
     }
-    // Blur the mask, then colour it with the shadow colour (whose alpha scales the mask).
-    const int w = img.width(), h = img.height();
+    const int w = mask.width(), h = mask.height();
     std::vector<quint8> alpha(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            alpha[size_t(y) * size_t(w) + size_t(x)] = quint8(qAlpha(row[x]));
-    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(alpha.data() + size_t(y) * size_t(w), mask.constScanLine(y), size_t(w));
     boxBlurAlpha(alpha, w, h, qMax(1, int(kShadowBlur * dpr / 2)));
+    // The shadow colour's alpha scales the mask; one premultiplied pixel for each mask value.
+    std::array<QRgb, 256> pixel;
     const int ca = qAlpha(color);
-    img = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int a = 0; a < 256; ++a)
+        pixel[size_t(a)] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a * ca / 255));
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = alpha[size_t(y) * size_t(w) + size_t(x)] * ca / 255;
-            row[x] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), a));
-        }
+        const quint8 *in = alpha.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            row[x] = pixel[in[x]];
     }
     img.setDevicePixelRatio(dpr);
     cache.insert(key, new QImage(img));
@@ -143,8 +162,26 @@ void drawShadow(QPainter &p, const hDesign::CellShape &shape, const QRect &body,
         p.drawImage(origin, shadowImage(shape, body.size(), color, dpr));
         return;
     }
-    drawNineSlice(p, QRect(origin, body.size() + QSize(2 * pad, 2 * pad)), shadowImage(shape, source, color, dpr),
-                  corner + pad);
+    // The stretched shadow of each body size is kept too: the cells of a page share a few
+    // sizes, and one picture is drawn faster than nine stretched slices.
+    static QCache<ShadowKey, QImage> composed(8 * 1024 * 1024);
+    const ShadowKey key = shadowKey(shape, body.size(), color, dpr);
+    if (const QImage *done = composed.object(key)) {
+        p.drawImage(origin, *done);
+        return;
+    }
+    const QSize full = body.size() + QSize(2 * pad, 2 * pad);
+    auto image = std::make_unique<QImage>((QSizeF(full) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(dpr);
+    image->fill(Qt::transparent);
+    {
+        QPainter q(image.get());
+        q.setCompositionMode(QPainter::CompositionMode_Source);
+        drawNineSlice(q, QRect(QPoint(0, 0), full), shadowImage(shape, source, color, dpr), corner + pad);
+    }
+    p.drawImage(origin, *image);
+    const qsizetype bytes = image->sizeInBytes();
+    composed.insert(key, image.release(), bytes);
 }
 
 } // namespace

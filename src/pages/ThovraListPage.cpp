@@ -35,6 +35,14 @@ QString builtInUnits(const QString &kind)
     return units.value(kind);
 }
 
+bool g_startupDeferral = false;
+
+std::vector<QPointer<ThovraListPage>> &pagesWithCellsToCome()
+{
+    static std::vector<QPointer<ThovraListPage>> pages;
+    return pages;
+}
+
 bool isOneOf(const QString &k, std::initializer_list<const char *> kinds)
 {
     for (const char *x : kinds)
@@ -96,8 +104,54 @@ ThovraListPage::~ThovraListPage()
 
 // ---- Building ----------------------------------------------------------------------------------
 
+void ThovraListPage::setStartupDeferral(bool on)
+{
+    g_startupDeferral = on;
+}
+
+void ThovraListPage::finishStartupPages()
+{
+    g_startupDeferral = false;
+    std::vector<QPointer<ThovraListPage>> pages;
+    pages.swap(pagesWithCellsToCome());
+    for (const QPointer<ThovraListPage> &page : pages) {
+        if (page)
+            page->finishCells();
+    }
+}
+
+void ThovraListPage::finishCells()
+{
+    if (m_nextCell < 0)
+        return;
+    const int first = m_nextCell;
+    const size_t made = cells.size();
+    setUpdatesEnabled(false);
+    m_building = true;
+    makeCells(first, m_nextShadow, 0);
+    m_building = false;
+    rebuildRouting();
+    // What the first cells were given when the page was built and shown.
+    const bool visible = isVis();
+    for (size_t i = made; i < cells.size(); ++i) {
+        ThovraBaseCell *cell = cells[i];
+        cell->doLayout(this);
+        if (m_valuesAsked)
+            cell->RefreshValues();
+        if (visible) {
+            cell->willShow();
+            cell->didShow();
+        }
+    }
+    placeCells();
+    if (dodi)
+        iconsVisibilityUpdate();
+    setUpdatesEnabled(true);
+}
+
 void ThovraListPage::clearCells()
 {
+    m_nextCell = -1;
     // Last first, each after its pending value requests are dropped.
     while (!cells.empty()) {
         ThovraBaseCell *cell = cells.back();
@@ -133,15 +187,8 @@ void ThovraListPage::RebuildPage()
             spacer->doLayout(this);
             addCell(spacer);
         }
-        bool shadow = false;
-        const ThovraPageComponent *section = pc->getSection(0);
-        for (int i = 0; section && i < section->getNumberOfCells(); ++i) {
-            ThovraPageComponent *C = section->getCell(i);
-            if (!C)
-                continue;
-            addCell(createCell(C, i == 0 ? false : shadow));
-            shadow = C->BottomShadowMargin;
-        }
+        // The first screen and a little more; a small page is made whole.
+        makeCells(0, false, g_startupDeferral ? qMax(height(), 600) + 200 : 0);
     } else if (pc) {
         addCell(createCell(pc, false));
     }
@@ -149,6 +196,30 @@ void ThovraListPage::RebuildPage()
     m_building = false;
     placeCells();
     setUpdatesEnabled(true);
+}
+
+void ThovraListPage::makeCells(int first, bool shadow, int stopBelow)
+{
+    const ThovraPageComponent *section = pc ? pc->getSection(0) : nullptr;
+    int y = 0;
+    for (ThovraBaseCell *cell : cells)
+        y += cell->outerHeight();
+    for (int i = first; section && i < section->getNumberOfCells(); ++i) {
+        if (stopBelow > 0 && y > stopBelow) {
+            m_nextCell = i;
+            m_nextShadow = shadow;
+            pagesWithCellsToCome().emplace_back(this);
+            return;
+        }
+        ThovraPageComponent *C = section->getCell(i);
+        if (!C)
+            continue;
+        ThovraBaseCell *cell = createCell(C, i == 0 ? false : shadow);
+        addCell(cell);
+        y += cell->outerHeight();
+        shadow = C->BottomShadowMargin;
+    }
+    m_nextCell = -1;
 }
 
 ThovraBaseCell *ThovraListPage::createCell(ThovraPageComponent *C, bool prevHasShadow)
@@ -467,6 +538,7 @@ void ThovraListPage::processStatusData(const QString &S)
 
 void ThovraListPage::RefreshValues(QObject *)
 {
+    m_valuesAsked = true;
     if (pc)
         pc->refreshValuesDept(2);
     for (ThovraBaseCell *cell : cells)

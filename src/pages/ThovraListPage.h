@@ -31,6 +31,14 @@ public:
     ThovraListPage(ThovraPageController *owner, ThovraPageComponent *pci);
     ~ThovraListPage() override;
 
+    // While the program starts, the pages make only the cells of their first screen, so the
+    // window shows sooner; finishStartupPages() (right after the first frame) makes the rest
+    // and ends it.
+    static void setStartupDeferral(bool on);
+    static void finishStartupPages();
+    // Makes the cells still to come, if any.
+    void finishCells();
+
     ThovraPageComponent *pc = nullptr;
     std::vector<ThovraBaseCell *> cells;
     int bgImageMode = 0;
@@ -88,6 +96,9 @@ protected:
 private:
     void clearCells();
     void addCell(ThovraBaseCell *cell);
+    // Makes the section's cells from index first on; with stopBelow > 0 it stops (and
+    // remembers where) once the cells reach that far down.
+    void makeCells(int first, bool shadow, int stopBelow);
     void placeCells();
     void rebuildRouting();
     void updateBackgroundRect();
@@ -99,4 +110,7 @@ private:
     TStatusRouter m_router;
     QTimer m_delayedInit;
     bool m_building = false;
+    int m_nextCell = -1;       // the section's first cell not made yet, -1 when all are made
+    bool m_nextShadow = false; // the shadow flag that cell is made with
+    bool m_valuesAsked = false;
 };

@@ -48,7 +48,9 @@ TColor pick(const Row &row)
 
 QFont make(const QString &family, QFont::Weight weight, double size)
 {
-    QFont f(family);
+    // Made with the family that draws (the stand-in where the system lacks the design's own).
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    QFont f(gui ? drawingFamily(family) : family);
     f.setWeight(weight);
     f.setPixelSize(qMax(1, int(size * state().gsf + 0.5)));
     return f;
@@ -86,11 +88,20 @@ double scaleFactor()
     return state().gsf;
 }
 
+namespace {
+// The two shared cell fonts: the design's cell font, the second at 16 x the scale factor.
+void makeSharedCellFonts()
+{
+    state().cellFont1 = cellFont();
+    state().cellFont2 = cellFont();
+    state().cellFont2.setPixelSize(qMax(1, int(16 * state().gsf + 0.5)));
+}
+} // namespace
+
 void setScaleFactor(double gsf)
 {
     state().gsf = gsf > 0 ? gsf : 1.0;
-    state().cellFont2 = cellFont();
-    state().cellFont2.setPixelSize(qMax(1, int(16 * state().gsf + 0.5)));
+    makeSharedCellFonts();
 }
 
 void setOnDesignChanged(std::function<void()> f)
@@ -110,6 +121,8 @@ void setDesign(int type, int scheme, bool autoDark, bool save)
     // The faces of this design are registered when it is first used.
     if (QCoreApplication::instance() && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         loadBundledFontsFor(type);
+    // The shared cell fonts are the design's (the design applied at start included).
+    makeSharedCellFonts();
     if (!save)
         return;
     ThovraSettings *account = state().accounts.current ? state().accounts.current() : nullptr;
@@ -126,8 +139,7 @@ void setDesign(int type, int scheme, bool autoDark, bool save)
 
 void refreshDesignFonts()
 {
-    state().cellFont1 = cellFont();
-    state().cellFont2 = cellFont();
+    makeSharedCellFonts();
     if (state().onChanged)
         state().onChanged();
 }

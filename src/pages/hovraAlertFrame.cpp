@@ -26,13 +26,15 @@ ThovraAlertFrame::ThovraAlertFrame(QWidget *owner) : QWidget(owner)
     QFont f = m_message->font();
     f.setPixelSize(18);
     m_message->setFont(f);
-    m_message->setStyleSheet(QStringLiteral("color: #4a4a4a; background: transparent;"));
+    // A palette rather than a style sheet: a style sheet costs a style of its own at start-up.
+    QPalette pal = m_message->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x4a, 0x4a, 0x4a));
+    m_message->setPalette(pal);
+    m_message->setAutoFillBackground(false);
     m_image = new QLabel(this);
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_image->hide();
-    m_spinner = ResourceImages::instance().image(QStringLiteral("rotate"),
-                                                 QSize(kSpinnerFrame * kSpinnerFrames, kSpinnerFrame));
     m_ani = new QVariantAnimation(this);
     m_ani->setStartValue(0);
     m_ani->setEndValue(kSpinnerFrames);
@@ -110,6 +112,10 @@ void ThovraAlertFrame::ShowMessageWI(const QString &text)
     m_image->show();
     m_mess = text;
     doResize();
+    // The spinner is drawn when it is first needed; most runs never show it.
+    if (m_spinner.isNull())
+        m_spinner = ResourceImages::instance().image(QStringLiteral("rotate"),
+                                                     QSize(kSpinnerFrame * kSpinnerFrames, kSpinnerFrame));
     m_ani->start();
     show(text);
 }

@@ -218,7 +218,6 @@ void TestSettingsFlow::accountImported()
 
     TWindowWithScreens shown(QSize(1024, 700));
     TMainForm &window = shown.window;
-    const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     TDomus &domus = window.domus();
     QCOMPARE(int(domus.prefs.accounts.size()), 1);

@@ -86,6 +86,15 @@ void TestTranslate::missingTableShowsKeys()
     QCOMPARE(Translate(QStringLiteral("Config")), QStringLiteral("Config"));
     QVERIFY(loadLanguage(QStringLiteral("De"))); // resource names compare without case
     QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
+    // Asking again for the table in use keeps it; a failed load still leaves none.
+    QVERIFY(loadLanguage(QStringLiteral("de")));
+    QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
+    QVERIFY(!loadLanguage(QStringLiteral("xx")));
+    QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Yes"));
+    QVERIFY(loadLanguage(QStringLiteral("de")));
+    QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
+    QVERIFY(loadLanguage(QStringLiteral("fr")));
+    QVERIFY(Translate(QStringLiteral("Yes")) != QStringLiteral("Ja"));
 }
 
 void TestTranslate::labels_data()
@@ -150,14 +159,20 @@ void TestTranslate::parserIgnoresCommentsAndJunk()
                             "\"Two\" = \"line one\\Nline two\";\n"
                             "garbage line\n"
                             "\"Open\" = \"unterminated\n"
-                            "\"Quote\" = \"a \"b\" c\";\n";
+                            "\"Quote\" = \"a \"b\" c\";\n"
+                            "  \"Indented\" = \"no\";\n"
+                            "\"Empty\" = \"\"; \t \r\n"
+                            "\"Last\" = \"no line break\";";
     const QHash<QString, QString> t = parseStringsTable(data);
     QVERIFY(!t.contains(QStringLiteral("hidden")));
     QVERIFY(!t.contains(QStringLiteral("x")));
     QVERIFY(!t.contains(QStringLiteral("open")));
     QCOMPARE(t.value(QStringLiteral("two")), QStringLiteral("line one\\Nline two")); // last entry wins
     QCOMPARE(t.value(QStringLiteral("quote")), QStringLiteral("a \"b\" c"));
-    QCOMPARE(t.size(), 2);
+    QVERIFY(!t.contains(QStringLiteral("indented"))); // an entry starts its line
+    QCOMPARE(t.value(QStringLiteral("empty"), QStringLiteral("missing")), QString());
+    QCOMPARE(t.value(QStringLiteral("last")), QStringLiteral("no line break"));
+    QCOMPARE(t.size(), 4);
 }
 
 void TestTranslate::languageListOrder()

@@ -3,6 +3,8 @@
 #include "hLabel.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTest>
 
 using namespace hDesign;
@@ -99,10 +101,11 @@ void TestDesign::fonts_data()
     QTest::addColumn<int>("cellSize");
     QTest::addColumn<int>("headerSize");
     QTest::addColumn<bool>("headerBold");
-    QTest::newRow("design one") << 1 << 1.0 << "SF Pro Display" << 18 << 24 << false;
-    QTest::newRow("design one, scale 2") << 1 << 2.0 << "SF Pro Display" << 36 << 48 << false;
-    QTest::newRow("classic") << 0 << 1.0 << "Arial" << 16 << 16 << true;
-    QTest::newRow("classic, scale 1.5") << 0 << 1.5 << "Arial" << 24 << 24 << true;
+    // The family that draws: the stand-in, unless the system has the design's own.
+    QTest::newRow("design one") << 1 << 1.0 << "Inter Display" << 18 << 24 << false;
+    QTest::newRow("design one, scale 2") << 1 << 2.0 << "Inter Display" << 36 << 48 << false;
+    QTest::newRow("classic") << 0 << 1.0 << "Liberation Sans" << 16 << 16 << true;
+    QTest::newRow("classic, scale 1.5") << 0 << 1.5 << "Liberation Sans" << 24 << 24 << true;
 }
 
 void TestDesign::fonts()
@@ -113,13 +116,21 @@ void TestDesign::fonts()
     QFETCH(int, cellSize);
     QFETCH(int, headerSize);
     QFETCH(bool, headerBold);
-    setDesign(type, 1, false, false);
+    // As at start: the scale from the settings, then the account's design (not saved).
+    setDesign(type == 1 ? 0 : 1, 1, false, false);
     setScaleFactor(gsf);
-    QCOMPARE(cellFont().family(), family);
+    setDesign(type, 1, false, false);
+    if (!QFontDatabase::families().contains(type == 1 ? QStringLiteral("SF Pro Display") : QStringLiteral("Arial")))
+        QCOMPARE(cellFont().family(), family);
+    QCOMPARE(QFontInfo(cellFont()).family(), cellFont().family());
     QCOMPARE(cellFont().pixelSize(), cellSize);
     QCOMPARE(headerFont().pixelSize(), headerSize);
     QCOMPARE(headerFont().weight() == QFont::Bold, headerBold);
     QCOMPARE(sharedCellFont2().pixelSize(), int(16 * gsf + 0.5));
+    // The shared cell fonts are the design's, also for a design applied without saving.
+    QCOMPARE(sharedCellFont().family(), cellFont().family());
+    QCOMPARE(sharedCellFont2().family(), cellFont().family());
+    QCOMPARE(sharedCellFont2().weight(), cellFont().weight());
 }
 
 void TestDesign::cutCornerText_data()

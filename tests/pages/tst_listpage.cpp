@@ -99,6 +99,8 @@ private slots:
     void selectionAnimation_data();
     void selectionAnimation();
     void statusGoesOnlyToNamedCells();
+    void startupMakesFirstScreenFirst_data();
+    void startupMakesFirstScreenFirst();
     void hiddenCellsAreRedocked();
     void classicGroupHeaderColours();
     void designOneHeights();
@@ -153,6 +155,7 @@ void tst_ListPage::init()
 
 void tst_ListPage::cleanup()
 {
+    ThovraListPage::setStartupDeferral(false);
     m_window.reset();
     m_root.reset();
     hovraClock::setMonotonicForTests({});
@@ -441,6 +444,52 @@ void tst_ListPage::statusGoesOnlyToNamedCells()
     // The record with three fields only is ignored.
     QCOMPARE(recorder(p, 1)->calls, QStringList{QStringLiteral("S:1/2/2=40")});
     QCOMPARE(recorder(p, 2)->calls, QStringList{QStringLiteral("S:1/1/2=1")});
+}
+
+void tst_ListPage::startupMakesFirstScreenFirst_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::newRow("classic") << 0;
+    QTest::newRow("design one") << 1;
+}
+
+void tst_ListPage::startupMakesFirstScreenFirst()
+{
+    QFETCH(int, design);
+    hDesign::setDesign(design, 1, false, false);
+    const auto makeCells = [] {
+        std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+        for (int i = 0; i < 60; ++i)
+            cells.push_back(node("switch", QStringLiteral("Light %1").arg(i), QStringLiteral("1/1/%1").arg(i)));
+        return cells;
+    };
+    // The same page made at once, for the places the cells must end up in.
+    ThovraListPage *whole = showPage(makeCells());
+    std::vector<QRect> wanted;
+    for (ThovraBaseCell *c : whole->cells)
+        wanted.push_back(c->geometry());
+    const int wantedHeight = whole->content()->height();
+
+    ThovraListPage::setStartupDeferral(true);
+    ThovraListPage *p = showPage(makeCells());
+    const size_t first = p->cells.size();
+    QVERIFY2(first > 1 && first < wanted.size(), qPrintable(QString::number(first)));
+    // The first screen is there.
+    QVERIFY(p->cells.back()->geometry().bottom() >= p->viewport()->height());
+    // A record for a cell still to come is no harm.
+    p->processStatusData(QStringLiteral("S 1/1/59 1.001 1"));
+
+    ThovraListPage::finishStartupPages();
+    QCOMPARE(p->cells.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i)
+        QCOMPARE(p->cells[i]->geometry(), wanted[i]);
+    QCOMPARE(p->content()->height(), wantedHeight);
+    // The late cells take their status, and the option is over: the next page is made whole.
+    TRecordingCell *last = recorder(p, int(p->cells.size()) - 1);
+    last->calls.clear();
+    p->processStatusData(QStringLiteral("S 1/1/59 1.001 1"));
+    QCOMPARE(last->calls, QStringList{QStringLiteral("S:1/1/59=1")});
+    QCOMPARE(showPage(makeCells())->cells.size(), wanted.size());
 }
 
 void tst_ListPage::hiddenCellsAreRedocked()

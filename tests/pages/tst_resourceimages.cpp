@@ -48,6 +48,9 @@ void TestResourceImages::lookup_data()
     QTest::newRow("named animation") << "ocpp07.gif" << ".gif";
     QTest::newRow("gif only by its file name") << "sem_bat_g1.gif" << ".gif";
     QTest::newRow("unknown") << "nosuchpicture" << "";
+    QTest::newRow("start of another name") << "IM00" << "";
+    QTest::newRow("name with more after the stem") << "ocpp" << "";
+    QTest::newRow("not ASCII") << "IM00\u00e9" << "";
     QTest::newRow("unknown with dot") << "IM001.bmp" << "";
     QTest::newRow("empty") << "" << "";
 }
