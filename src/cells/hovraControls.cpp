@@ -2,6 +2,7 @@
 
 #include "LocalImage.h"
 #include "hDesign.h"
+#include "hovraBase.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,19 +19,10 @@ constexpr TColor kClassicKnobBorder = 0xFF909090;
 
 TColor colorOfTemperature(double t)
 {
-    double r, g, b;
-    if (t < 0.5) {
-        r = 0.722 + 0.486 * t;
-        g = 0.912 + 0.114 * t;
-        b = 0.992 - 0.12 * t;
-    } else {
-        const double d = t - 0.5;
-        r = 0.965 + 0.062 * d;
-        g = 0.969 - 0.26 * d;
-        b = 0.932 - 0.93 * d;
-    }
-    auto ch = [](double c) { return TColor(qBound(0, int(std::floor(c * 256)), 255)); };
-    return 0xFF000000u | (ch(r) << 16) | (ch(g) << 8) | ch(b);
+    // The cell's dot and popup cut the channels down (the stored colours round them).
+    const TRgbF c = colorTemperatureCurve(t);
+    auto ch = [](double v) { return TColor(qBound(0, int(std::floor(v * 256)), 255)); };
+    return 0xFF000000u | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
 }
 
 // ---- TToggleSwitch --------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // their parts, the demo schedule entries, and the table that maps the group addresses of the
 // demo configurations to slots. The demonstrations use the slot numbers as status groups.
 
+#include "DemoAddressTable.h"
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -92,19 +94,6 @@ struct TStatRequest
     int sid = 0;
     ThovraRequest *Sender = nullptr;
     int demo = 0;
-};
-
-// The address-to-slot table shared by every demonstration and language (the resource
-// ":/demo/addresses.txt"): lines of a group address and a slot number; "-" instead of a slot
-// marks an address the demo controller handles itself (scene calls, central functions,
-// heating mode and set-point). "#" starts a comment.
-struct TDemoAddressTable
-{
-    QHash<QString, int> slotOf; // plain addresses
-    QList<QString> special;     // addresses with "-"
-
-    static TDemoAddressTable parse(const QString &text, QString *error = nullptr);
-    static const TDemoAddressTable &builtIn();
 };
 
 // The house at creation: slot types and start values, the six scenes, the alarm clock entry.

@@ -337,6 +337,14 @@ bool isLightColor(TColor c)
     return r > 153 || g > 153 || b > 153 || r + g + b > 384;
 }
 
+TRgbF colorTemperatureCurve(double d)
+{
+    if (d < 0.5)
+        return {0.722 + 0.486 * d, 0.912 + 0.114 * d, 0.992 - 0.12 * d};
+    const double e = d - 0.5;
+    return {0.965 + 0.062 * e, 0.969 - 0.26 * e, 0.932 - 0.93 * e};
+}
+
 TColor colorTemperatureToColor(int kelvin, int minimum, int maximum)
 {
     // Equal bounds leave no range: everything at or below them is the warm end.
@@ -345,22 +353,12 @@ TColor colorTemperatureToColor(int kelvin, int minimum, int maximum)
         d = kelvin <= minimum ? 1.0 : 0.0;
     else
         d = (100.0 - (kelvin - minimum) * 100.0 / (maximum - minimum)) / 100.0;
-    double r, g, b;
-    if (d < 0.5) {
-        r = 0.722 + 0.486 * d;
-        g = 0.912 + 0.114 * d;
-        b = 0.992 - 0.12 * d;
-    } else {
-        const double e = d - 0.5;
-        r = 0.965 + 0.062 * e;
-        g = 0.969 - 0.26 * e;
-        b = 0.932 - 0.93 * e;
-    }
+    const TRgbF c = colorTemperatureCurve(d);
     const auto channel = [](double v) {
         const long n = std::lround(v * 256.0);
         return static_cast<TColor>(std::clamp<long>(n, 0, 255));
     };
-    return 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+    return 0xFF000000u | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
 }
 
 TColor colorTemperatureToColorDefault(int kelvin)

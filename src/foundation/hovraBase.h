@@ -76,6 +76,13 @@ int deviceValidationCode(const QByteArray &fingerprint);
 
 // ---- Colours ------------------------------------------------------------------------------
 bool isLightColor(TColor c);
+// The colour-temperature curve: red, green and blue from 0 to 1 at position d (0 coldest,
+// 1 warmest); callers turn the channels into bytes their own way.
+struct TRgbF
+{
+    double r, g, b;
+};
+TRgbF colorTemperatureCurve(double d);
 TColor colorTemperatureToColor(int kelvin, int minimum, int maximum);
 TColor colorTemperatureToColorDefault(int kelvin);
 

@@ -13,6 +13,9 @@
 //
 // Usage: hovra-demogen --lang-dir DIR --addresses FILE --out-dir DIR demo1.xml [demo2.xml ...]
 
+#include "DemoAddressTable.h"
+#include "hovraLang.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,28 +47,6 @@ bool readText(const QString &path, QString &out)
 }
 
 // "key" = "value"; lines of a strings table; comments with // and /* */.
-QHash<QString, QString> readTable(const QString &text)
-{
-    static const QRegularExpression entry(QStringLiteral("^\"(.*)\" = \"(.*)\";\\s*$"));
-    QHash<QString, QString> table;
-    bool inComment = false;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (inComment) {
-            inComment = !t.contains(QStringLiteral("*/"));
-            continue;
-        }
-        if (t.startsWith(QStringLiteral("/*"))) {
-            inComment = !t.contains(QStringLiteral("*/"));
-            continue;
-        }
-        const auto m = entry.match(line);
-        if (m.hasMatch())
-            table.insert(m.captured(1), m.captured(2));
-    }
-    return table;
-}
-
 QString xmlEscape(const QString &text)
 {
     QString out;
@@ -94,37 +75,6 @@ QString xmlEscape(const QString &text)
     return out;
 }
 
-struct AddressTable
-{
-    QHash<QString, int> slotOf;
-    QStringList special;
-};
-
-bool readAddresses(const QString &text, AddressTable &t, QString &error)
-{
-    int n = 0;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        ++n;
-        const int hash = line.indexOf(QLatin1Char('#'));
-        if (hash >= 0)
-            line.truncate(hash);
-        const QStringList f = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.isEmpty())
-            continue;
-        bool ok = false;
-        const int slot = f.value(1).toInt(&ok);
-        if (f.size() == 2 && f.at(1) == QLatin1String("-"))
-            t.special << f.at(0);
-        else if (f.size() == 2 && ok && slot >= 0 && slot <= 100)
-            t.slotOf.insert(f.at(0), slot);
-        else {
-            error = QStringLiteral("address table line %1 does not read").arg(n);
-            return false;
-        }
-    }
-    return true;
-}
-
 // Replaces every {{key}} by the translation; unknown keys are collected.
 QString translate(const QString &source, const QHash<QString, QString> &table, const QHash<QString, QString> &english,
                   QStringList &unknown)
@@ -142,9 +92,10 @@ QString translate(const QString &source, const QHash<QString, QString> &table, c
         const bool option = key.startsWith(QLatin1String("opt:"));
         if (option)
             key = key.mid(4);
-        QString text = table.value(key);
+        // Keys are looked up without regard to case, as the program looks them up.
+        QString text = table.value(key.toLower());
         if (text.isEmpty())
-            text = english.value(key);
+            text = english.value(key.toLower());
         if (text.isEmpty())
             unknown << key;
         if (option)
@@ -157,7 +108,7 @@ QString translate(const QString &source, const QHash<QString, QString> &table, c
 }
 
 // Well-formed, and every component's groups agree with the address table.
-bool check(const QString &doc, const AddressTable &addresses, QString &error)
+bool check(const QString &doc, const TDemoAddressTable &addresses, QString &error)
 {
     QXmlStreamReader xml(doc);
     QHash<QString, QString> fields;
@@ -230,8 +181,10 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("usage: --lang-dir DIR --addresses FILE --out-dir DIR demo1.xml ..."));
 
     QString text, error;
-    AddressTable addresses;
-    if (!readText(addressFile, text) || !readAddresses(text, addresses, error))
+    TDemoAddressTable addresses;
+    if (readText(addressFile, text))
+        addresses = TDemoAddressTable::parse(text, &error);
+    if (addresses.slotOf.isEmpty() && addresses.special.isEmpty())
         return fail(addressFile + QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("cannot read") : error));
 
     QHash<QString, QHash<QString, QString>> tables; // by upper-case language code
@@ -239,7 +192,7 @@ int main(int argc, char **argv)
     for (const QString &name : langs.entryList({QStringLiteral("LS*.strings")}, QDir::Files)) {
         if (!readText(langs.filePath(name), text))
             return fail(QStringLiteral("cannot read ") + name);
-        tables.insert(name.mid(2, name.size() - 10).toUpper(), readTable(text));
+        tables.insert(name.mid(2, name.size() - 10).toUpper(), parseStringsTable(text.toUtf8()));
     }
     if (!tables.contains(QStringLiteral("EN")))
         return fail(QStringLiteral("no English table in ") + langDir);
