@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-class TCellFixture
+class TCellFixture : public TPageTestEnv
 {
 public:
     // What the controller was asked to do, in order: "send <group> <eis> <value>",
@@ -33,24 +33,14 @@ public:
     QStringList sent;
     QStringList confirms;
     bool confirmAnswer = true;
-    qint64 now = 1000000;
 
     void setUp()
     {
         registerCells();
         // Addresses a cell opens are recorded by the tests, never handed to a real browser.
         cellHooks().openUrl = [](const QUrl &) {};
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        setDataDirOverride(m_dir->path());
-        m_domus = std::make_unique<TDomus>();
-        m_domus->sendHook = [this](ThovraRequest *r, TDomus::Route) { record(r); };
-        m_images = std::make_unique<TLocalImages>(m_domus.get());
-        hDesign::setDesign(0, 1, false, false);
-        ThovraPages::setSlideAnimations(false);
-        ThovraPageController::setViewFactory({});
-        now = 1000000;
-        hovraClock::setMonotonicForTests([this] { return now; });
+        setUpEnv([this](ThovraRequest *r) { record(r); });
+        useTestClock();
         dialogHooks().okCancel = [this](const QString &, const QString &text) {
             confirms << text;
             return confirmAnswer;
@@ -62,17 +52,10 @@ public:
 
     void tearDown()
     {
-        m_window.reset();
-        m_root.reset();
-        hovraClock::setMonotonicForTests({});
+        tearDownEnv();
         hovraClock::setNowForTests({});
-        dialogHooks() = DialogHooks();
-        m_images.reset();
-        m_domus.reset();
         hDesign::setDesign(0, 1, false, false);
     }
-
-    TDomus *domus() const { return m_domus.get(); }
 
     // Events of the main window and the desktop, in order: "account n", "menu n", "open <url>".
     QStringList events;
@@ -99,8 +82,6 @@ public:
         m_root.reset();
         return showStackPage(m_window.get(), nullptr, size, now);
     }
-
-    QWidget *window() const { return m_window.get(); }
 
     // The first cell of the page of that class.
     template<typename T>
@@ -150,10 +131,4 @@ private:
         else
             sent << r->postcom;
     }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDomus> m_domus;
-    std::unique_ptr<TLocalImages> m_images;
-    std::unique_ptr<ThovraPageComponent> m_root;
-    std::unique_ptr<QWidget> m_window;
 };

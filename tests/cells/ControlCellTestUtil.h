@@ -55,7 +55,7 @@ inline QStringList sendsOf(const ThovraRequest *r)
     return out;
 }
 
-class TControlCellFixture
+class TControlCellFixture : public TPageTestEnv
 {
 public:
     void setUp(int design = 0, int scheme = 1)
@@ -66,43 +66,28 @@ public:
         cellHooks().openUrl = [](const QUrl &) {};
         // Values of earlier cases stay out of this one.
         removeAccountValues(ThovraPageComponent::accountNumber());
-        dir = std::make_unique<QTemporaryDir>();
-        setDataDirOverride(dir->path());
-        domus = std::make_unique<TDomus>();
         sends.clear();
         requests.clear();
-        domus->sendHook = [this](ThovraRequest *r, TDomus::Route) {
-            requests << r->postcom + QLatin1Char(' ') + (r->postbody ? r->postbody->first() : QString());
-            sends << sendsOf(r);
-        };
-        images = std::make_unique<TLocalImages>(domus.get());
-        hDesign::setDesign(design, scheme, false, false);
-        ThovraPages::setSlideAnimations(false);
-        ThovraPageController::setViewFactory({});
-        now = 1000000;
-        hovraClock::setMonotonicForTests([this] { return now; });
+        setUpEnv(
+            [this](ThovraRequest *r) {
+                requests << r->postcom + QLatin1Char(' ') + (r->postbody ? r->postbody->first() : QString());
+                sends << sendsOf(r);
+            },
+            design, scheme);
+        useTestClock();
         answer = true;
         questions = 0;
         dialogHooks().okCancel = [this](const QString &, const QString &) {
             ++questions;
             return answer;
         };
-        window = std::make_unique<QWidget>();
     }
-    void tearDown()
-    {
-        window.reset();
-        root.reset();
-        hovraClock::setMonotonicForTests({});
-        dialogHooks() = DialogHooks();
-        images.reset();
-        domus.reset();
-    }
+    void tearDown() { tearDownEnv(); }
     // A page with these cells in a window of that size; the page's start (which counts as a
     // scroll) is behind it.
     ThovraListPage *showPage(std::vector<std::unique_ptr<ThovraPageComponent>> cells, QSize size = {480, 640})
     {
-        return showCellPage(window, root, QStringLiteral("Living"), std::move(cells), size, now);
+        return showCellPage(m_window, m_root, QStringLiteral("Living"), std::move(cells), size, now);
     }
     template<typename T>
     T *cellAt(ThovraListPage *p, int i) const
@@ -124,14 +109,8 @@ public:
         return d;
     }
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TDomus> domus;
-    std::unique_ptr<TLocalImages> images;
-    std::unique_ptr<ThovraPageComponent> root;
-    std::unique_ptr<QWidget> window;
     QStringList sends;
     QStringList requests;
-    qint64 now = 1000000;
     bool answer = true;
     int questions = 0;
 };

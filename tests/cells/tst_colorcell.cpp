@@ -273,7 +273,7 @@ void tst_ColorCell::wheelPicks()
     // Escape closes the popup; a destroyed cell leaves it detached.
     QTest::keyClick(popup, Qt::Key_Escape);
     QVERIFY(!popup->isVisible());
-    auto loose = std::make_unique<ThovraRGBCell>(f.window.get(), c->pagecomponent);
+    auto loose = std::make_unique<ThovraRGBCell>(f.window(), c->pagecomponent);
     loose->setGeometry(0, 0, 300, loose->height());
     loose->show();
     QTest::mouseClick(loose.get(), Qt::LeftButton, {}, loose->rect().center());
@@ -319,14 +319,14 @@ void tst_ColorCell::grabCellsAndPopup()
     ThovraListPage *p = f.showPage(std::move(cells), scale > 1 ? QSize(1100, 1100) : QSize(760, 720));
     const QString base = TControlCellFixture::grabDir() +
                          QStringLiteral("/color-%1-%2%3").arg(design).arg(scheme).arg(scale > 1 ? "-scaled" : "");
-    QVERIFY(f.window->grab().toImage().save(base + QStringLiteral(".png")));
+    QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral(".png")));
     auto *c = f.cellAt<ThovraRGBCell>(p, 0);
     QCOMPARE(c->color(), colors[0]);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
     TColorWheelPopupForm *popup = TColorWheelPopupForm::existing();
     for (int mode = 1; mode <= 3; ++mode) {
         popup->setSelectType(mode);
-        QVERIFY(f.window->grab().toImage().save(base + QStringLiteral("-popup%1.png").arg(mode)));
+        QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral("-popup%1.png").arg(mode)));
     }
     // The panel and its wheel follow the scale.
     QCOMPARE(popup->panelRect().width(), hDesign::px(617));

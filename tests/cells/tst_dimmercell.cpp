@@ -419,13 +419,13 @@ void tst_DimmerCell::grabLayouts()
         QCOMPARE(c->slider->value(), 10.0 + 10 * i);
     }
     const QString base = TControlCellFixture::grabDir() + QStringLiteral("/dimmer-%1-%2").arg(design).arg(scheme);
-    QVERIFY(f.window->grab().toImage().save(base + QStringLiteral(".png")));
+    QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral(".png")));
     auto *dot = f.cellAt<ThovraDimmerCell>(p, 5);
-    f.window->resize(700, 900);
+    f.window()->resize(700, 900);
     QTest::mouseClick(dot, Qt::LeftButton, {}, QPoint(30, dot->height() / 2));
     TColorTempPopupForm *popup = TColorTempPopupForm::existing();
     QVERIFY(popup && popup->isVisible());
-    QVERIFY(f.window->grab().toImage().save(base + QStringLiteral("-ctpopup.png")));
+    QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral("-ctpopup.png")));
 }
 
 QTEST_MAIN(tst_DimmerCell)

@@ -471,7 +471,7 @@ void tst_SwitchCell::grabPresentations()
     QCoreApplication::processEvents();
     const QString base = TControlCellFixture::grabDir() +
                          QStringLiteral("/switch-%1-%2%3").arg(design).arg(scheme).arg(scale > 1 ? "-scaled" : "");
-    const QImage shot = f.window->grab().toImage();
+    const QImage shot = f.window()->grab().toImage();
     QVERIFY(shot.save(base + QStringLiteral(".png")));
     // Every cell drew something besides its background at its right end.
     for (int i = 0; i < extras.size(); ++i) {
@@ -487,13 +487,13 @@ void tst_SwitchCell::grabPresentations()
     // The blinds popup over the page.
     auto *tilted = f.cellAt<ThovraSwitchCell>(p, 5);
     tilted->Setextra(QStringLiteral("SW026,isJalz=1,posID=78,tiltID=79"));
-    f.window->resize(QSize(760, 720) * scale);
+    f.window()->resize(QSize(760, 720) * scale);
     QTest::mouseClick(tilted, Qt::LeftButton, {}, tilted->rect().center());
     TJalzPopupForm *popup = TJalzPopupForm::existing();
     QVERIFY(popup && popup->isVisible());
     popup->setValue(1, 35);
     popup->setValue(2, 40);
-    QVERIFY(f.window->grab().toImage().save(base + QStringLiteral("-blindspopup.png")));
+    QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral("-blindspopup.png")));
     QCOMPARE(popup->panelRect().width(), hDesign::px(537));
     popup->closePopup();
 }

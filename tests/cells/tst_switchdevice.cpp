@@ -61,23 +61,23 @@ void tst_SwitchDevice::houseLooks()
     ParsedConfiguration parsed;
     QString error;
     QVERIFY2(parseProfileXML(QString::fromUtf8(config.readAll()), parsed, &error), qPrintable(error));
-    f.domus->basePage = std::move(parsed.basePage);
-    f.window->resize(900, 560);
-    new ThovraLayout(f.window.get(), parsed.XMLstartFrame.get(), f.domus->basePage.get());
-    f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.domus()->basePage = std::move(parsed.basePage);
+    f.window()->resize(900, 560);
+    new ThovraLayout(f.window(), parsed.XMLstartFrame.get(), f.domus()->basePage.get());
+    f.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window()));
     QTest::qWait(500);
     // The device's start values, as its status channel would bring them.
     const QStringList values = {QStringLiteral("S 1/1/2 1.001 1"), QStringLiteral("S 1/2/2 5.001 40")};
-    for (ThovraListPage *p : f.window->findChildren<ThovraListPage *>())
+    for (ThovraListPage *p : f.window()->findChildren<ThovraListPage *>())
         for (const QString &v : values)
             p->processStatusData(v);
     int kinds = 0;
-    for (ThovraBaseCell *c : f.window->findChildren<ThovraBaseCell *>())
+    for (ThovraBaseCell *c : f.window()->findChildren<ThovraBaseCell *>())
         kinds += qobject_cast<ThovraSwitchCell *>(c) != nullptr;
     QVERIFY(kinds >= 1);
     const QString name = TControlCellFixture::grabDir() + QStringLiteral("/house-%1-%2.png").arg(design).arg(scheme);
-    QVERIFY(f.window->grab().toImage().save(name));
+    QVERIFY(f.window()->grab().toImage().save(name));
     f.tearDown();
 }
 
@@ -92,7 +92,7 @@ void tst_SwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
     f.setUp();
     // The real clock: the connection's own timers run on it.
     hovraClock::setMonotonicForTests({});
-    TDomus *d = f.domus.get();
+    TDomus *d = f.domus();
     d->sendHook = nullptr;
     auto account = std::make_unique<ThovraSettings>();
     account->Username = QStringLiteral("demo");

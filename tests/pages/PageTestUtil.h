@@ -2,15 +2,24 @@
 // Shared pieces of the page stack and layout tests: a page view that records what its
 // controller asks of it, and the stand-in's house configuration.
 
+#include "Clock.h"
+#include "Dialogs.h"
+#include "DomusController.h"
 #include "IhovraPage.h"
+#include "LocalImage.h"
 #include "ThovraListPage.h"
 #include "ThovraPageComponent.h"
 #include "ThovraPageController.h"
 #include "ThovraPages.h"
+#include "hDesign.h"
+#include "hovraBase.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,6 +104,60 @@ inline void useRecordingPages()
         return TPageView{v, v};
     });
 }
+
+// What the page and cell tests stand on: a private data folder, a controller whose requests go
+// to onSend instead of a device, the image cache, a design, pages that do not slide, the list
+// page's own views and a window of its own; useTestClock() adds a clock the test moves (now).
+class TPageTestEnv
+{
+public:
+    qint64 now = 1000000;
+
+    TDomus *domus() const { return m_domus.get(); }
+    QWidget *window() const { return m_window.get(); }
+
+protected:
+    void setUpEnv(std::function<void(ThovraRequest *)> onSend = {}, int design = 0, int scheme = 1)
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        setDataDirOverride(m_dir->path());
+        m_domus = std::make_unique<TDomus>();
+        m_domus->sendHook = [onSend = std::move(onSend)](ThovraRequest *r, TDomus::Route) {
+            if (onSend)
+                onSend(r);
+        };
+        m_images = std::make_unique<TLocalImages>(m_domus.get());
+        hDesign::setDesign(design, scheme, false, false);
+        ThovraPages::setSlideAnimations(false);
+        ThovraPageController::setViewFactory({});
+        m_window = std::make_unique<QWidget>();
+    }
+
+    void useTestClock()
+    {
+        now = 1000000;
+        hovraClock::setMonotonicForTests([this] { return now; });
+    }
+
+    // The window and pages go before the image cache and the controller they use.
+    void tearDownEnv()
+    {
+        m_window.reset();
+        m_root.reset();
+        hovraClock::setMonotonicForTests({});
+        dialogHooks() = DialogHooks();
+        ThovraPageController::setViewFactory({});
+        m_images.reset();
+        m_domus.reset();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TDomus> m_domus;
+    std::unique_ptr<TLocalImages> m_images;
+    std::unique_ptr<ThovraPageComponent> m_root;
+    std::unique_ptr<QWidget> m_window;
+};
 
 inline QString houseConfig()
 {

@@ -54,7 +54,7 @@ std::unique_ptr<ThovraFrameInfo> splitFrame(const QString &type, const QList<Sub
 
 } // namespace
 
-class tst_Layout : public QObject
+class tst_Layout : public QObject, public TPageTestEnv
 {
     Q_OBJECT
 
@@ -82,11 +82,7 @@ private:
     ThovraLayout *houseLayout(QSize size = QSize(1000, 700));
     ThovraPages *stackOfFrame(int id) const { return m_layout->frame->getFrameById(id)->page; }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDomus> m_domus;
-    std::unique_ptr<TLocalImages> m_images;
     ParsedConfiguration m_config;
-    std::unique_ptr<QWidget> m_window;
     ThovraLayout *m_layout = nullptr;
     QList<ThovraRequest *> m_sent;
     QStringList m_pinAsked;
@@ -95,15 +91,8 @@ private:
 
 void tst_Layout::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    setDataDirOverride(m_dir->path());
-    m_domus = std::make_unique<TDomus>();
     m_sent.clear();
-    m_domus->sendHook = [this](ThovraRequest *r, TDomus::Route) { m_sent << r; };
-    m_images = std::make_unique<TLocalImages>(m_domus.get());
-    hDesign::setDesign(0, 1, false, false);
-    ThovraPages::setSlideAnimations(false);
+    setUpEnv([this](ThovraRequest *r) { m_sent << r; });
     useRecordingPages();
     m_pinAsked.clear();
     m_pinTyped.clear();
@@ -122,19 +111,14 @@ void tst_Layout::init()
     QString error;
     QVERIFY2(parseProfileXML(xml, m_config, &error), qPrintable(error));
     m_domus->Alerts = std::move(m_config.Alerts);
-    m_window = std::make_unique<QWidget>();
 }
 
 void tst_Layout::cleanup()
 {
-    m_window.reset();
+    tearDownEnv();
     m_layout = nullptr;
-    dialogHooks().pin = nullptr;
     shellHooks() = ShellHooks();
     hovraClock::setNowForTests({});
-    ThovraPageController::setViewFactory({});
-    m_images.reset();
-    m_domus.reset();
     m_config = ParsedConfiguration();
 }
 

@@ -76,7 +76,7 @@ std::unique_ptr<ThovraPageComponent> node(const char *type, const QString &name 
 
 } // namespace
 
-class tst_ListPage : public QObject
+class tst_ListPage : public QObject, public TPageTestEnv
 {
     Q_OBJECT
 
@@ -118,13 +118,7 @@ private:
     // The stand-in's house in a 900 x 520 window: its menu stack and its content stack.
     std::pair<ThovraPages *, ThovraPages *> houseLayout();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDomus> m_domus;
-    std::unique_ptr<TLocalImages> m_images;
-    std::unique_ptr<ThovraPageComponent> m_root;
-    std::unique_ptr<QWidget> m_window;
     ParsedConfiguration m_config;
-    qint64 m_now = 1000000;
 };
 
 void tst_ListPage::initTestCase()
@@ -139,35 +133,20 @@ void tst_ListPage::initTestCase()
 
 void tst_ListPage::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    setDataDirOverride(m_dir->path());
-    m_domus = std::make_unique<TDomus>();
-    m_domus->sendHook = [](ThovraRequest *, TDomus::Route) {};
-    m_images = std::make_unique<TLocalImages>(m_domus.get());
-    hDesign::setDesign(0, 1, false, false);
-    ThovraPages::setSlideAnimations(false);
-    ThovraPageController::setViewFactory({});
-    m_now = 1000000;
-    hovraClock::setMonotonicForTests([this] { return m_now; });
-    m_window = std::make_unique<QWidget>();
+    setUpEnv();
+    useTestClock();
 }
 
 void tst_ListPage::cleanup()
 {
     ThovraListPage::setStartupDeferral(false);
-    m_window.reset();
-    m_root.reset();
-    hovraClock::setMonotonicForTests({});
-    dialogHooks() = DialogHooks();
-    m_images.reset();
-    m_domus.reset();
+    tearDownEnv();
     m_config = ParsedConfiguration();
 }
 
 ThovraListPage *tst_ListPage::showPage(std::vector<std::unique_ptr<ThovraPageComponent>> cells, QSize size)
 {
-    return showCellPage(m_window, m_root, QStringLiteral("Hall"), std::move(cells), size, m_now);
+    return showCellPage(m_window, m_root, QStringLiteral("Hall"), std::move(cells), size, now);
 }
 
 TRecordingCell *tst_ListPage::recorder(ThovraListPage *p, int i) const
@@ -318,10 +297,10 @@ void tst_ListPage::clickRules()
 
     // Within 400 ms of a scroll a click does not count; from 400 ms on it does.
     markScrollMoment();
-    m_now += 399;
+    now += 399;
     QTest::mouseClick(c, Qt::LeftButton, {}, mid);
     QCOMPARE(clicks(), 1);
-    m_now += 1;
+    now += 1;
     QTest::mouseClick(c, Qt::LeftButton, {}, mid);
     QCOMPARE(clicks(), 2);
 
@@ -603,7 +582,7 @@ std::pair<ThovraPages *, ThovraPages *> tst_ListPage::houseLayout()
         return {};
     // Past the pages' delayed start, which counts as a scroll.
     QTest::qWait(400);
-    m_now += 1000;
+    now += 1000;
     ThovraPages *menu = nullptr, *content = nullptr;
     for (ThovraPages *s : m_window->findChildren<ThovraPages *>())
         (s->lastController()->pc->Name == QLatin1String("House") ? menu : content) = s;

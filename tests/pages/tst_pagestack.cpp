@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class tst_PageStack : public QObject
+class tst_PageStack : public QObject, public TPageTestEnv
 {
     Q_OBJECT
 
@@ -37,24 +37,11 @@ private slots:
 
 private:
     ThovraPageComponent *page(int i) const { return m_root->childeren.front()->childeren.at(i).get(); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDomus> m_domus;
-    std::unique_ptr<TLocalImages> m_images;
-    std::unique_ptr<ThovraPageComponent> m_root;
-    std::unique_ptr<QWidget> m_window;
 };
 
 void tst_PageStack::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    setDataDirOverride(m_dir->path());
-    m_domus = std::make_unique<TDomus>();
-    m_domus->sendHook = [](ThovraRequest *, TDomus::Route) {};
-    m_images = std::make_unique<TLocalImages>(m_domus.get());
-    hDesign::setDesign(0, 1, false, false);
-    ThovraPages::setSlideAnimations(false);
+    setUpEnv();
     useRecordingPages();
 
     m_root = ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Home"), {}, {}, QStringLiteral("1"));
@@ -71,18 +58,13 @@ void tst_PageStack::init()
     m_root->addChildComponent(std::move(section));
     m_root->Init();
 
-    m_window = std::make_unique<QWidget>();
     m_window->resize(400, 600);
 }
 
 void tst_PageStack::cleanup()
 {
-    m_window.reset();
-    ThovraPageController::setViewFactory({});
+    tearDownEnv();
     ThovraPages::setSlideAnimations(false);
-    m_images.reset();
-    m_domus.reset();
-    m_root.reset();
 }
 
 void tst_PageStack::pushAndPop()
