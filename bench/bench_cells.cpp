@@ -1,15 +1,15 @@
 // The value and text cells on a page: building a page of 200 of them, delivering one status
 // line to each, and painting the page.
-#include "DomusController.h"
-#include "LocalImage.h"
-#include "ThovraBaseCell.h"
-#include "ThovraListPage.h"
-#include "ThovraPageComponent.h"
-#include "ThovraPageController.h"
-#include "ThovraPages.h"
-#include "hDesign.h"
-#include "hovraBase.h"
-#include "hovraCells.h"
+#include "Controller.h"
+#include "LocalImageCache.h"
+#include "BaseCell.h"
+#include "ListPage.h"
+#include "PageComponent.h"
+#include "PageController.h"
+#include "PageStack.h"
+#include "Design.h"
+#include "Helpers.h"
+#include "CellKinds.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -23,18 +23,18 @@ const char *const kKinds[] = {"freevalue", "tempc", "tempcontrol", "sendvalue", 
 struct Page
 {
     std::unique_ptr<QWidget> window;
-    std::unique_ptr<ThovraPageComponent> root;
-    ThovraListPage *page = nullptr;
+    std::unique_ptr<PageComponent> root;
+    ListPage *page = nullptr;
 };
 
 Page buildPage(int design)
 {
-    hDesign::setDesign(design, 1, false, false);
+    Design::setDesign(design, 1, false, false);
     Page p;
     p.window = std::make_unique<QWidget>();
     p.window->resize(420, 800);
-    p.root = ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Bench"), {}, {}, QStringLiteral("1"));
-    auto section = ThovraPageComponent::make(QStringLiteral("section"));
+    p.root = PageComponent::make(QStringLiteral("page"), QStringLiteral("Bench"), {}, {}, QStringLiteral("1"));
+    auto section = PageComponent::make(QStringLiteral("section"));
     for (int i = 0; i < kCells; ++i) {
         const char *kind = kKinds[i % 7];
         QString extra = QStringLiteral("decimals=1,factor=0.1");
@@ -44,18 +44,18 @@ Page buildPage(int design)
             extra = QStringLiteral("nroficons=3,icon0bgcu=design01buttonbg,icon0icim=45-0-0,icon1bgcu=design01buttonbg,"
                                    "icon1icim=2-0-0,icon1stat=1/1/%1-gt-0-i")
                         .arg(i);
-        auto c = ThovraPageComponent::make(QLatin1String(kind), QStringLiteral("Cell %1").arg(i),
+        auto c = PageComponent::make(QLatin1String(kind), QStringLiteral("Cell %1").arg(i),
                                            QStringLiteral("1/1/%1").arg(i), QStringLiteral("1/2/%1").arg(i), QStringLiteral("1"),
                                            extra, extra);
-        c->Init();
+        c->init();
         section->addChildComponent(std::move(c));
     }
     p.root->addChildComponent(std::move(section));
-    p.root->Init();
-    auto *stack = new ThovraPages(p.window.get(), nullptr, p.root.get());
+    p.root->init();
+    auto *stack = new PageStack(p.window.get(), nullptr, p.root.get());
     stack->setGeometry(p.window->rect());
     p.window->show();
-    p.page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
+    p.page = dynamic_cast<ListPage *>(stack->lastController()->page());
     return p;
 }
 
@@ -64,15 +64,15 @@ struct Env
     Env()
     {
         setDataDirOverride(dir.path());
-        domus = std::make_unique<TDomus>();
-        domus->sendHook = [](ThovraRequest *, TDomus::Route) {};
-        images = std::make_unique<TLocalImages>(domus.get());
-        ThovraPages::setSlideAnimations(false);
+        controller = std::make_unique<Controller>();
+        controller->sendHook = [](DeviceRequest *, Controller::Route) {};
+        images = std::make_unique<LocalImageCache>(controller.get());
+        PageStack::setSlideAnimations(false);
         registerCells();
     }
     QTemporaryDir dir;
-    std::unique_ptr<TDomus> domus;
-    std::unique_ptr<TLocalImages> images;
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<LocalImageCache> images;
 };
 
 void BM_BuildPage(benchmark::State &state)

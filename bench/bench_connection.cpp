@@ -4,8 +4,8 @@
 //   - CPU used by an open, idle channel.
 // Run: build/default/bench/bench_connection [--samples N] [--records N] [--idle-seconds N]
 #include "DeviceSimThread.h"
-#include "ThovraConnector.h"
-#include "ThovraSettings.h"
+#include "Connector.h"
+#include "Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,14 +54,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "stand-in device: %s\n", qPrintable(error));
         return 1;
     }
-    ThovraSettings s;
+    Settings s;
     s.LocalHost = QStringLiteral("127.0.0.1");
     s.LocalPort = sim.devicePort();
     s.Username = QStringLiteral("demo");
     s.Password = QStringLiteral("demo1234");
     s.SharedKey = QStringLiteral("house-key");
-    s.appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
-    ThovraConnector c;
+    s.appCertificate = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    Connector c;
     c.settings = &s;
     bool up = false;
     qint64 received = 0;
@@ -69,13 +69,13 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     qint64 arrivedAt = -1;
-    c.onConnectionSucces = [&](int, const QString &) { up = true; };
+    c.onConnectionSucceeded = [&](int, const QString &) { up = true; };
     c.onStatusData = [&](const QString &text) {
         received += text.count(QLatin1Char('\n')) + 1;
         last = text;
         arrivedAt = clock.nsecsElapsed();
     };
-    c.Connect();
+    c.connectToDevice();
     if (!waitFor([&] { return up; }, 10000)) {
         std::fprintf(stderr, "no channel\n");
         return 1;
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     std::sort(ms.begin(), ms.end());
     std::printf("status latency: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%d samples, poll interval %d ms)\n",
                 ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))], ms.back(), n,
-                ThovraConThread::pollIntervalMs);
+                ConnectionThread::pollIntervalMs);
 
     // Throughput: batches of records as fast as the device hands them out.
     const int total = p.value(records).toInt();
@@ -134,6 +134,6 @@ int main(int argc, char **argv)
     }
     const double share = (cpuSeconds() - cpu0) / (w.elapsed() / 1000.0) * 100.0;
     std::printf("idle channel: %.2f %% of one core over %d s (client and stand-in together)\n", share, idleS);
-    c.Disconnect();
+    c.disconnectFromDevice();
     return 0;
 }

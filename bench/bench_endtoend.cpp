@@ -3,16 +3,16 @@
 // cell that shows it has painted the new value. Reports p50, p90 and max over the pushes.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_endtoend [--pushes N]
 #include "DeviceSimThread.h"
-#include "DomusController.h"
+#include "Controller.h"
 #include "LayoutFactory.h"
-#include "MainForm.h"
-#include "ThovraBaseCell.h"
-#include "ThovraConThread.h"
-#include "ThovraPageComponent.h"
-#include "ThovraSettings.h"
-#include "hDesign.h"
-#include "hovraBase.h"
-#include "hovraCells.h"
+#include "MainWindow.h"
+#include "BaseCell.h"
+#include "ConnectionThread.h"
+#include "PageComponent.h"
+#include "Settings.h"
+#include "Design.h"
+#include "Helpers.h"
+#include "CellKinds.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -28,7 +28,7 @@ namespace {
 class PaintWatch : public QObject
 {
 public:
-    ThovraBaseCell *cell = nullptr;
+    BaseCell *cell = nullptr;
     QString expect;
     qint64 paintedAt = -1;
     QElapsedTimer *clock = nullptr;
@@ -69,22 +69,22 @@ int main(int argc, char *argv[])
         return 1;
     }
     registerCells();
-    TMainFormOptions options;
+    MainWindowOptions options;
     options.search = false;
     options.layoutFactory = makeLayoutWidget;
-    TMainForm window(options);
-    TDomus *domus = TDomus::instance();
-    sim.fillAccount(*domus->currentAccount());
+    MainWindow window(options);
+    Controller *controller = Controller::instance();
+    sim.fillAccount(*controller->currentAccount());
     window.resize(1024, 700);
     window.show();
-    domus->setActive(true);
-    domus->Reconnect();
-    if (!QTest::qWaitFor([&] { return domus->currentStatus == 4; }, 10000)) {
+    controller->setActive(true);
+    controller->reconnect();
+    if (!QTest::qWaitFor([&] { return controller->currentStatus == 4; }, 10000)) {
         std::fprintf(stderr, "no connection to the stand-in\n");
         return 1;
     }
-    domus->reloadConfigProxy();
-    if (!QTest::qWaitFor([&] { return domus->layout != nullptr; }, 10000)) {
+    controller->reloadConfigProxy();
+    if (!QTest::qWaitFor([&] { return controller->layout != nullptr; }, 10000)) {
         std::fprintf(stderr, "the stand-in's layout did not arrive\n");
         return 1;
     }
@@ -92,9 +92,9 @@ int main(int argc, char *argv[])
 
     // The living room's temperature cell.
     const QString group = QStringLiteral("1/3/2");
-    ThovraBaseCell *cell = nullptr;
-    for (ThovraBaseCell *c : window.findChildren<ThovraBaseCell *>())
-        if (c->pagecomponent && c->pagecomponent->statusgroup == group && c->isVisible())
+    BaseCell *cell = nullptr;
+    for (BaseCell *c : window.findChildren<BaseCell *>())
+        if (c->pageComponent && c->pageComponent->statusGroup == group && c->isVisible())
             cell = c;
     if (!cell) {
         std::fprintf(stderr, "no visible cell shows %s\n", qPrintable(group));
@@ -124,10 +124,10 @@ int main(int argc, char *argv[])
         QTest::qWait(37); // pushes land at different points of the poll cycle
     }
     std::printf("push to repaint over %d pushes (poll interval %d ms): p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
-                pushes, ThovraConThread::pollIntervalMs, percentile(ms, 0.5), percentile(ms, 0.9),
+                pushes, ConnectionThread::pollIntervalMs, percentile(ms, 0.5), percentile(ms, 0.9),
                 *std::max_element(ms.begin(), ms.end()));
-    domus->setActive(false);
-    domus->Disconnect();
+    controller->setActive(false);
+    controller->disconnectFromDevice();
     window.shutdown();
     return 0;
 }

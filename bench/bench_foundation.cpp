@@ -6,7 +6,7 @@
 #include "SettingsFile.h"
 #include "StreamIO.h"
 #include "ValueStore.h"
-#include "hovraLang.h"
+#include "Translator.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -19,16 +19,16 @@ static void BM_Translate(benchmark::State &state)
                             QStringLiteral("not a key at all")};
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Translate(keys[i++ & 3]));
+        benchmark::DoNotOptimize(translate(keys[i++ & 3]));
 }
 BENCHMARK(BM_Translate);
 
-static ThovraAppSettings makeSettings(int accounts)
+static AppSettings makeSettings(int accounts)
 {
-    ThovraAppSettings s;
+    AppSettings s;
     for (int i = 0; i < accounts; ++i) {
-        auto a = std::make_unique<ThovraSettings>();
-        a->Accountname = QStringLiteral("Account %1").arg(i);
+        auto a = std::make_unique<Settings>();
+        a->accountName = QStringLiteral("Account %1").arg(i);
         a->Username = QStringLiteral("user%1").arg(i);
         a->Password = QStringLiteral("a long password %1").arg(i);
         a->SharedKey = QStringLiteral("shared-key-%1").arg(i);
@@ -43,7 +43,7 @@ static ThovraAppSettings makeSettings(int accounts)
 
 static void BM_SettingsWrite(benchmark::State &state)
 {
-    const ThovraAppSettings s = makeSettings(int(state.range(0)));
+    const AppSettings s = makeSettings(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(zlibDeflate(serializeSettingsContent(s), 9));
 }
@@ -53,7 +53,7 @@ static void BM_SettingsRead(benchmark::State &state)
 {
     const QByteArray file = zlibDeflate(serializeSettingsContent(makeSettings(int(state.range(0)))), 9);
     for (auto _ : state) {
-        ThovraAppSettings s;
+        AppSettings s;
         parseSettingsContent(zlibInflate(file, 1 << 24).data, s);
         benchmark::DoNotOptimize(s.accounts.size());
     }
@@ -77,7 +77,7 @@ static void BM_LogLine(benchmark::State &state)
     QTemporaryDir dir;
     openLogFile(dir.filePath(QStringLiteral("log.txt")));
     for (auto _ : state)
-        Log(QStringLiteral("Domus.setConnectionStatus 2"));
+        writeLog(QStringLiteral("Domus.setConnectionStatus 2"));
     closeLogFile();
 }
 BENCHMARK(BM_LogLine);
@@ -98,7 +98,7 @@ static void BM_ImportAccounts(benchmark::State &state)
     }
     json += "], \"preferences\": {\"language\": \"de\", \"snapToSides\": true}}";
     for (auto _ : state) {
-        ThovraAppSettings s = makeSettings(n);
+        AppSettings s = makeSettings(n);
         const AccountImportResult r = importAccounts(json, s);
         benchmark::DoNotOptimize(r.ok);
     }

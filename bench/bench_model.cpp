@@ -2,10 +2,10 @@
 // a bare pass of the XML reader over the same text), loading the same tree from the cache
 // file, routing status records to the pages of a tree, and starting a demonstration (its
 // built-in document read and parsed).
-#include "TDemoController.h"
+#include "DemoController.h"
 #include "ValueStore.h"
-#include "hovraProfileXML.h"
-#include "hovraStatusRouting.h"
+#include "ProfileXml.h"
+#include "StatusRouter.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -103,7 +103,7 @@ void BM_DemoDocument(benchmark::State &state)
     ProfileParseOptions options;
     options.demoMode = true;
     for (auto _ : state) {
-        const QString xml = TDemoController::demoDocument(n, QStringLiteral("ru"));
+        const QString xml = DemoController::demoDocument(n, QStringLiteral("ru"));
         ParsedConfiguration c;
         if (!parseProfileXML(xml, c, nullptr, options))
             state.SkipWithError("document rejected");
@@ -119,13 +119,13 @@ void BM_LoadFromCache(benchmark::State &state)
     {
         ParsedConfiguration c;
         parseProfileXML(configurationOf(int(state.range(0))), c);
-        c.basePage->SaveToFile(fn);
+        c.basePage->saveToFile(fn);
     }
     for (auto _ : state) {
-        ThovraPageComponent root;
-        if (!root.LoadFromFile(fn))
+        PageComponent root;
+        if (!root.loadFromFile(fn))
             state.SkipWithError("cache not read");
-        benchmark::DoNotOptimize(root.childeren.data());
+        benchmark::DoNotOptimize(root.children.data());
     }
 }
 BENCHMARK(BM_LoadFromCache)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -141,8 +141,8 @@ public:
 class QuietController : public IComponentController
 {
 public:
-    void getValueForGroup(const QString &, ThovraPageComponent *, int) override {}
-    void getSEMjson(quint64, ThovraPageComponent *, int) override {}
+    void getValueForGroup(const QString &, PageComponent *, int) override {}
+    void getSEMjson(quint64, PageComponent *, int) override {}
     void resetVisiblePageComponents() override {}
 };
 
@@ -152,22 +152,22 @@ public:
 void BM_RouteStatus(benchmark::State &state)
 {
     QuietController ctl;
-    ThovraPageComponent::setController(&ctl);
+    PageComponent::setController(&ctl);
     ParsedConfiguration c;
     parseProfileXML(configurationOf(2000), c);
-    TStatusRouter router;
+    StatusRouter router;
     router.setPageComponent(c.basePage.get());
     std::vector<CountingCell> cells(2000);
     QStringList statusGroups, addresses;
     size_t nextCell = 0;
-    for (const auto &page : c.basePage->getSection(0)->childeren)
-        for (const auto &pc : page->getSection(0)->childeren)
+    for (const auto &page : c.basePage->getSection(0)->children)
+        for (const auto &pc : page->getSection(0)->children)
             if (nextCell < cells.size()) {
-                router.addTarget(&cells[nextCell++], TStatusRouter::defaultStatusGroups(*pc), {pc->sendgroup});
-                statusGroups << pc->statusgroup;
-                addresses << pc->sendgroup;
+                router.addTarget(&cells[nextCell++], StatusRouter::defaultStatusGroups(*pc), {pc->sendGroup});
+                statusGroups << pc->statusGroup;
+                addresses << pc->sendGroup;
             }
-    std::vector<TStatusRecord> records;
+    std::vector<StatusRecord> records;
     records.reserve(100000);
     for (int i = 0; i < 100000; ++i) {
         const qsizetype pick = qsizetype((quint64(i) * 7919u) % quint64(statusGroups.size()));
@@ -186,7 +186,7 @@ void BM_RouteStatus(benchmark::State &state)
     state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * double(records.size()),
                                                      benchmark::Counter::kIsRate);
     state.counters["cell calls/iteration"] = double(delivered) / double(state.iterations());
-    ThovraPageComponent::setController(nullptr);
+    PageComponent::setController(nullptr);
     ValueStore::instance().clear();
 }
 BENCHMARK(BM_RouteStatus)->Unit(benchmark::kMillisecond);

@@ -2,15 +2,15 @@
 // the repaints they cause), and how long each frame takes while the page scrolls, in the
 // classic design and in design one (shapes and shadows).
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_pages [--records N] [--frames N]
-#include "DomusController.h"
-#include "LocalImage.h"
-#include "ThovraBaseCell.h"
-#include "ThovraListPage.h"
-#include "ThovraPageController.h"
-#include "ThovraPages.h"
-#include "hDesign.h"
-#include "hovraBase.h"
-#include "hovraCells.h"
+#include "Controller.h"
+#include "LocalImageCache.h"
+#include "BaseCell.h"
+#include "ListPage.h"
+#include "PageController.h"
+#include "PageStack.h"
+#include "Design.h"
+#include "Helpers.h"
+#include "CellKinds.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,21 +23,21 @@
 
 namespace {
 
-std::unique_ptr<ThovraPageComponent> makePage(int cells)
+std::unique_ptr<PageComponent> makePage(int cells)
 {
-    auto page = ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Bench"), {}, {}, QStringLiteral("1"));
-    auto section = ThovraPageComponent::make(QStringLiteral("section"));
+    auto page = PageComponent::make(QStringLiteral("page"), QStringLiteral("Bench"), {}, {}, QStringLiteral("1"));
+    auto section = PageComponent::make(QStringLiteral("section"));
     static const char *const kinds[] = {"switch", "dimmer", "freevalue", "tempc", "page", "groupheader"};
     for (int i = 0; i < cells; ++i) {
         const QString kind = QLatin1String(kinds[i % 6]);
-        auto c = ThovraPageComponent::make(kind, QStringLiteral("Cell %1").arg(i), QStringLiteral("1/%1/%2").arg(i / 250).arg(i % 250),
+        auto c = PageComponent::make(kind, QStringLiteral("Cell %1").arg(i), QStringLiteral("1/%1/%2").arg(i / 250).arg(i % 250),
                                            QStringLiteral("1/%1/%2").arg(i / 250).arg(i % 250),
                                            kind == QLatin1String("page") ? QStringLiteral("99") : QStringLiteral("0"));
-        c->Init();
+        c->init();
         section->addChildComponent(std::move(c));
     }
     page->addChildComponent(std::move(section));
-    page->Init();
+    page->init();
     return page;
 }
 
@@ -51,16 +51,16 @@ double percentile(std::vector<double> v, double p)
 
 void run(int design, int records, int frames)
 {
-    hDesign::setDesign(design, 1, false, false);
+    Design::setDesign(design, 1, false, false);
     auto pageNode = makePage(200);
     QWidget window;
     window.resize(480, 800);
-    auto *stack = new ThovraPages(&window, nullptr, pageNode.get());
+    auto *stack = new PageStack(&window, nullptr, pageNode.get());
     stack->setGeometry(window.rect());
     window.show();
     QCoreApplication::processEvents();
-    auto *page = dynamic_cast<ThovraListPage *>(stack->lastController()->page());
-    page->DelayedInit();
+    auto *page = dynamic_cast<ListPage *>(stack->lastController()->page());
+    page->delayedInit();
     QCoreApplication::processEvents();
 
     // Status: one record per line, every cell's group in turn, in bursts of 50 as the channel
@@ -123,11 +123,11 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
-    TDomus domus;
-    domus.sendHook = [](ThovraRequest *, TDomus::Route) {};
-    TLocalImages images(&domus);
+    Controller controller;
+    controller.sendHook = [](DeviceRequest *, Controller::Route) {};
+    LocalImageCache images(&controller);
     registerCells();
-    ThovraPages::setSlideAnimations(false);
+    PageStack::setSlideAnimations(false);
     for (int design : {0, 1})
         run(design, parser.value(recordsOpt).toInt(), parser.value(framesOpt).toInt());
     return 0;

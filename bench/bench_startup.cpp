@@ -2,9 +2,9 @@
 // pages, next to a plain Qt window of the same size that draws a line of text (the toolkit's
 // floor for a window with text).
 // Run: build/default/bench/bench_startup [--runs N]
-#include "DomusController.h"
-#include "ThovraSettings.h"
-#include "hovraBase.h"
+#include "Controller.h"
+#include "Settings.h"
+#include "Helpers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -104,16 +104,16 @@ int main(int argc, char **argv)
     const QString dataDir = parser.isSet(prepare) ? parser.value(prepare) : dir.path();
     setDataDirOverride(dataDir);
     {
-        TDomus domus;
-        auto account = std::make_unique<ThovraSettings>();
-        account->Accountname = QStringLiteral("Bench");
-        domus.prefs.accounts.push_back(std::move(account));
-        domus.dataDir = getDataDir();
-        if (!domus.parseProfileXML(configuration(50))) {
+        Controller controller;
+        auto account = std::make_unique<Settings>();
+        account->accountName = QStringLiteral("Bench");
+        controller.prefs.accounts.push_back(std::move(account));
+        controller.dataDir = getDataDir();
+        if (!controller.parseProfileXML(configuration(50))) {
             std::fprintf(stderr, "the generated configuration did not read\n");
             return 1;
         }
-        domus.saveSettingsFile();
+        controller.saveSettingsFile();
     }
     if (parser.isSet(prepare))
         return 0;

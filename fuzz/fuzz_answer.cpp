@@ -1,5 +1,5 @@
 // The head of a device's answer: status line, server line and header lines.
-#include "hovraProtocol.h"
+#include "Protocol.h"
 
 #include <QList>
 #include <cstdint>
@@ -10,14 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<QByteArray> lines = raw.split('\n');
     if (lines.isEmpty())
         return 0;
-    hovraProtocol::statusCodeOfLine(QString::fromUtf8(lines.first()));
-    hovraProtocol::AnswerHead head;
+    Protocol::statusCodeOfLine(QString::fromUtf8(lines.first()));
+    Protocol::AnswerHead head;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString line = QString::fromUtf8(lines[i]);
-        hovraProtocol::isAcceptedBanner(line);
-        hovraProtocol::parseHeaderLine(line, head);
-        hovraProtocol::persistentAcknowledge(line);
+        Protocol::isAcceptedBanner(line);
+        Protocol::parseHeaderLine(line, head);
+        Protocol::persistentAcknowledge(line);
     }
-    hovraProtocol::parseChannelAnswer(raw);
+    Protocol::parseChannelAnswer(raw);
     return 0;
 }

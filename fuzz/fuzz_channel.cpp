@@ -1,11 +1,11 @@
 // The persistent channel's framing: the input is cut into pieces at the positions its first
 // bytes name, as reads would deliver it; whatever the pieces, the results are the same.
-#include "hovraProtocol.h"
+#include "Protocol.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-using hovraProtocol::ChannelFramer;
+using Protocol::ChannelFramer;
 
 static QList<QByteArray> run(const QByteArray &stream, const QList<int> &cuts)
 {
@@ -20,7 +20,7 @@ static QList<QByteArray> run(const QByteArray &stream, const QList<int> &cuts)
             f.expectPollAnswer();
         while (auto r = f.next()) {
             out << (r->kind == ChannelFramer::Kind::Status ? "S:" : "A:") + r->text;
-            hovraProtocol::parseChannelAnswer(r->text);
+            Protocol::parseChannelAnswer(r->text);
         }
         f.takeReady();
         f.takePollDone();

@@ -1,11 +1,11 @@
 // The readers of the cache files: components, layouts, alerts and picture list, each as an
 // inflated value stream and as a whole (compressed) file's content.
 #include "StreamIO.h"
-#include "ThovraAlerts.h"
-#include "ThovraFrameInfo.h"
-#include "ThovraPageComponent.h"
-#include "TImageInfo.h"
-#include "hovraValueStream.h"
+#include "Alerts.h"
+#include "FrameInfo.h"
+#include "PageComponent.h"
+#include "ImageInfo.h"
+#include "ValueStream.h"
 
 #include <cstdint>
 
@@ -13,27 +13,27 @@ namespace {
 void readAll(const QByteArray &bytes)
 {
     {
-        TValueReader r(bytes);
-        ThovraPageComponent root;
-        if (root.LoadFromReader(r)) {
-            TValueWriter w;
-            root.SaveToWriter(w);
+        ValueReader r(bytes);
+        PageComponent root;
+        if (root.loadFromReader(r)) {
+            ValueWriter w;
+            root.saveToWriter(w);
         }
     }
     {
-        TValueReader r(bytes);
-        ThovraFrameInfo frame;
-        frame.LoadFromReader(r);
+        ValueReader r(bytes);
+        FrameInfo frame;
+        frame.loadFromReader(r);
     }
     {
-        TValueReader r(bytes);
-        ThovraAlerts alerts;
-        alerts.LoadFromReader(r);
+        ValueReader r(bytes);
+        Alerts alerts;
+        alerts.loadFromReader(r);
     }
     {
-        TValueReader r(bytes);
-        TImageInfoList list;
-        list.LoadFromReader(r);
+        ValueReader r(bytes);
+        ImageInfoList list;
+        list.loadFromReader(r);
     }
 }
 } // namespace

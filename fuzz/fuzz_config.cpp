@@ -1,7 +1,7 @@
 // The configuration document parser, and the cache files written from what it accepts.
 #include "ValueStore.h"
-#include "hovraProfileXML.h"
-#include "hovraValueStream.h"
+#include "ProfileXml.h"
+#include "ValueStream.h"
 
 #include <cstdint>
 
@@ -16,21 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         parseProfileXML(xml, again, nullptr, o);
     }
     // What was accepted can be written and read back.
-    TValueWriter w;
-    c.basePage->SaveToWriter(w);
-    ThovraPageComponent root;
-    TValueReader r(w.data());
-    if (!root.LoadFromReader(r))
+    ValueWriter w;
+    c.basePage->saveToWriter(w);
+    PageComponent root;
+    ValueReader r(w.data());
+    if (!root.loadFromReader(r))
         __builtin_trap();
-    if (c.XMLstartFrame) {
-        TValueWriter f;
-        c.XMLstartFrame->SaveToWriter(f);
-        ThovraFrameInfo frame;
-        TValueReader fr(f.data());
-        if (!frame.LoadFromReader(fr))
+    if (c.xmlStartFrame) {
+        ValueWriter f;
+        c.xmlStartFrame->saveToWriter(f);
+        FrameInfo frame;
+        ValueReader fr(f.data());
+        if (!frame.loadFromReader(fr))
             __builtin_trap();
     }
-    ThovraSettings account;
+    Settings account;
     applyConfigurationToAccount(c, account);
     parseProfileList(xml);
     ValueStore::instance().clear();

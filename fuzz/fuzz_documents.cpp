@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     SceneDetailDocument scene;
     if (parseSceneXML(text, scene)) {
-        requireWellFormed(buildSceneDocument(scene.sceneid, itemPointers(scene.enabled)));
+        requireWellFormed(buildSceneDocument(scene.sceneId, itemPointers(scene.enabled)));
         QList<SceneListItem *> all = itemPointers(scene.enabled) + itemPointers(scene.disabled);
         const QString preview = buildScenePreview(all);
         qsizetype previewed = 0;
         for (const SceneListItem *i : all)
-            previewed += (i->iscommand || i->rtype >= 0) ? 1 : 0;
+            previewed += (i->isCommand || i->rtype >= 0) ? 1 : 0;
         if (preview.count(QLatin1Char('\n')) != previewed || preview.contains(QLatin1Char('\r')))
             std::abort();
     }

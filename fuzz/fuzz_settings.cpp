@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     // As a whole file (compressed) and as already inflated content.
     const InflateResult z = zlibInflate(raw, 1 << 20);
-    ThovraAppSettings a;
+    AppSettings a;
     parseSettingsContent(z.data, a);
-    ThovraAppSettings b;
+    AppSettings b;
     parseSettingsContent(raw, b);
     // What was read can always be written again (without the PIN, whose stretching is slow).
     b.SetupPIN.clear();

@@ -1,6 +1,6 @@
 // The language table readers (strings-file format): the table of tests and tools and the one
 // the program loads, which must agree.
-#include "hovraLang.h"
+#include "Translator.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QHash<QString, QString> table = parseStringsTable(bytes);
-    TStringsTable loaded;
+    StringsTable loaded;
     loaded.load(bytes);
     // Keys compare without regard to case in both; outside ASCII the two ways of ignoring case
     // (lower-casing, case folding) may pair letters differently, and tables use ASCII keys.

@@ -1,66 +1,66 @@
 #include "AppScreens.h"
 
 #include "DeviceSearch.h"
-#include "DomusController.h"
-#include "LocalImage.h"
+#include "Controller.h"
+#include "LocalImageCache.h"
 #include "MessagePopups.h"
-#include "SettingsForm.h"
-#include "hDesign.h"
+#include "SettingsScreen.h"
+#include "Design.h"
 
-TAppScreens::TAppScreens() = default;
-TAppScreens::~TAppScreens() = default;
+AppScreens::AppScreens() = default;
+AppScreens::~AppScreens() = default;
 
-std::function<QWidget *(TScreen)> TAppScreens::factory(const std::shared_ptr<TAppScreens> &screens)
+std::function<QWidget *(Screen)> AppScreens::factory(const std::shared_ptr<AppScreens> &screens)
 {
-    return [weak = std::weak_ptr<TAppScreens>(screens)](TScreen screen) -> QWidget * {
+    return [weak = std::weak_ptr<AppScreens>(screens)](Screen screen) -> QWidget * {
         const auto s = weak.lock();
         return s ? s->make(screen) : nullptr;
     };
 }
 
-QWidget *TAppScreens::make(TScreen screen)
+QWidget *AppScreens::make(Screen screen)
 {
     if (!m_window)
         return nullptr;
     switch (screen) {
-    case TScreen::GeneralSettings:
+    case Screen::GeneralSettings:
         return openSettings();
     default:
         return nullptr;
     }
 }
 
-QWidget *TAppScreens::openSettings()
+QWidget *AppScreens::openSettings()
 {
-    TMainForm &w = *m_window;
+    MainWindow &w = *m_window;
     if (!m_settings) {
-        m_settings = std::make_unique<TsettingsForm>(w.domus(), &w.localImages());
-        TsettingsHooks &h = m_settings->hooks;
-        h.foundDevice = [this]() -> std::optional<TFoundDevice> {
-            const ThovraSearcher &s = m_window->searcher();
+        m_settings = std::make_unique<SettingsScreen>(w.controller(), &w.localImages());
+        SettingsHooks &h = m_settings->hooks;
+        h.foundDevice = [this]() -> std::optional<FoundDevice> {
+            const DeviceSearch &s = m_window->searcher();
             if (!s.found())
                 return std::nullopt;
-            return TFoundDevice{s.foundAddress(), s.foundName(), s.foundPort()};
+            return FoundDevice{s.foundAddress(), s.foundName(), s.foundPort()};
         };
-        h.onDone = [this](bool ok) { GeneralSettingsDone(ok); };
+        h.onDone = [this](bool ok) { generalSettingsDone(ok); };
         h.onLoadProfile = [this] {
-            m_window->screenDone(TScreen::GeneralSettings);
-            m_window->LoadProfile();
+            m_window->screenDone(Screen::GeneralSettings);
+            m_window->loadProfile();
         };
         h.showLoading = [this](const QString &text) {
             m_window->popups().closePopup(m_profilesPopup);
-            m_profilesPopup = m_window->popups().ShowLoadingWithText(text);
+            m_profilesPopup = m_window->popups().showLoadingWithText(text);
         };
         h.hideLoading = [this] {
             m_window->popups().closePopup(m_profilesPopup);
             m_profilesPopup = 0;
         };
-        h.onLanguageChanged = [this] { m_window->InitLanguage(); };
+        h.onLanguageChanged = [this] { m_window->initLanguage(); };
     }
-    TDomus &d = w.domus();
+    Controller &d = w.controller();
     m_lastAccount = d.currentAccount();
     m_lastUN = m_lastAccount ? m_lastAccount->Username : QString();
-    m_settings->FormShow();
+    m_settings->formShow();
     // The screen fits the window; its own scroll box takes what does not fit.
     if (QWidget *panel = w.mainPanel(); panel && panel->width() > 0)
         m_settings->resize(std::min(m_settings->width(), panel->width()),
@@ -68,36 +68,36 @@ QWidget *TAppScreens::openSettings()
     return m_settings.get();
 }
 
-void TAppScreens::reloadAccount()
+void AppScreens::reloadAccount()
 {
-    TMainForm &w = *m_window;
-    TDomus &d = w.domus();
-    w.popups().ShowLoadingNoButtons();
+    MainWindow &w = *m_window;
+    Controller &d = w.controller();
+    w.popups().showLoadingNoButtons();
     d.saveSettingsFile();
-    w.localImages().Load();
-    if (const ThovraSettings *a = d.currentAccount()) {
+    w.localImages().load();
+    if (const Settings *a = d.currentAccount()) {
         d.designType = a->designType;
         d.designColorScheme = a->designColorScheme;
-        hDesign::setDesign(a->designType, a->designColorScheme, a->autoDarkMode, false);
+        Design::setDesign(a->designType, a->designColorScheme, a->autoDarkMode, false);
     }
     d.loadLayout();
-    w.popups().HideLoadingForm();
+    w.popups().hideLoadingForm();
 }
 
-void TAppScreens::GeneralSettingsDone(bool ok)
+void AppScreens::generalSettingsDone(bool ok)
 {
-    TMainForm &w = *m_window;
-    TDomus &d = w.domus();
-    w.screenDone(TScreen::GeneralSettings);
-    const bool accountsChanged = m_settings->NeedToReloadLayoutAndSaveSettings;
+    MainWindow &w = *m_window;
+    Controller &d = w.controller();
+    w.screenDone(Screen::GeneralSettings);
+    const bool accountsChanged = m_settings->needToReloadLayoutAndSaveSettings;
     if (ok) {
-        const ThovraSettings *a = d.currentAccount();
+        const Settings *a = d.currentAccount();
         const bool reload = a != m_lastAccount || d.demo != 0 || (a && a->Username != m_lastUN) || accountsChanged;
         if (reload) {
-            const int selected = d.prefs.accountnr;
+            const int selected = d.prefs.accountNumber;
             if (d.demo != 0)
-                w.GotoAccountEx1(selected, true);
-            d.prefs.accountnr = selected;
+                w.gotoAccountEx1(selected, true);
+            d.prefs.accountNumber = selected;
             reloadAccount();
         }
     } else {
@@ -106,11 +106,11 @@ void TAppScreens::GeneralSettingsDone(bool ok)
         for (size_t i = 0; i < d.prefs.accounts.size(); ++i)
             if (d.prefs.accounts[i].get() == m_lastAccount)
                 index = int(i);
-        d.prefs.accountnr = index;
+        d.prefs.accountNumber = index;
         if (accountsChanged || d.currentAccount() != m_lastAccount)
             reloadAccount();
     }
     m_lastAccount = nullptr;
     w.updateMenu();
-    d.Reconnect();
+    d.reconnect();
 }

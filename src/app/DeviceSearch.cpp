@@ -6,11 +6,11 @@
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
-ThovraSearcher::ThovraSearcher(QObject *parent) : QObject(parent) {}
+DeviceSearch::DeviceSearch(QObject *parent) : QObject(parent) {}
 
-ThovraSearcher::~ThovraSearcher() = default;
+DeviceSearch::~DeviceSearch() = default;
 
-bool ThovraSearcher::start(const QHostAddress &address, quint16 port, quint16 listenPort)
+bool DeviceSearch::start(const QHostAddress &address, quint16 port, quint16 listenPort)
 {
     stop();
     auto socket = std::make_unique<QUdpSocket>();
@@ -19,35 +19,35 @@ bool ThovraSearcher::start(const QHostAddress &address, quint16 port, quint16 li
     socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, listenPort, QUdpSocket::DefaultForPlatform) &&
         (listenPort == 0 || !socket->bind(QHostAddress::AnyIPv4, 0))) {
-        Log(QStringLiteral("Device search: no port to listen on"));
+        writeLog(QStringLiteral("Device search: no port to listen on"));
         return false;
     }
     if (address.isNull() || port == 0)
         return false;
-    connect(socket.get(), &QUdpSocket::readyRead, this, &ThovraSearcher::readAnswers);
+    connect(socket.get(), &QUdpSocket::readyRead, this, &DeviceSearch::readAnswers);
     m_socket = std::move(socket);
     m_socket->writeDatagram(QByteArrayLiteral("Searching hovras\n"), address, port);
     return true;
 }
 
-void ThovraSearcher::stop()
+void DeviceSearch::stop()
 {
     m_socket.reset();
 }
 
-bool ThovraSearcher::isListening() const
+bool DeviceSearch::isListening() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::BoundState;
 }
 
-quint16 ThovraSearcher::localPort() const
+quint16 DeviceSearch::localPort() const
 {
     return m_socket ? m_socket->localPort() : 0;
 }
 
-TSearchAnswer ThovraSearcher::parseAnswer(const QByteArray &datagram)
+SearchAnswer DeviceSearch::parseAnswer(const QByteArray &datagram)
 {
-    TSearchAnswer a;
+    SearchAnswer a;
     if (datagram.contains("Tobrik") || !datagram.startsWith("Here I am"))
         return a;
     QString line = QString::fromUtf8(datagram.left(datagram.indexOf('\n') < 0 ? datagram.size() : datagram.indexOf('\n')));
@@ -73,11 +73,11 @@ TSearchAnswer ThovraSearcher::parseAnswer(const QByteArray &datagram)
     return a;
 }
 
-void ThovraSearcher::readAnswers()
+void DeviceSearch::readAnswers()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = m_socket->receiveDatagram(4096);
-        const TSearchAnswer a = parseAnswer(d.data());
+        const SearchAnswer a = parseAnswer(d.data());
         if (!a.valid)
             continue;
         ++m_answers;
@@ -90,7 +90,7 @@ void ThovraSearcher::readAnswers()
         m_address = isV4 ? QHostAddress(v4).toString() : sender.toString();
         m_name = a.name;
         m_port = a.port;
-        Log(QStringLiteral("Device search: found ") + m_address);
+        writeLog(QStringLiteral("Device search: found ") + m_address);
         if (onFound)
             onFound();
     }

@@ -11,21 +11,21 @@
 
 class QUdpSocket;
 
-struct TSearchAnswer
+struct SearchAnswer
 {
     bool valid = false;
     QString name;
     int port = 2199;
 };
 
-class ThovraSearcher : public QObject
+class DeviceSearch : public QObject
 {
     Q_OBJECT
 public:
     static constexpr quint16 kSearchPort = 2198;
 
-    explicit ThovraSearcher(QObject *parent = nullptr);
-    ~ThovraSearcher() override;
+    explicit DeviceSearch(QObject *parent = nullptr);
+    ~DeviceSearch() override;
 
     // Binds listenPort (0: any free port; when the port is taken, any free one) and sends the
     // search from it. False, and the search stays off, when no port can be bound.
@@ -35,7 +35,7 @@ public:
     quint16 localPort() const;
 
     // Reads one datagram; not valid when it is no device's answer.
-    static TSearchAnswer parseAnswer(const QByteArray &datagram);
+    static SearchAnswer parseAnswer(const QByteArray &datagram);
 
     // The first device that answered.
     bool found() const { return m_found; }

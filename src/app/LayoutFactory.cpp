@@ -1,22 +1,22 @@
 #include "LayoutFactory.h"
 
-#include "DomusController.h"
-#include "ThovraLayout.h"
-#include "hovraAlertFrame.h"
+#include "Controller.h"
+#include "Layout.h"
+#include "AlertFrame.h"
 
 #include <memory>
 
-QWidget *makeLayoutWidget(TDomus &domus)
+QWidget *makeLayoutWidget(Controller &controller)
 {
-    if (!domus.layoutFrame)
+    if (!controller.layoutFrame)
         return nullptr;
-    auto layout = std::make_unique<ThovraLayout>(nullptr, domus.layoutFrame.get(), domus.basePage.get());
-    auto *alerts = new ThovraAlertFrame(layout.get()); // owned by the layout
+    auto layout = std::make_unique<Layout>(nullptr, controller.layoutFrame.get(), controller.basePage.get());
+    auto *alerts = new AlertFrame(layout.get()); // owned by the layout
     layout->alertHooks.showMessage = [alerts](const QString &message, bool withImage) {
         if (withImage)
-            alerts->ShowMessageWI(message);
+            alerts->showMessageWithIcon(message);
         else
-            alerts->ShowMessage(message);
+            alerts->showMessage(message);
     };
     layout->alertHooks.setImage = [alerts](const QImage &image) { alerts->setImage(image); };
     return layout.release();

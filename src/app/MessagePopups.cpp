@@ -1,7 +1,7 @@
 #include "MessagePopups.h"
 
-#include "hDesign.h"
-#include "hovraLang.h"
+#include "Design.h"
+#include "Translator.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cmath>
 
-using hDesign::px;
+using Design::px;
 
 namespace {
 // A design colour, or the toolkit's own when the design has none (the classic design).
-QColor roleColor(TColor c, const QColor &fallback)
+QColor roleColor(Rgba c, const QColor &fallback)
 {
     return c ? QColor::fromRgba(c) : fallback;
 }
@@ -30,19 +30,19 @@ QString cssColor(const QColor &c)
 
 QString translated(const QString &s)
 {
-    return s.isEmpty() ? s : Translate(s);
+    return s.isEmpty() ? s : translate(s);
 }
 } // namespace
 
 // One waiting popup: its own answer (0 none yet, 1 first button, 2 second button) and the
 // keypad entry at the moment a button was pressed.
-struct TMessagePopups::Wait
+struct MessagePopups::Wait
 {
     int answer = 0;
     QString entry;
 };
 
-TMessagePopups::TMessagePopups(QWidget *parent) : QWidget(parent)
+MessagePopups::MessagePopups(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("popupbgpanel"));
     hide();
@@ -70,7 +70,7 @@ TMessagePopups::TMessagePopups(QWidget *parent) : QWidget(parent)
 }
 
 // The keypad too is made when a PIN is first asked for.
-QWidget *TMessagePopups::keypad()
+QWidget *MessagePopups::keypad()
 {
     if (m_keypad)
         return m_keypad;
@@ -92,7 +92,7 @@ QWidget *TMessagePopups::keypad()
 
 // The PIN field is made when a PIN is first asked for: a text field is costly to make, and most
 // starts never ask for one.
-QLineEdit *TMessagePopups::pinEdit()
+QLineEdit *MessagePopups::pinEdit()
 {
     if (m_edit)
         return m_edit;
@@ -107,12 +107,12 @@ QLineEdit *TMessagePopups::pinEdit()
     return m_edit;
 }
 
-TMessagePopups::~TMessagePopups()
+MessagePopups::~MessagePopups()
 {
     cancelAll();
 }
 
-QPushButton *TMessagePopups::key(int digit)
+QPushButton *MessagePopups::key(int digit)
 {
     keypad();
     if (digit == -1)
@@ -120,46 +120,46 @@ QPushButton *TMessagePopups::key(int digit)
     return digit >= 0 && digit <= 9 ? m_keys[digit] : nullptr;
 }
 
-QList<int> TMessagePopups::queuedIds() const
+QList<int> MessagePopups::queuedIds() const
 {
     QList<int> ids;
-    for (const TPopupRec &r : m_queue)
+    for (const PopupRecord &r : m_queue)
         ids << r.id;
     return ids;
 }
 
-bool TMessagePopups::isShowing() const
+bool MessagePopups::isShowing() const
 {
     return m_current != 0 && isVisible();
 }
 
-const TPopupRec *TMessagePopups::current() const
+const PopupRecord *MessagePopups::current() const
 {
-    for (const TPopupRec &r : m_queue)
+    for (const PopupRecord &r : m_queue)
         if (r.id == m_current)
             return &r;
     return nullptr;
 }
 
-int TMessagePopups::popupHeight(const QString &l2, bool withPin)
+int MessagePopups::popupHeight(const QString &l2, bool withPin)
 {
     if (withPin)
         return 378;
     return l2.size() > 70 ? int(l2.size() / 70) * 17 + 120 : 120;
 }
 
-int TMessagePopups::showPopup(const QString &bigl, const QString &l1, const QString &l2, const QString &b1,
-                              const QString &b2, TNProc b1p, TNProc b2p, bool ontop)
+int MessagePopups::showPopup(const QString &bigl, const QString &l1, const QString &l2, const QString &b1,
+                              const QString &b2, Callback b1p, Callback b2p, bool ontop)
 {
     return showPopupEx(bigl, l1, l2, b1, b2, std::move(b1p), std::move(b2p), ontop, QString());
 }
 
-int TMessagePopups::showPopupEx(const QString &bigl, const QString &l1, const QString &l2, const QString &b1,
-                                const QString &b2, TNProc b1p, TNProc b2p, bool ontop, const QString &pin)
+int MessagePopups::showPopupEx(const QString &bigl, const QString &l1, const QString &l2, const QString &b1,
+                                const QString &b2, Callback b1p, Callback b2p, bool ontop, const QString &pin)
 {
     if (onShowingChanged)
         onShowingChanged(true);
-    TPopupRec rec{bigl, l1, l2, b1, b2, std::move(b1p), std::move(b2p), ++m_popupc, pin};
+    PopupRecord rec{bigl, l1, l2, b1, b2, std::move(b1p), std::move(b2p), ++m_popupc, pin};
     const int id = rec.id;
     if (ontop)
         m_queue.insert(m_queue.begin(), std::move(rec));
@@ -172,7 +172,7 @@ int TMessagePopups::showPopupEx(const QString &bigl, const QString &l1, const QS
     return id;
 }
 
-void TMessagePopups::showRec(const TPopupRec &rec, bool arrangeKeypad)
+void MessagePopups::showRec(const PopupRecord &rec, bool arrangeKeypad)
 {
     applyDesign();
     const bool withPin = !rec.pin.isEmpty();
@@ -218,7 +218,7 @@ void TMessagePopups::showRec(const TPopupRec &rec, bool arrangeKeypad)
                              .height();
         const int above = (rec.lb.isEmpty() ? px(10) : px(45)) + (rec.l1.isEmpty() ? 0 : px(24));
         const int pixels = above + need + px(4) + px(32);
-        m_height = std::max(m_height, int(std::ceil(pixels / hDesign::scaleFactor())));
+        m_height = std::max(m_height, int(std::ceil(pixels / Design::scaleFactor())));
     }
     // The answer Enter gives stands out: the first button, or "OK" (the second) of the keypad.
     m_b1->setProperty("primary", !withPin);
@@ -236,7 +236,7 @@ void TMessagePopups::showRec(const TPopupRec &rec, bool arrangeKeypad)
 
 // Sizes and places the shown popup inside the layer: 300 wide, never larger than the window,
 // centred; everything inside follows the popup's size.
-void TMessagePopups::place()
+void MessagePopups::place()
 {
     const int w = std::min(px(300), width());
     const int h = std::min(px(m_height), height());
@@ -253,7 +253,7 @@ void TMessagePopups::place()
     }
     // Below the keypad (which ends 37 pixels above the popup's bottom) the buttons stay clear of it.
     const int bw = px(110), bh = px(26), by = h - bh - px(6);
-    const TPopupRec *rec = current();
+    const PopupRecord *rec = current();
     const int l2len = rec ? int(rec->l2.size()) : 0;
     if (m_edit && m_edit->isVisible()) {
         m_l2->setGeometry(margin, y, w - 2 * margin, px(22));
@@ -272,16 +272,16 @@ void TMessagePopups::place()
     }
 }
 
-void TMessagePopups::applyDesign()
+void MessagePopups::applyDesign()
 {
     const QPalette pal = palette();
-    const QColor bg = roleColor(hDesign::cellColor(), pal.color(QPalette::Window));
-    const QColor text = roleColor(hDesign::cellTextColor(), pal.color(QPalette::WindowText));
-    const QColor accent = roleColor(hDesign::accentColor(), pal.color(QPalette::Highlight));
-    const QColor onAccent = roleColor(hDesign::selectedTextColor(), pal.color(QPalette::HighlightedText));
-    const QColor button = roleColor(hDesign::buttonColor(), pal.color(QPalette::Button));
-    const QColor line = roleColor(hDesign::separatorColor(), pal.color(QPalette::Mid));
-    const QFont cell = hDesign::cellFont();
+    const QColor bg = roleColor(Design::cellColor(), pal.color(QPalette::Window));
+    const QColor text = roleColor(Design::cellTextColor(), pal.color(QPalette::WindowText));
+    const QColor accent = roleColor(Design::accentColor(), pal.color(QPalette::Highlight));
+    const QColor onAccent = roleColor(Design::selectedTextColor(), pal.color(QPalette::HighlightedText));
+    const QColor button = roleColor(Design::buttonColor(), pal.color(QPalette::Button));
+    const QColor line = roleColor(Design::separatorColor(), pal.color(QPalette::Mid));
+    const QFont cell = Design::cellFont();
     m_panel->setStyleSheet(
         QStringLiteral("#popuppanel { background: %1; border-radius: %2px; }"
                        "QLabel { color: %3; background: transparent; font-family: '%4'; font-size: %5px; }"
@@ -305,28 +305,28 @@ void TMessagePopups::applyDesign()
             .arg(cssColor(line)));
 }
 
-void TMessagePopups::resizeEvent(QResizeEvent *e)
+void MessagePopups::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     if (m_current != 0)
         place();
 }
 
-void TMessagePopups::paintEvent(QPaintEvent *)
+void MessagePopups::paintEvent(QPaintEvent *)
 {
     // The dim layer over the pages.
-    QColor dim = roleColor(hDesign::photoShadowColor(), QColor(0, 0, 0, 0xC2));
+    QColor dim = roleColor(Design::photoShadowColor(), QColor(0, 0, 0, 0xC2));
     dim.setAlpha(dim.alpha() / 2);
     QPainter(this).fillRect(rect(), dim);
 }
 
-void TMessagePopups::buttonClicked(int which)
+void MessagePopups::buttonClicked(int which)
 {
-    const TPopupRec *rec = current();
+    const PopupRecord *rec = current();
     if (!rec || (which == 1 ? !m_b1->isVisible() : !m_b2->isVisible()))
         return;
     // The procedure may show or close popups: run a copy.
-    const TNProc proc = which == 1 ? rec->bp1 : rec->bp2;
+    const Callback proc = which == 1 ? rec->bp1 : rec->bp2;
     const int id = rec->id;
     if (proc)
         proc();
@@ -334,12 +334,12 @@ void TMessagePopups::buttonClicked(int which)
         closePopup(id);
 }
 
-void TMessagePopups::closePopup(int nr)
+void MessagePopups::closePopup(int nr)
 {
     hide();
     if (m_current == nr)
         m_current = 0;
-    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [nr](const TPopupRec &r) { return r.id == nr; }),
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [nr](const PopupRecord &r) { return r.id == nr; }),
                   m_queue.end());
     if (nr == m_loadingID)
         m_loadingID = 0;
@@ -354,13 +354,13 @@ void TMessagePopups::closePopup(int nr)
     showRec(m_queue.front(), false);
 }
 
-void TMessagePopups::defaultClosePopup()
+void MessagePopups::defaultClosePopup()
 {
     if (m_current != 0)
         closePopup(m_current);
 }
 
-int TMessagePopups::ShowLoadingWithText(const QString &mess)
+int MessagePopups::showLoadingWithText(const QString &mess)
 {
     auto id = std::make_shared<int>(0);
     *id = showPopup(mess, QString(), QString(), QStringLiteral("OK"), QString(),
@@ -368,34 +368,34 @@ int TMessagePopups::ShowLoadingWithText(const QString &mess)
     return *id;
 }
 
-void TMessagePopups::ShowLoadingForm()
+void MessagePopups::showLoadingForm()
 {
     if (m_loadingID != 0 && queuedIds().contains(m_loadingID))
         return;
     m_loadingID = showPopup(QStringLiteral("Loading . . ."), QString(), QString(), QStringLiteral("OK"), QString(),
-                            [this] { HideLoadingForm(); }, nullptr, false);
+                            [this] { hideLoadingForm(); }, nullptr, false);
 }
 
-void TMessagePopups::ShowLoadingNoButtons()
+void MessagePopups::showLoadingNoButtons()
 {
-    HideLoadingForm();
+    hideLoadingForm();
     m_loadingID = showPopup(QStringLiteral("Loading . . ."), QString(), QString(), QString(), QString(), nullptr,
                             nullptr, false);
 }
 
-void TMessagePopups::HideLoadingForm()
+void MessagePopups::hideLoadingForm()
 {
     if (m_loadingID != 0)
         closePopup(m_loadingID);
     m_loadingID = 0;
 }
 
-void TMessagePopups::popupOK(const QString &title, const QString &mess)
+void MessagePopups::popupOK(const QString &title, const QString &mess)
 {
     showPopup(QString(), title, mess, QStringLiteral("OK"), QString(), nullptr, nullptr, true);
 }
 
-std::shared_ptr<TMessagePopups::Wait> TMessagePopups::startWait(const QString &l1, const QString &l2,
+std::shared_ptr<MessagePopups::Wait> MessagePopups::startWait(const QString &l1, const QString &l2,
                                                                  const QString &b1, const QString &b2,
                                                                  const QString &pin)
 {
@@ -413,14 +413,14 @@ std::shared_ptr<TMessagePopups::Wait> TMessagePopups::startWait(const QString &l
 
 // Runs the event loop until the popup is answered or the layer goes away. Touches nothing of
 // the layer: it may be gone when the wait ends.
-int TMessagePopups::waitFor(const std::shared_ptr<Wait> &w)
+int MessagePopups::waitFor(const std::shared_ptr<Wait> &w)
 {
     while (w->answer == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     return w->answer;
 }
 
-void TMessagePopups::cancelAll()
+void MessagePopups::cancelAll()
 {
     for (const std::weak_ptr<Wait> &weak : m_waits)
         if (auto w = weak.lock(); w && w->answer == 0)
@@ -435,34 +435,34 @@ void TMessagePopups::cancelAll()
         d->wakeUp();
 }
 
-bool TMessagePopups::popupOC(const QString &title, const QString &mess)
+bool MessagePopups::popupOC(const QString &title, const QString &mess)
 {
     return waitFor(startWait(title, mess, QStringLiteral("OK"), QStringLiteral("Cancel"), QString())) == 1;
 }
 
-bool TMessagePopups::popupYN(const QString &title, const QString &mess)
+bool MessagePopups::popupYN(const QString &title, const QString &mess)
 {
     return waitFor(startWait(title, mess, QStringLiteral("Yes"), QStringLiteral("No"), QString())) == 1;
 }
 
-bool TMessagePopups::popupOC2(const QString &title, const QString &mess, const QString &but1, const QString &but2)
+bool MessagePopups::popupOC2(const QString &title, const QString &mess, const QString &but1, const QString &but2)
 {
     return waitFor(startWait(title, mess, but1, but2, QString())) == 1;
 }
 
-bool TMessagePopups::popupPIN(const QString &title, const std::function<bool(const QString &)> &accept)
+bool MessagePopups::popupPIN(const QString &title, const std::function<bool(const QString &)> &accept)
 {
     const auto w = startWait(title, QStringLiteral("PIN"), QStringLiteral("Cancel"), QStringLiteral("OK"),
                              QStringLiteral("*"));
     return waitFor(w) == 2 && accept && accept(w->entry);
 }
 
-bool TMessagePopups::popupPIN(const QString &title, const QString &pin)
+bool MessagePopups::popupPIN(const QString &title, const QString &pin)
 {
     return popupPIN(title, [pin](const QString &entry) { return entry == pin; });
 }
 
-bool TMessagePopups::popupMVC(const QString &title, const QString &mess, int code)
+bool MessagePopups::popupMVC(const QString &title, const QString &mess, int code)
 {
     if (m_mvcpopup)
         return false;

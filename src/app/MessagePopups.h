@@ -6,7 +6,7 @@
 // their own popup is answered; each has its own answer, so nested or queued popups never hand
 // one caller another's result. When the layer goes away, every wait ends with "no".
 
-#include "hovraRecords.h"
+#include "Records.h"
 
 #include <QList>
 #include <QString>
@@ -19,39 +19,39 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-struct TPopupRec
+struct PopupRecord
 {
     QString lb; // big title
     QString l1; // title
     QString l2; // message
     QString b1, b2;
-    TNProc bp1, bp2;
+    Callback bp1, bp2;
     int id = 0;
     QString pin; // not empty: the keypad is shown
 };
 
-class TMessagePopups : public QWidget
+class MessagePopups : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMessagePopups(QWidget *parent = nullptr);
-    ~TMessagePopups() override;
+    explicit MessagePopups(QWidget *parent = nullptr);
+    ~MessagePopups() override;
 
     // Returns the popup's id. ontop puts it first and shows it at once; otherwise it waits in
     // the queue while another popup is shown.
     int showPopup(const QString &bigl, const QString &l1, const QString &l2, const QString &b1, const QString &b2,
-                  TNProc b1p, TNProc b2p, bool ontop);
+                  Callback b1p, Callback b2p, bool ontop);
     int showPopupEx(const QString &bigl, const QString &l1, const QString &l2, const QString &b1, const QString &b2,
-                    TNProc b1p, TNProc b2p, bool ontop, const QString &pin);
+                    Callback b1p, Callback b2p, bool ontop, const QString &pin);
     void closePopup(int nr);
     void defaultClosePopup();
     // A popup with `mess` as big title and an "OK" button that closes it.
-    int ShowLoadingWithText(const QString &mess);
+    int showLoadingWithText(const QString &mess);
     // The loading popup ("Loading . . ." with "OK"), unless it is still queued.
-    void ShowLoadingForm();
+    void showLoadingForm();
     // The same popup without buttons (while an account is being switched).
-    void ShowLoadingNoButtons();
-    void HideLoadingForm();
+    void showLoadingNoButtons();
+    void hideLoadingForm();
 
     void popupOK(const QString &title, const QString &mess);
     bool popupOC(const QString &title, const QString &mess);
@@ -75,7 +75,7 @@ public:
     int loadingID() const { return m_loadingID; }
     QList<int> queuedIds() const;
     bool isShowing() const;
-    const TPopupRec *current() const;
+    const PopupRecord *current() const;
     QWidget *panel() const { return m_panel; }
     QLabel *bigLabel() const { return m_big; }
     QLabel *label1() const { return m_l1; }
@@ -99,12 +99,12 @@ private:
     std::shared_ptr<Wait> startWait(const QString &l1, const QString &l2, const QString &b1, const QString &b2,
                                     const QString &pin);
     static int waitFor(const std::shared_ptr<Wait> &w);
-    void showRec(const TPopupRec &rec, bool arrangeKeypad);
+    void showRec(const PopupRecord &rec, bool arrangeKeypad);
     void place();
     void buttonClicked(int which);
     void applyDesign();
 
-    std::vector<TPopupRec> m_queue;
+    std::vector<PopupRecord> m_queue;
     std::vector<std::weak_ptr<Wait>> m_waits;
     int m_popupc = 0;
     int m_current = 0;

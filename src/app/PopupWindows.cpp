@@ -1,6 +1,6 @@
 #include "PopupWindows.h"
 
-#include "hDesign.h"
+#include "Design.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,13 +9,13 @@
 #include <algorithm>
 
 namespace {
-QColor roleColor(TColor c, const QColor &fallback)
+QColor roleColor(Rgba c, const QColor &fallback)
 {
     return c ? QColor::fromRgba(c) : fallback;
 }
 } // namespace
 
-TPopupWindows::TPopupWindows(QWidget *parent) : QWidget(parent)
+PopupWindows::PopupWindows(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("windowpopupbgpanel"));
     hide();
@@ -30,34 +30,34 @@ TPopupWindows::TPopupWindows(QWidget *parent) : QWidget(parent)
     box->addWidget(m_scroll);
 }
 
-TPopupWindows::~TPopupWindows()
+PopupWindows::~PopupWindows()
 {
     closeAll();
 }
 
-void TPopupWindows::popupWindow2(QWidget *item, bool usePanelBackground, bool backgroundCanclose, bool closeOthers)
+void PopupWindows::popupWindow2(QWidget *item, bool usePanelBackground, bool backgroundCanclose, bool closeOthers)
 {
     if (!item)
         return;
     if (closeOthers) {
-        ClosePopupWindow();
+        closePopupWindow();
     } else if (m_shown.window) {
         takeOut(m_shown);
         m_prevpopupwindows.push_back(m_shown);
     }
-    TPopupWindowInfo info;
+    PopupWindowInfo info;
     info.window = item;
     info.formerParent = item->parentWidget();
-    info.bgcanclose = backgroundCanclose;
+    info.backgroundCanClose = backgroundCanclose;
     info.bggrey = usePanelBackground;
     showInfo(info);
 }
 
-void TPopupWindows::showInfo(const TPopupWindowInfo &info)
+void PopupWindows::showInfo(const PopupWindowInfo &info)
 {
     m_shown = info;
     QPalette pal = m_panel->palette();
-    pal.setColor(QPalette::Window, info.bggrey ? roleColor(hDesign::pageBackgroundColor(), palette().color(QPalette::Window))
+    pal.setColor(QPalette::Window, info.bggrey ? roleColor(Design::pageBackgroundColor(), palette().color(QPalette::Window))
                                                : QColor(Qt::transparent));
     m_panel->setPalette(pal);
     m_scroll->setStyleSheet(info.bggrey ? QString() : QStringLiteral("background: transparent;"));
@@ -70,7 +70,7 @@ void TPopupWindows::showInfo(const TPopupWindowInfo &info)
 }
 
 // Takes the content out of the panel without the scroll area deleting it.
-void TPopupWindows::takeOut(TPopupWindowInfo &info)
+void PopupWindows::takeOut(PopupWindowInfo &info)
 {
     if (m_scroll->widget() == info.window && info.window) {
         QWidget *w = m_scroll->takeWidget();
@@ -79,18 +79,18 @@ void TPopupWindows::takeOut(TPopupWindowInfo &info)
     }
 }
 
-void TPopupWindows::closepopupWindow2(QWidget *item)
+void PopupWindows::closepopupWindow2(QWidget *item)
 {
     if (item && m_shown.window == item)
-        ClosePopupWindow();
+        closePopupWindow();
 }
 
-void TPopupWindows::ClosePopupWindow()
+void PopupWindows::closePopupWindow()
 {
     takeOut(m_shown);
     m_shown = {};
     if (!m_prevpopupwindows.empty()) {
-        const TPopupWindowInfo back = m_prevpopupwindows.back();
+        const PopupWindowInfo back = m_prevpopupwindows.back();
         m_prevpopupwindows.pop_back();
         if (back.window) {
             showInfo(back);
@@ -101,11 +101,11 @@ void TPopupWindows::ClosePopupWindow()
     hide();
 }
 
-void TPopupWindows::closeAll()
+void PopupWindows::closeAll()
 {
     takeOut(m_shown);
     m_shown = {};
-    for (TPopupWindowInfo &info : m_prevpopupwindows)
+    for (PopupWindowInfo &info : m_prevpopupwindows)
         if (info.window)
             info.window->setParent(info.formerParent);
     m_prevpopupwindows.clear();
@@ -113,7 +113,7 @@ void TPopupWindows::closeAll()
 }
 
 // The content at its preferred size, shrunk to the layer (with scroll bars) when larger, centred.
-void TPopupWindows::place()
+void PopupWindows::place()
 {
     QWidget *w = m_shown.window;
     if (!w)
@@ -126,23 +126,23 @@ void TPopupWindows::place()
     m_panel->setGeometry((width() - fit.width()) / 2, (height() - fit.height()) / 2, fit.width(), fit.height());
 }
 
-void TPopupWindows::resizeEvent(QResizeEvent *e)
+void PopupWindows::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     place();
 }
 
-void TPopupWindows::paintEvent(QPaintEvent *)
+void PopupWindows::paintEvent(QPaintEvent *)
 {
     // Lighter when a message popup lies over it too, so the two dims do not add up to black.
-    QColor dim = roleColor(hDesign::photoShadowColor(), QColor(0, 0, 0, 0xC2));
+    QColor dim = roleColor(Design::photoShadowColor(), QColor(0, 0, 0, 0xC2));
     dim.setAlpha(isMessagePopupShown && isMessagePopupShown() ? dim.alpha() / 4 : dim.alpha() / 2);
     QPainter(this).fillRect(rect(), dim);
 }
 
-void TPopupWindows::mousePressEvent(QMouseEvent *e)
+void PopupWindows::mousePressEvent(QMouseEvent *e)
 {
-    if (m_shown.bgcanclose && !m_panel->geometry().contains(e->position().toPoint()))
-        ClosePopupWindow();
+    if (m_shown.backgroundCanClose && !m_panel->geometry().contains(e->position().toPoint()))
+        closePopupWindow();
     e->accept();
 }

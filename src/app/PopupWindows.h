@@ -11,20 +11,20 @@
 
 class QScrollArea;
 
-struct TPopupWindowInfo
+struct PopupWindowInfo
 {
     QPointer<QWidget> window;
     QWidget *formerParent = nullptr;
-    bool bgcanclose = false;
+    bool backgroundCanClose = false;
     bool bggrey = false;
 };
 
-class TPopupWindows : public QWidget
+class PopupWindows : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TPopupWindows(QWidget *parent = nullptr);
-    ~TPopupWindows() override;
+    explicit PopupWindows(QWidget *parent = nullptr);
+    ~PopupWindows() override;
 
     void popupWindow(QWidget *item) { popupWindow2(item, true, false, true); }
     // usePanelBackground: the framed window style; backgroundCanclose: a click on the dim layer
@@ -32,7 +32,7 @@ public:
     void popupWindow2(QWidget *item, bool usePanelBackground, bool backgroundCanclose, bool closeOthers);
     // Closes item when it is the one shown.
     void closepopupWindow2(QWidget *item);
-    void ClosePopupWindow();
+    void closePopupWindow();
     // Closes every popup window, stacked ones included.
     void closeAll();
 
@@ -40,7 +40,7 @@ public:
     std::function<bool()> isMessagePopupShown;
 
     QWidget *shownWindow() const { return m_shown.window; }
-    int popupwindowcount() const { return int(m_prevpopupwindows.size()); }
+    int popupWindowCount() const { return int(m_prevpopupwindows.size()); }
     bool shownFramed() const { return m_shown.bggrey; }
     QWidget *windowPanel() const { return m_panel; }
 
@@ -50,12 +50,12 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
 
 private:
-    void showInfo(const TPopupWindowInfo &info);
-    void takeOut(TPopupWindowInfo &info);
+    void showInfo(const PopupWindowInfo &info);
+    void takeOut(PopupWindowInfo &info);
     void place();
 
-    TPopupWindowInfo m_shown;
-    std::vector<TPopupWindowInfo> m_prevpopupwindows;
+    PopupWindowInfo m_shown;
+    std::vector<PopupWindowInfo> m_prevpopupwindows;
     QWidget *m_panel = nullptr;
     QScrollArea *m_scroll = nullptr;
 };

@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <memory>
 
-extern "C" Q_DECL_EXPORT void hovraPlaySoundFile(const QString &path)
+extern "C" Q_DECL_EXPORT void playSoundFile(const QString &path)
 {
     if (QMediaDevices::audioOutputs().isEmpty())
         return; // no audio device: silent, without error

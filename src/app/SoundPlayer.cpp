@@ -1,6 +1,6 @@
 #include "SoundPlayer.h"
 
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,7 +16,7 @@ PlayFn player()
 {
     static PlayFn fn = [] {
         static QLibrary module(getProgramDir() + QStringLiteral("hovra_sound"));
-        return reinterpret_cast<PlayFn>(module.resolve("hovraPlaySoundFile"));
+        return reinterpret_cast<PlayFn>(module.resolve("playSoundFile"));
     }();
     return fn;
 }

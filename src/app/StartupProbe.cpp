@@ -1,6 +1,6 @@
 #include "StartupProbe.h"
 
-#include "DomusController.h"
+#include "Controller.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,9 +19,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
         if (e->type() == QEvent::Paint && !m_done) {
-            const TDomus *domus = TDomus::instance();
+            const Controller *controller = Controller::instance();
             // The frame counts once the layout is part of the window.
-            if (domus && domus->layout) {
+            if (controller && controller->layout) {
                 m_done = true;
                 QTimer::singleShot(0, qApp, [] {
                     std::printf("painted\n");

@@ -8,8 +8,8 @@
 #include "SoundPlayer.h"
 #include "StartupProbe.h"
 #include "LayoutFactory.h"
-#include "MainForm.h"
-#include "hovraBase.h"
+#include "MainWindow.h"
+#include "Helpers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
 
     initBase();
     openLogFile(getDataDir() + QStringLiteral("log.txt"));
-    Log(QStringLiteral("hovra ") + QCoreApplication::applicationVersion() + QStringLiteral(" starting"));
+    writeLog(QStringLiteral("hovra ") + QCoreApplication::applicationVersion() + QStringLiteral(" starting"));
     SoundPlayer::install();
     // The fonts of the design in use are registered when the design is applied.
 
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         shutdownBase();
         return 2;
     };
-    TMainFormOptions options = TMainFormOptions::fromEnvironment();
+    MainWindowOptions options = MainWindowOptions::fromEnvironment();
     if (parser.isSet(searchAddress)) {
         options.searchAddress = QHostAddress(parser.value(searchAddress));
         if (options.searchAddress.isNull())
@@ -116,14 +116,14 @@ int main(int argc, char *argv[])
     }
 
     options.layoutFactory = makeLayoutWidget;
-    auto screens = std::make_shared<TAppScreens>();
-    options.screenFactory = TAppScreens::factory(screens);
-    TMainForm window(options);
+    auto screens = std::make_shared<AppScreens>();
+    options.screenFactory = AppScreens::factory(screens);
+    MainWindow window(options);
     screens->attach(&window);
     installStartupProbe(&window);
     window.show();
     if (demoNumber > 0)
-        window.GotoAccount(-demoNumber);
+        window.gotoAccount(-demoNumber);
     const int rc = app.exec();
     window.shutdown();
     // The screens go before the window and its controller.

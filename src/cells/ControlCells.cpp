@@ -1,18 +1,18 @@
-#include "ThovraListPage.h"
-#include "ThovraDimmerCell.h"
-#include "ThovraRGBCell.h"
-#include "ThovraSwitchCell.h"
-#include "hovraCells.h"
+#include "ListPage.h"
+#include "DimmerCell.h"
+#include "ColorCell.h"
+#include "SwitchCell.h"
+#include "CellKinds.h"
 
 void registerControlCells()
 {
-    ThovraListPage::registerCellKind(QStringLiteral("switch"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraSwitchCell(owner, pc);
+    ListPage::registerCellKind(QStringLiteral("switch"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new SwitchCell(owner, pc);
     });
-    ThovraListPage::registerCellKind(QStringLiteral("dimmer"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraDimmerCell(owner, pc);
+    ListPage::registerCellKind(QStringLiteral("dimmer"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new DimmerCell(owner, pc);
     });
-    ThovraListPage::registerCellKind(QStringLiteral("rgb"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraRGBCell(owner, pc);
+    ListPage::registerCellKind(QStringLiteral("rgb"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new ColorCell(owner, pc);
     });
 }

@@ -1,44 +1,44 @@
 // The kinds of cell that show or send single values, texts and pictures, and the start cell.
-#include "hovraCells.h"
+#include "CellKinds.h"
 
-#include "ThovraListPage.h"
-#include "hovraClockCell.h"
-#include "hovraEmptyStartCell.h"
-#include "hovraFlexTextCell.h"
-#include "hovraIconRowCell.h"
-#include "hovraImageCell.h"
-#include "hovraFreeControlCell.h"
-#include "hovraFreeValueCell.h"
-#include "hovraSendValueCell.h"
+#include "ListPage.h"
+#include "ClockCell.h"
+#include "EmptyStartCell.h"
+#include "FlexTextCell.h"
+#include "IconRowCell.h"
+#include "ImageCell.h"
+#include "FreeControlCell.h"
+#include "FreeValueCell.h"
+#include "SendValueCell.h"
 
 void registerValueCells()
 {
-    auto freeValue = [](QWidget *owner, ThovraPageComponent *pc, bool) -> ThovraBaseCell * {
-        return new ThovraFreeValueCell(owner, pc);
+    auto freeValue = [](QWidget *owner, PageComponent *pc, bool) -> BaseCell * {
+        return new FreeValueCell(owner, pc);
     };
     for (const char *k : {"freevalue", "tempc", "inten", "wind", "press", "humid"})
-        ThovraListPage::registerCellKind(QLatin1String(k), freeValue);
-    ThovraListPage::registerCellKind(QStringLiteral("sendvalue"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraSendValueCell(owner, pc);
+        ListPage::registerCellKind(QLatin1String(k), freeValue);
+    ListPage::registerCellKind(QStringLiteral("sendvalue"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new SendValueCell(owner, pc);
     });
-    auto freeControl = [](QWidget *owner, ThovraPageComponent *pc, bool) -> ThovraBaseCell * {
-        return new ThovraFreeControlCell(owner, pc);
+    auto freeControl = [](QWidget *owner, PageComponent *pc, bool) -> BaseCell * {
+        return new FreeControlCell(owner, pc);
     };
-    ThovraListPage::registerCellKind(QStringLiteral("freecontrol"), freeControl);
-    ThovraListPage::registerCellKind(QStringLiteral("tempcontrol"), freeControl);
-    ThovraListPage::registerCellKind(QStringLiteral("time"), [](QWidget *owner, ThovraPageComponent *pc, bool prevHasShadow) {
-        return new ThovraClockCell(owner, pc, prevHasShadow);
+    ListPage::registerCellKind(QStringLiteral("freecontrol"), freeControl);
+    ListPage::registerCellKind(QStringLiteral("tempcontrol"), freeControl);
+    ListPage::registerCellKind(QStringLiteral("time"), [](QWidget *owner, PageComponent *pc, bool prevHasShadow) {
+        return new ClockCell(owner, pc, prevHasShadow);
     });
-    ThovraListPage::registerCellKind(QStringLiteral("flextext"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraFlexTextCell(owner, pc);
+    ListPage::registerCellKind(QStringLiteral("flextext"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new FlexTextCell(owner, pc);
     });
-    ThovraListPage::registerCellKind(QStringLiteral("iconrow"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraIconRowCell(owner, pc);
+    ListPage::registerCellKind(QStringLiteral("iconrow"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new IconRowCell(owner, pc);
     });
-    ThovraListPage::registerCellKind(QStringLiteral("albumcover"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraImageCell(owner, pc);
+    ListPage::registerCellKind(QStringLiteral("albumcover"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new ImageCell(owner, pc);
     });
-    ThovraListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, ThovraPageComponent *pc, bool) {
-        return new ThovraEmptyStartCell(owner, pc);
+    ListPage::registerCellKind(QStringLiteral("emptystartup"), [](QWidget *owner, PageComponent *pc, bool) {
+        return new EmptyStartCell(owner, pc);
     });
 }

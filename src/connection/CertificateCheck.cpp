@@ -1,6 +1,6 @@
 #include "CertificateCheck.h"
 
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QSslCertificate>
 #include <mutex>

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-TDemoAddressTable TDemoAddressTable::parse(const QString &text, QString *error)
+DemoAddressTable DemoAddressTable::parse(const QString &text, QString *error)
 {
-    TDemoAddressTable t;
+    DemoAddressTable t;
     int n = 0;
     for (QString line : text.split(QLatin1Char('\n'))) {
         ++n;
@@ -17,7 +17,7 @@ TDemoAddressTable TDemoAddressTable::parse(const QString &text, QString *error)
         const auto fail = [&](const QString &why) {
             if (error)
                 *error = QStringLiteral("line %1: %2").arg(n).arg(why);
-            return TDemoAddressTable();
+            return DemoAddressTable();
         };
         if (f.size() != 2)
             return fail(QStringLiteral("expected an address and a slot"));

@@ -10,11 +10,11 @@
 // ":/demo/addresses.txt"): lines of a group address and a slot number; "-" instead of a slot
 // marks an address the demo controller handles itself (scene calls, central functions,
 // heating mode and set-point). "#" starts a comment.
-struct TDemoAddressTable
+struct DemoAddressTable
 {
     QHash<QString, int> slotOf; // plain addresses
     QList<QString> special;     // addresses with "-"
 
-    static TDemoAddressTable parse(const QString &text, QString *error = nullptr);
-    static const TDemoAddressTable &builtIn();
+    static DemoAddressTable parse(const QString &text, QString *error = nullptr);
+    static const DemoAddressTable &builtIn();
 };

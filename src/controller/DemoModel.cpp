@@ -1,6 +1,6 @@
 #include "DemoModel.h"
 
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QFile>
 
@@ -18,7 +18,7 @@ QString demoDecimalText(float v)
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-void TStatusInfo::setValue(const QString &s)
+void StatusInfo::setValue(const QString &s)
 {
     if (t == 1) {
         bool ok = false;
@@ -38,7 +38,7 @@ void TStatusInfo::setValue(const QString &s)
     }
 }
 
-QString TStatusInfo::getValue() const
+QString StatusInfo::getValue() const
 {
     if (t == 1)
         return QString::number(i);
@@ -49,7 +49,7 @@ QString TStatusInfo::getValue() const
 
 // ---- Scenes -----------------------------------------------------------------------------------
 
-void TSceneInfoPart::init(int isid, const QString &iname, int itype, int ien, int iival, float ifval)
+void SceneInfoPart::init(int isid, const QString &iname, int itype, int ien, int iival, float ifval)
 {
     sid = isid;
     name = iname;
@@ -173,7 +173,7 @@ const std::vector<SceneData> &sceneTable()
 
 } // namespace
 
-bool TSceneinfo::init(int isid)
+bool SceneInfo::init(int isid)
 {
     for (const SceneData &d : sceneTable()) {
         if (d.id != isid)
@@ -182,7 +182,7 @@ bool TSceneinfo::init(int isid)
         name = QString::fromUtf8(d.name);
         parts.clear();
         for (const PartData &p : d.parts) {
-            TSceneInfoPart part;
+            SceneInfoPart part;
             part.init(p.slot, QString::fromUtf8(p.name), p.type, p.enabled, p.value, float(p.value));
             parts.push_back(part);
         }
@@ -199,12 +199,12 @@ const std::array<int, 6> &demoSceneIDs()
 
 // ---- Address table ----------------------------------------------------------------------------
 
-const TDemoAddressTable &TDemoAddressTable::builtIn()
+const DemoAddressTable &DemoAddressTable::builtIn()
 {
-    static const TDemoAddressTable table = [] {
+    static const DemoAddressTable table = [] {
         QFile f(QStringLiteral(":/demo/addresses.txt"));
         if (!f.open(QIODevice::ReadOnly))
-            return TDemoAddressTable();
+            return DemoAddressTable();
         return parse(QString::fromUtf8(f.readAll()));
     }();
     return table;
@@ -212,7 +212,7 @@ const TDemoAddressTable &TDemoAddressTable::builtIn()
 
 // ---- The house at creation ----------------------------------------------------------------------
 
-TDemoModel::TDemoModel()
+DemoModel::DemoModel()
 {
     const auto setType = [this](int from, int to, quint8 type) {
         for (int n = from; n <= to; ++n)
@@ -241,12 +241,12 @@ TDemoModel::TDemoModel()
     }
 
     for (int id : demoSceneIDs()) {
-        auto s = std::make_unique<TSceneinfo>();
+        auto s = std::make_unique<SceneInfo>();
         s->init(id);
         scenes.push_back(std::move(s));
     }
 
-    TScheduleinfo alarm;
+    ScheduleInfo alarm;
     alarm.sid = 0;
     alarm.name = QStringLiteral("DM Alarmclock");
     alarm.nameIsKey = true;
@@ -261,7 +261,7 @@ TDemoModel::TDemoModel()
     schedules.push_back(std::move(alarm));
 }
 
-TSceneinfo *TDemoModel::scene(int id) const
+SceneInfo *DemoModel::scene(int id) const
 {
     for (const auto &s : scenes)
         if (s->sid == id)
@@ -269,9 +269,9 @@ TSceneinfo *TDemoModel::scene(int id) const
     return nullptr;
 }
 
-TScheduleinfo *TDemoModel::schedule(int nr)
+ScheduleInfo *DemoModel::schedule(int nr)
 {
-    for (TScheduleinfo &s : schedules)
+    for (ScheduleInfo &s : schedules)
         if (s.sid == nr)
             return &s;
     return nullptr;

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-class ThovraRequest;
+class DeviceRequest;
 
 // One value slot.
-struct TStatusInfo
+struct StatusInfo
 {
     quint8 t = 0; // 0 no value, 1 integer, 2 decimal
     int i = 0;
@@ -35,7 +35,7 @@ struct TStatusInfo
 QString demoDecimalText(float v);
 
 // One component of a demo scene. stype: 0 switch, 1 dimmer.
-struct TSceneInfoPart
+struct SceneInfoPart
 {
     int sid = 0;     // slot number
     QString name;    // text key of the component's name (translated when written)
@@ -48,11 +48,11 @@ struct TSceneInfoPart
 };
 
 // One demo scene.
-struct TSceneinfo
+struct SceneInfo
 {
     int sid = 0;
     QString name; // text key, translated when written
-    std::vector<TSceneInfoPart> parts;
+    std::vector<SceneInfoPart> parts;
 
     // Fills name and parts for one of the six known scene ids; false for any other id.
     bool init(int isid);
@@ -62,13 +62,13 @@ struct TSceneinfo
 const std::array<int, 6> &demoSceneIDs();
 
 // One element of a saved schedule's actions or times, field by field in document order.
-struct TScheduleElement
+struct ScheduleElement
 {
     QList<QPair<QString, QString>> fields;
 };
 
 // One demo schedule entry.
-struct TScheduleinfo
+struct ScheduleInfo
 {
     int sid = 0; // entry number
     QString name;
@@ -84,26 +84,26 @@ struct TScheduleinfo
     float fval = 0;
     int rval = 0, gval = 0, bval = 0;
     QString command;
-    std::vector<TScheduleElement> actions;
-    std::vector<TScheduleElement> times;
+    std::vector<ScheduleElement> actions;
+    std::vector<ScheduleElement> times;
 };
 
 // A queued statistics request.
-struct TStatRequest
+struct StatusRequest
 {
     int sid = 0;
-    ThovraRequest *Sender = nullptr;
+    DeviceRequest *Sender = nullptr;
     int demo = 0;
 };
 
 // The house at creation: slot types and start values, the six scenes, the alarm clock entry.
-struct TDemoModel
+struct DemoModel
 {
-    std::array<TStatusInfo, 101> statusA;
-    std::vector<std::unique_ptr<TSceneinfo>> scenes;
-    std::vector<TScheduleinfo> schedules;
+    std::array<StatusInfo, 101> statusA;
+    std::vector<std::unique_ptr<SceneInfo>> scenes;
+    std::vector<ScheduleInfo> schedules;
 
-    TDemoModel();
-    TSceneinfo *scene(int id) const;
-    TScheduleinfo *schedule(int nr);
+    DemoModel();
+    SceneInfo *scene(int id) const;
+    ScheduleInfo *schedule(int nr);
 };

@@ -1,6 +1,6 @@
 #include "DocumentBuilders.h"
 
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QStringList>
 
@@ -86,13 +86,13 @@ QString commandText(const SceneListItem &item)
     }
 }
 
-QString buildSceneDocument(int sceneid, const QList<SceneListItem *> &enabled)
+QString buildSceneDocument(int sceneId, const QList<SceneListItem *> &enabled)
 {
     QList<const SceneListItem *> commands, components;
     for (const SceneListItem *i : enabled)
-        (i->iscommand ? commands : components).append(i);
+        (i->isCommand ? commands : components).append(i);
     QString out = QStringLiteral("<scene>\n");
-    element(out, QLatin1String("id"), sceneid);
+    element(out, QLatin1String("id"), sceneId);
     element(out, QLatin1String("count"), int(components.size()));
     element(out, QLatin1String("ccount"), int(commands.size()));
     out += QLatin1String("<components>\n");

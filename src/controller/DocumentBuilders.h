@@ -9,7 +9,7 @@
 // written as character references, so it cannot add a line to the document either. Texts
 // that go into a line-oriented request body are made single-line with singleLineValue().
 
-#include "hovraRecords.h"
+#include "Records.h"
 
 #include <QList>
 #include <QString>
@@ -33,7 +33,7 @@ QString commandText(const SceneListItem &item);
 
 // The scene document: the scene's enabled items, commands first, then components, each
 // group in list order.
-QString buildSceneDocument(int sceneid, const QList<SceneListItem *> &enabled);
+QString buildSceneDocument(int sceneId, const QList<SceneListItem *> &enabled);
 
 // Preview lines, one per item that has something to preview, each ended by a line feed;
 // texts are made single-line so an item gives exactly one line. The request adds "END".

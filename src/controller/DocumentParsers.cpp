@@ -157,7 +157,7 @@ bool parseScenesXML(const QString &xml, ScenesListDocument &out, QString *error)
             auto item = std::make_unique<SceneListItem>();
             if (!r.integer(e, u"id", item->id, true) || !r.text(e, u"name", item->name, true))
                 return false;
-            item->candelete = FieldReader::has(e, u"candelete");
+            item->canDelete = FieldReader::has(e, u"candelete");
             doc.scenes.push_back(std::move(item));
         }
         return true;
@@ -179,16 +179,16 @@ bool parseSceneXML(const QString &xml, SceneDetailDocument &out, QString *error)
     FieldReader r;
     walkDocumentTree(*root, [&](const DocumentElement &e) {
         if (e.name == u"newscene") {
-            doc.newscene = true;
-            return r.integer(e, u"id", doc.newsceneid, false) && r.text(e, u"name", doc.newscenename, false);
+            doc.newScene = true;
+            return r.integer(e, u"id", doc.newSceneId, false) && r.text(e, u"name", doc.newSceneName, false);
         }
         if (e.name == u"scenedetail")
-            return r.integer(e, u"id", doc.sceneid, false);
+            return r.integer(e, u"id", doc.sceneId, false);
         if (e.name == u"command") {
             // The whole text: a command id, or a command id, "," and a value. The scenes
             // editor splits it.
             auto item = std::make_unique<SceneListItem>();
-            item->iscommand = true;
+            item->isCommand = true;
             item->setCommand(e.text);
             markLoaded(*item);
             doc.enabled.push_back(std::move(item));
@@ -251,7 +251,7 @@ bool parseCommandsXML(const QString &xml, CommandsDocument &out, QString *error)
         if (e.name != u"COMMAND")
             return true;
         auto item = std::make_unique<SceneListItem>();
-        item->iscommand = true;
+        item->isCommand = true;
         item->parent = listOwners.back();
         if (!r.text(e, u"CID", item->cid, false) || !r.text(e, u"DESC", item->name, false)
             || !r.integer(e, u"TYPE", item->rtype, false) || !r.text(e, u"CSV", item->svalcvs, false))
@@ -277,9 +277,9 @@ bool parseCommandsXML(const QString &xml, CommandsDocument &out, QString *error)
             const DocumentElement *bound = e.child(name);
             if (!bound || bound->text.isEmpty())
                 continue;
-            if (type == 2 && !r.integerValue(*bound, isMax ? item->ivalmax : item->ivalmin))
+            if (type == 2 && !r.integerValue(*bound, isMax ? item->ivalMax : item->ivalMin))
                 return false;
-            if (type == 3 && !r.decimalValue(*bound, isMax ? item->fvalmax : item->fvalmin))
+            if (type == 3 && !r.decimalValue(*bound, isMax ? item->fvalMax : item->fvalMin))
                 return false;
         }
         markLoaded(*item);
@@ -378,7 +378,7 @@ bool parseAlertLogXML(const QString &xml, AlertLogDocument &out, QString *error)
         auto item = std::make_unique<AlertLogItem>();
         if (!r.text(e, u"message", item->Message, false) || !r.text(e, u"when", item->When, false)
             || !r.text(e, u"snapac", item->snapac, false) || !r.integer(e, u"snapshot", item->snapshot, false)
-            || !r.integer(e, u"snapdevice", item->snapdevice, false))
+            || !r.integer(e, u"snapdevice", item->snapshotDevice, false))
             return false;
         doc.alerts.push_back(std::move(item));
         return true;
@@ -453,7 +453,7 @@ bool readSchedule(FieldReader &r, const DocumentElement &e, SchedulerListItem &s
     // Scripts travel as -5 with the operation in rvalue; the client tells them apart.
     if (s.componentID == -5 && s.rvalue >= 1 && s.rvalue <= 3)
         s.componentID = -5 - s.rvalue;
-    s.candelete = true;
+    s.canDelete = true;
     return true;
 }
 
@@ -469,21 +469,21 @@ bool parseschedulersXML(const QString &xml, SchedulesDocument &out, QString *err
     walkDocumentTree(*root, [&](const DocumentElement &e) {
         if (e.name == u"sun") {
             // One element offers both sunrise/sunset times and week-n-day rules.
-            doc.sunenabled = true;
+            doc.sunEnabled = true;
             doc.weeknday = true;
         } else if (e.name == u"sunrisetime") {
-            return r.integerValue(e, doc.sunrisetime);
+            return r.integerValue(e, doc.sunriseTime);
         } else if (e.name == u"sunsettime") {
-            return r.integerValue(e, doc.sunsettime);
+            return r.integerValue(e, doc.sunsetTime);
         } else if (e.name == u"addnotallowed") {
-            doc.addnotallowed = true;
+            doc.addNotAllowed = true;
         } else if (e.name == u"schedule") {
             auto s = std::make_unique<SchedulerListItem>();
             // The document-level values seen so far.
-            s->sunenabled = doc.sunenabled;
+            s->sunEnabled = doc.sunEnabled;
             s->weeknday = doc.weeknday;
-            s->sunrisetime = doc.sunrisetime;
-            s->sunsettime = doc.sunsettime;
+            s->sunriseTime = doc.sunriseTime;
+            s->sunsetTime = doc.sunsetTime;
             if (!readSchedule(r, e, *s))
                 return false;
             doc.schedules.push_back(std::move(s));
@@ -496,13 +496,13 @@ bool parseschedulersXML(const QString &xml, SchedulesDocument &out, QString *err
         // The scheduler still needs the document-level values: one placeholder carries them.
         auto p = std::make_unique<SchedulerListItem>();
         p->stype = -1;
-        p->sunenabled = doc.sunenabled;
+        p->sunEnabled = doc.sunEnabled;
         p->weeknday = doc.weeknday;
-        p->sunrisetime = doc.sunrisetime;
-        p->sunsettime = doc.sunsettime;
+        p->sunriseTime = doc.sunriseTime;
+        p->sunsetTime = doc.sunsetTime;
         doc.schedules.push_back(std::move(p));
     }
-    doc.schedules.front()->addnotallowed = doc.addnotallowed;
+    doc.schedules.front()->addNotAllowed = doc.addNotAllowed;
     out = std::move(doc);
     return true;
 }

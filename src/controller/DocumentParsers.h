@@ -18,7 +18,7 @@
 // QList views the controller's events take; a receiver that keeps records moves the
 // unique_ptrs out of the document instead of copying the pointers.
 
-#include "hovraRecords.h"
+#include "Records.h"
 
 #include <QList>
 #include <QString>
@@ -30,12 +30,12 @@ using SceneItemList = std::vector<std::unique_ptr<SceneListItem>>;
 using SchedulerItemList = std::vector<std::unique_ptr<SchedulerListItem>>;
 using AlertLogList = std::vector<std::unique_ptr<AlertLogItem>>;
 
-// Non-owning views in list order, for the event types (SLIProc, SDLProc, SCLProc, ALProc...).
+// Non-owning views in list order, for the event types (SceneListCallback, SceneDetailCallback, ScheduleListCallback, AlertLogCallback...).
 QList<SceneListItem *> itemPointers(const SceneItemList &items);
 QList<SchedulerListItem *> itemPointers(const SchedulerItemList &items);
 QList<AlertLogItem *> itemPointers(const AlertLogList &items);
 
-// "/iphone/scenes": one SceneListItem per scene (id, name, candelete). Event onScenesListLoaded.
+// "/iphone/scenes": one SceneListItem per scene (id, name, canDelete). Event onScenesListLoaded.
 struct ScenesListDocument
 {
     SceneItemList scenes;
@@ -43,20 +43,20 @@ struct ScenesListDocument
 };
 bool parseScenesXML(const QString &xml, ScenesListDocument &out, QString *error = nullptr);
 
-// "/iphone/gscene" and "/iphone/addscene". Either a scene just created (newscene: event
-// onSceneAdded(newsceneid, newscenename), no item lists) or the items of scene sceneid:
+// "/iphone/gscene" and "/iphone/addscene". Either a scene just created (newScene: event
+// onSceneAdded(newSceneId, newSceneName), no item lists) or the items of scene sceneId:
 // commands and components with enabled 1 in enabled, components with another enabled value
 // in disabled (event onSceneItemsLoaded, only when deliversItems()).
 struct SceneDetailDocument
 {
-    bool newscene = false;
-    int newsceneid = 0;
-    QString newscenename;
-    int sceneid = 0;
+    bool newScene = false;
+    int newSceneId = 0;
+    QString newSceneName;
+    int sceneId = 0;
     SceneItemList enabled;
     SceneItemList disabled;
 
-    bool deliversItems() const { return !newscene && sceneid != 0; }
+    bool deliversItems() const { return !newScene && sceneId != 0; }
 };
 bool parseSceneXML(const QString &xml, SceneDetailDocument &out, QString *error = nullptr);
 
@@ -85,11 +85,11 @@ bool parsePartsXML(const QString &xml, PartsDocument &out, QString *error = null
 struct SchedulesDocument
 {
     SchedulerItemList schedules;
-    bool sunenabled = false;
+    bool sunEnabled = false;
     bool weeknday = false;
-    bool addnotallowed = false;
-    int sunrisetime = 600;
-    int sunsettime = 1800;
+    bool addNotAllowed = false;
+    int sunriseTime = 600;
+    int sunsetTime = 1800;
 };
 bool parseschedulersXML(const QString &xml, SchedulesDocument &out, QString *error = nullptr);
 

@@ -22,9 +22,9 @@ bool toInt(const QString &s, int &out)
 
 } // namespace
 
-QList<TStatusRecord> parseListPageStatus(const QString &text)
+QList<StatusRecord> parseListPageStatus(const QString &text)
 {
-    QList<TStatusRecord> out;
+    QList<StatusRecord> out;
     for (const QString &line : lines(text, false)) {
         const QStringList f = line.split(QLatin1Char(' '));
         if (f.size() < 4 || (f[0] != QLatin1String("S") && f[0] != QLatin1String("G")))
@@ -34,9 +34,9 @@ QList<TStatusRecord> parseListPageStatus(const QString &text)
     return out;
 }
 
-QList<TStatusRecord> parsePhotoPageStatus(const QString &text)
+QList<StatusRecord> parsePhotoPageStatus(const QString &text)
 {
-    QList<TStatusRecord> out;
+    QList<StatusRecord> out;
     for (QString line : lines(text, true)) {
         const QStringList f = line.split(QLatin1Char(' '));
         if (f.size() < 4 || f[0] != QLatin1String("S"))
@@ -59,13 +59,13 @@ QList<AlertRecord> parseAlertRecords(const QString &text, bool *ok)
         if (f.size() < 3)
             continue;
         AlertRecord a;
-        bool good = toInt(f[1], a.AlertID) && toInt(f[2], a.diftime);
+        bool good = toInt(f[1], a.alertId) && toInt(f[2], a.diffTime);
         if (withSnapshot) {
             if (f.size() >= 4)
-                good = good && toInt(f[3], a.snapshotid);
+                good = good && toInt(f[3], a.snapshotId);
             if (f.size() >= 6) {
-                if (!toInt(f[4], a.snapshotcam))
-                    a.snapshotcam = 0;
+                if (!toInt(f[4], a.snapshotCamera))
+                    a.snapshotCamera = 0;
                 a.Value = f[5];
             } else if (f.size() == 5) {
                 a.Value = f[4];

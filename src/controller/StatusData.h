@@ -3,25 +3,25 @@
 // ("S"), group addresses ("G") and alerts ("A", "A1"), one per line, fields separated by
 // single spaces.
 
-#include "hovraStatusRouting.h"
+#include "StatusRouter.h"
 
 #include <QList>
 #include <QString>
 
 // Records as a list page reads them: any line break ends a record; the value is the fourth
 // field alone.
-QList<TStatusRecord> parseListPageStatus(const QString &text);
+QList<StatusRecord> parseListPageStatus(const QString &text);
 // Records as a photo page reads them: LF ends a record; the value is the fourth and every
 // following field joined with single spaces; "G" records are not its business.
-QList<TStatusRecord> parsePhotoPageStatus(const QString &text);
+QList<StatusRecord> parsePhotoPageStatus(const QString &text);
 
 struct AlertRecord
 {
-    int AlertID = 0;
-    int diftime = 0;
+    int alertId = 0;
+    int diffTime = 0;
     QString Value;
-    int snapshotid = -1;
-    int snapshotcam = 0;
+    int snapshotId = -1;
+    int snapshotCamera = 0;
 };
 
 // The alert records of a status text, in order. An alert whose id, time difference or

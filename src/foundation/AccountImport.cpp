@@ -1,8 +1,8 @@
 #include "AccountImport.h"
 
 #include "Log.h"
-#include "hovraConstants.h"
-#include "hovraLang.h"
+#include "Constants.h"
+#include "Translator.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -22,9 +22,9 @@ QString AccountRules::passwordError(const QString &password)
     return password.size() < kMinPasswordLength ? QStringLiteral("Password too short.") : QString();
 }
 
-QString AccountRules::relayError(bool useTunl, const QString &remoteHost)
+QString AccountRules::relayError(bool useTunnel, const QString &remoteHost)
 {
-    return useTunl && remoteHost.trimmed().isEmpty() ? QStringLiteral("For Tunl the remote host needs to be set.")
+    return useTunnel && remoteHost.trimmed().isEmpty() ? QStringLiteral("For Tunl the remote host needs to be set.")
                                                      : QString();
 }
 
@@ -295,7 +295,7 @@ bool readPreferences(const QJsonValue &value, ImportedPreferences &p, QString &e
     if (p.language) {
         bool known = false;
         QStringList codes;
-        for (const TMLang &l : Languages()) {
+        for (const Language &l : languages()) {
             known = known || l.code == *p.language;
             codes << l.code;
         }
@@ -308,25 +308,25 @@ bool readPreferences(const QJsonValue &value, ImportedPreferences &p, QString &e
 }
 
 // The connection data changed: what the device and the relay issued for the old data is void.
-void forgetPairing(ThovraSettings &t)
+void forgetPairing(Settings &t)
 {
     t.AppToken.clear();
-    t.appcert.clear();
+    t.appCertificate.clear();
     t.profiles.clear();
-    t.AlertSinceWhen = 0;
+    t.alertSinceWhen = 0;
     t.MD5.clear();
     t.nextNewHash = true;
 }
 
-void applyAccount(const ImportedAccount &a, ThovraSettings &t)
+void applyAccount(const ImportedAccount &a, Settings &t)
 {
     const QString before = t.Username + QLatin1Char('\n') + t.LocalHost + QLatin1Char('\n') + t.RemoteHost;
-    t.Accountname = a.name;
+    t.accountName = a.name;
     t.LocalHost = a.localHost.value_or(QString());
     t.LocalPort = a.localPort.value_or(kDefaultPort);
     t.RemoteHost = a.remoteHost.value_or(QString());
     t.RemotePort = a.remotePort.value_or(kDefaultPort);
-    t.useTunl = a.useRelay.value_or(false);
+    t.useTunnel = a.useRelay.value_or(false);
     t.Username = a.username.value_or(QString());
     t.Password = a.password.value_or(QString());
     t.SharedKey = a.sharedKey.value_or(QString());
@@ -335,21 +335,21 @@ void applyAccount(const ImportedAccount &a, ThovraSettings &t)
     if (a.profile)
         t.Profile = *a.profile;
     if (a.fingerprint && !a.fingerprint->isEmpty())
-        t.appcert = *a.fingerprint;
+        t.appCertificate = *a.fingerprint;
 }
 
 // The one account a fresh installation creates by itself, never filled in.
-bool isUntouchedPlaceholder(const ThovraAppSettings &s)
+bool isUntouchedPlaceholder(const AppSettings &s)
 {
     if (s.accounts.size() != 1)
         return false;
-    const ThovraSettings &a = *s.accounts.front();
+    const Settings &a = *s.accounts.front();
     return a.LocalHost.isEmpty() && a.RemoteHost.isEmpty() && a.Username.isEmpty() && a.Password.isEmpty() &&
            a.profiles.empty() && a.Profile == 0;
 }
 } // namespace
 
-AccountImportResult importAccounts(const QByteArray &json, ThovraAppSettings &s)
+AccountImportResult importAccounts(const QByteArray &json, AppSettings &s)
 {
     AccountImportResult res;
     QJsonParseError perr;
@@ -391,7 +391,7 @@ AccountImportResult importAccounts(const QByteArray &json, ThovraAppSettings &s)
     ImportedPreferences p;
     if (!readPreferences(root.value(QLatin1String("preferences")), p, res.error))
         return res;
-    const bool snap = p.snapToSides.value_or(s.autosnap);
+    const bool snap = p.snapToSides.value_or(s.autoSnap);
     if (p.autoHide.value_or(false) && !snap) {
         res.error = QStringLiteral("preferences: autoHide needs snapToSides");
         return res;
@@ -400,12 +400,12 @@ AccountImportResult importAccounts(const QByteArray &json, ThovraAppSettings &s)
     // Everything read: now the settings change, all at once.
     if (!accounts.empty() && isUntouchedPlaceholder(s)) {
         s.accounts.clear();
-        s.accountnr = 0;
+        s.accountNumber = 0;
     }
     for (const ImportedAccount &a : accounts) {
-        ThovraSettings *target = nullptr;
+        Settings *target = nullptr;
         for (const auto &existing : s.accounts) {
-            if (existing->Accountname.trimmed() == a.name) {
+            if (existing->accountName.trimmed() == a.name) {
                 target = existing.get();
                 break;
             }
@@ -413,7 +413,7 @@ AccountImportResult importAccounts(const QByteArray &json, ThovraAppSettings &s)
         if (target) {
             ++res.replaced;
         } else {
-            s.accounts.push_back(std::make_unique<ThovraSettings>());
+            s.accounts.push_back(std::make_unique<Settings>());
             target = s.accounts.back().get();
             ++res.appended;
         }
@@ -423,13 +423,13 @@ AccountImportResult importAccounts(const QByteArray &json, ThovraAppSettings &s)
         s.Lang = *p.language;
     if (p.scale)
         s.GSF = *p.scale;
-    s.autosnap = snap;
+    s.autoSnap = snap;
     if (p.autoHide)
         s.autohide = *p.autoHide;
-    s.autohide = s.autohide && s.autosnap;
+    s.autohide = s.autohide && s.autoSnap;
     if (p.fullScreenIcons)
-        s.FSButtons = *p.fullScreenIcons;
-    s.accountnr = qBound(0, s.accountnr, int(s.accounts.size()) - 1);
+        s.fullScreenButtons = *p.fullScreenIcons;
+    s.accountNumber = qBound(0, s.accountNumber, int(s.accounts.size()) - 1);
     res.ok = true;
     return res;
 }
@@ -447,7 +447,7 @@ AccountImportResult importAccountsFile(const QString &jsonFile, const QString &s
         return res;
     }
     const QByteArray json = f.readAll();
-    ThovraAppSettings s;
+    AppSettings s;
     const SettingsReadResult read = loadSettings(settingsFile, s);
     if (read.fileFound && !read.complete) {
         // Saving now would write only the part that could be read.
@@ -465,7 +465,7 @@ AccountImportResult importAccountsFile(const QString &jsonFile, const QString &s
         res.error = settingsFile + QStringLiteral(": cannot be written");
         return res;
     }
-    Log(QStringLiteral("Accounts imported from %1: %2 added, %3 replaced")
+    writeLog(QStringLiteral("Accounts imported from %1: %2 added, %3 replaced")
             .arg(jsonFile)
             .arg(res.appended)
             .arg(res.replaced));

@@ -21,7 +21,7 @@ namespace AccountRules {
 constexpr int kMinPasswordLength = 6;
 QString passwordError(const QString &password);
 // The relay finds the device by its remote name.
-QString relayError(bool useTunl, const QString &remoteHost);
+QString relayError(bool useTunnel, const QString &remoteHost);
 // A host text as typed: a host name or address, optionally ":port" (1-65535); an IPv6
 // address bare or as "[address]" / "[address]:port".
 QString hostTextError(const QString &text);
@@ -44,7 +44,7 @@ struct AccountImportResult
 };
 
 // Applies the JSON text to s; on any fault s is left exactly as it was.
-AccountImportResult importAccounts(const QByteArray &json, ThovraAppSettings &s);
+AccountImportResult importAccounts(const QByteArray &json, AppSettings &s);
 
 // Reads the JSON file, loads the settings file, imports and saves it atomically. On a fault
 // neither file changes.

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <mutex>
 
-namespace hovraClock {
+namespace Clock {
 namespace {
 std::mutex g_mutex;
 std::function<qint64()> g_monotonic;
@@ -54,4 +54,4 @@ void setNowForTests(std::function<QDateTime()> f)
     g_now = std::move(f);
 }
 
-} // namespace hovraClock
+} // namespace Clock

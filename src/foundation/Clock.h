@@ -4,7 +4,7 @@
 
 // One source of time for every time window of the client (throttles, echo windows,
 // inactivity, retries), so that tests can replace it instead of sleeping.
-namespace hovraClock {
+namespace Clock {
 
 // Milliseconds of a monotonic clock.
 qint64 nowMs();
@@ -19,4 +19,4 @@ qint64 msecsSinceDateOrigin();
 void setMonotonicForTests(std::function<qint64()> f);
 void setNowForTests(std::function<QDateTime()> f);
 
-} // namespace hovraClock
+} // namespace Clock

@@ -83,13 +83,13 @@ FormResult postForm(const QUrl &url, const QString &body, int timeoutMs)
         loop.exec();
     if (!reply->isFinished()) {
         reply->abort();
-        Log(QStringLiteral("postForm: time-out for ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+        writeLog(QStringLiteral("postForm: time-out for ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
         return result;
     }
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = QString::fromUtf8(reply->readAll());
     if (reply->error() != QNetworkReply::NoError && result.status == 0)
-        Log(QStringLiteral("postForm: ") + reply->errorString());
+        writeLog(QStringLiteral("postForm: ") + reply->errorString());
     return result;
 }
 

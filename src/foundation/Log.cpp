@@ -55,7 +55,7 @@ QString redactSecrets(const QString &text)
     return s;
 }
 
-void Log(const QString &text)
+void writeLog(const QString &text)
 {
     const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) +
                          QStringLiteral(" - ") + redactSecrets(text);

@@ -7,7 +7,7 @@
 // no line is dropped. The file is rotated at 10 MiB, keeping one previous copy ("log.1.txt").
 // Tokens, passwords and keys are masked before a line is written.
 
-void Log(const QString &text);
+void writeLog(const QString &text);
 // Opens the log writer (UTF-8, appending). Returns false when the file cannot be opened.
 bool openLogFile(const QString &path);
 void closeLogFile();

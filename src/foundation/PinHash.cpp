@@ -12,17 +12,17 @@ const QString kPrefix = QStringLiteral("pbkdf2-sha256");
 // OpenSSL's key stretching is several times faster than the toolkit's, but linking the
 // library would load it at every start for a PIN that is asked now and then: it is loaded
 // when a PIN is first hashed or checked.
-struct TCryptoLibrary
+struct CryptoLibrary
 {
     using Pbkdf2 = int (*)(const char *, int, const unsigned char *, int, int, const void *, int, unsigned char *);
     using Digest = const void *(*)();
     Pbkdf2 pbkdf2 = nullptr;
     Digest sha256 = nullptr;
 
-    static const TCryptoLibrary &instance()
+    static const CryptoLibrary &instance()
     {
-        static const TCryptoLibrary lib = [] {
-            TCryptoLibrary l;
+        static const CryptoLibrary lib = [] {
+            CryptoLibrary l;
             const std::pair<const char *, int> names[] = {
                 {"crypto", 3}, {"libcrypto-3-x64", -1}, {"libcrypto-3", -1}, {"crypto", -1}};
             for (const auto &[name, version] : names) {
@@ -37,7 +37,7 @@ struct TCryptoLibrary
                 l.sha256 = reinterpret_cast<Digest>(q.resolve("EVP_sha256"));
                 if (l.pbkdf2 && l.sha256)
                     break; // the library stays loaded for the rest of the run
-                l = TCryptoLibrary();
+                l = CryptoLibrary();
             }
             return l;
         }();
@@ -47,7 +47,7 @@ struct TCryptoLibrary
 
 QByteArray derive(const QString &pin, const QByteArray &salt, int iterations)
 {
-    return pbkdf2Sha256(pin.toUtf8(), salt, iterations, 32, TPbkdf2Backend::Any);
+    return pbkdf2Sha256(pin.toUtf8(), salt, iterations, 32, Pbkdf2Backend::Any);
 }
 
 bool sameBytes(const QByteArray &a, const QByteArray &b)
@@ -62,20 +62,20 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 } // namespace
 
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length,
-                        TPbkdf2Backend backend)
+                        Pbkdf2Backend backend)
 {
     if (iterations < 1 || length < 1)
         return {};
-    const TCryptoLibrary &lib = TCryptoLibrary::instance();
-    if (backend != TPbkdf2Backend::Toolkit && lib.pbkdf2) {
+    const CryptoLibrary &lib = CryptoLibrary::instance();
+    if (backend != Pbkdf2Backend::Toolkit && lib.pbkdf2) {
         QByteArray out(length, '\0');
         if (lib.pbkdf2(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                        int(salt.size()), iterations, lib.sha256(), length,
                        reinterpret_cast<unsigned char *>(out.data())) == 1)
             return out;
-        if (backend == TPbkdf2Backend::OpenSsl)
+        if (backend == Pbkdf2Backend::OpenSsl)
             return {};
-    } else if (backend == TPbkdf2Backend::OpenSsl) {
+    } else if (backend == Pbkdf2Backend::OpenSsl) {
         return {};
     }
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations, quint64(length));

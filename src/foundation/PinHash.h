@@ -15,6 +15,6 @@ QString pinToStoredForm(const QString &stored);
 // PBKDF2 with HMAC-SHA256. Any: OpenSSL when it can be loaded, else the toolkit's (both give
 // the same bytes; OpenSSL is faster). The other two pick one (tests); OpenSsl answers empty
 // when the library is not there.
-enum class TPbkdf2Backend { Any, OpenSsl, Toolkit };
+enum class Pbkdf2Backend { Any, OpenSsl, Toolkit };
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length,
-                        TPbkdf2Backend backend = TPbkdf2Backend::Any);
+                        Pbkdf2Backend backend = Pbkdf2Backend::Any);

@@ -3,8 +3,8 @@
 #include "Log.h"
 #include "PinHash.h"
 #include "StreamIO.h"
-#include "hovraBase.h"
-#include "hovraLang.h"
+#include "Helpers.h"
+#include "Translator.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,7 @@ namespace {
 constexpr qint64 kMaxCompressed = 16 * 1024 * 1024;
 constexpr qint64 kMaxContent = 64 * 1024 * 1024;
 
+// Stored names: the version tags written at the head of settings.xcf.
 const char *const kTags[] = {"hovraSettingsV1",  "hovraSettingsV1b", "hovraSettingsV1c", "hovraSettingsV1d",
                              "hovraSettingsV1e", "hovraSettingsV1f", "hovraSettingsV1g", "hovraSettingsV1h",
                              "hovraSettingsV1i", "hovraSettingsV1j", "hovraSettingsV1k", "hovraSettingsV1l"};
@@ -26,7 +27,7 @@ QString flag(bool b)
 }
 } // namespace
 
-void ThovraAppSettings::resetWindow()
+void AppSettings::resetWindow()
 {
     windowState = 0;
     windowLeft = -1;
@@ -35,37 +36,37 @@ void ThovraAppSettings::resetWindow()
     windowHeight = 650;
 }
 
-QByteArray serializeSettingsContent(const ThovraAppSettings &s)
+QByteArray serializeSettingsContent(const AppSettings &s)
 {
     QByteArray out;
     const auto w = [&out](const QString &t) { writeStreamString(out, t); };
     w(QString::fromLatin1(kTags[V1l]));
-    w(s.DeviceName);
-    w(flag(s.DeviceNameChanged));
-    w(QString::number(s.introdone));
+    w(s.deviceName);
+    w(flag(s.deviceNameChanged));
+    w(QString::number(s.introDone));
     w(QString::number(s.windowState));
     w(QString::number(s.windowLeft));
     w(QString::number(s.windowTop));
     w(QString::number(s.windowWidth));
     w(QString::number(s.windowHeight));
     w(pinToStoredForm(s.SetupPIN));
-    for (bool b : {s.PINreqScene, s.PINreqScheduler, s.PINreqAlert, s.PINreqSimu, s.PINreqStyle,
-                   s.PINreqFirmwareUpdate, s.PINreqSEM})
+    for (bool b : {s.pinRequiredForScene, s.pinRequiredForScheduler, s.pinRequiredForAlert, s.pinRequiredForSimulation, s.pinRequiredForStyle,
+                   s.pinRequiredForFirmwareUpdate, s.pinRequiredForSem})
         w(flag(b));
-    w(flag(s.FSButtons));
-    w(flag(s.autosnap));
+    w(flag(s.fullScreenButtons));
+    w(flag(s.autoSnap));
     w(flag(s.autohide));
     // Written with "." whatever the system's locale; read with "." or ",".
     w(floatToStrDot(s.GSF));
     w(s.Lang);
-    w(QString::number(s.accountnr));
+    w(QString::number(s.accountNumber));
     w(QString::number(int(s.accounts.size())));
     for (const auto &a : s.accounts)
-        a->SaveToStream(out);
+        a->saveToStream(out);
     return out;
 }
 
-SettingsReadResult parseSettingsContent(const QByteArray &content, ThovraAppSettings &s)
+SettingsReadResult parseSettingsContent(const QByteArray &content, AppSettings &s)
 {
     SettingsReadResult res;
     StreamReader in(content);
@@ -95,15 +96,15 @@ SettingsReadResult parseSettingsContent(const QByteArray &content, ThovraAppSett
     if (version >= V1l) {
         if (!r())
             return fail(cut);
-        s.DeviceName = t;
+        s.deviceName = t;
         if (!r())
             return fail(cut);
-        s.DeviceNameChanged = t == QLatin1String("1");
+        s.deviceNameChanged = t == QLatin1String("1");
     }
     if (version >= V1i) {
         if (!r())
             return fail(cut);
-        s.introdone = strToIntDef(t, 0);
+        s.introDone = strToIntDef(t, 0);
     }
     if (version >= V1b) {
         int *window[] = {&s.windowState, &s.windowLeft, &s.windowTop, &s.windowWidth, &s.windowHeight};
@@ -118,13 +119,13 @@ SettingsReadResult parseSettingsContent(const QByteArray &content, ThovraAppSett
         if (!r())
             return fail(cut);
         s.SetupPIN = t;
-        QList<bool *> flags{&s.PINreqScene, &s.PINreqScheduler, &s.PINreqAlert};
+        QList<bool *> flags{&s.pinRequiredForScene, &s.pinRequiredForScheduler, &s.pinRequiredForAlert};
         if (version >= V1h)
-            flags << &s.PINreqSimu;
+            flags << &s.pinRequiredForSimulation;
         if (version >= V1j)
-            flags << &s.PINreqStyle;
+            flags << &s.pinRequiredForStyle;
         if (version >= V1k)
-            flags << &s.PINreqFirmwareUpdate << &s.PINreqSEM;
+            flags << &s.pinRequiredForFirmwareUpdate << &s.pinRequiredForSem;
         for (bool *f : flags) {
             if (!r())
                 return fail(cut);
@@ -134,12 +135,12 @@ SettingsReadResult parseSettingsContent(const QByteArray &content, ThovraAppSett
     if (version >= V1f) {
         if (!r())
             return fail(cut);
-        s.FSButtons = flagSet();
+        s.fullScreenButtons = flagSet();
     }
     if (version >= V1c) {
         if (!r())
             return fail(cut);
-        s.autosnap = flagSet();
+        s.autoSnap = flagSet();
         if (!r())
             return fail(cut);
         s.autohide = flagSet();
@@ -162,14 +163,14 @@ SettingsReadResult parseSettingsContent(const QByteArray &content, ThovraAppSett
     }
     if (!r())
         return fail(cut);
-    s.accountnr = strToIntDef(t, 0);
+    s.accountNumber = strToIntDef(t, 0);
     if (!r())
         return fail(cut);
     const int count = strToIntDef(t, 0);
     for (int i = 0; i < count; ++i) {
-        auto account = std::make_unique<ThovraSettings>();
+        auto account = std::make_unique<Settings>();
         QString why;
-        if (!account->LoadFromStream(in, &why))
+        if (!account->loadFromStream(in, &why))
             return fail(why);
         s.accounts.push_back(std::move(account));
         ++res.accountsRead;
@@ -178,9 +179,9 @@ SettingsReadResult parseSettingsContent(const QByteArray &content, ThovraAppSett
     return res;
 }
 
-SettingsReadResult loadSettings(const QString &fn, ThovraAppSettings &s)
+SettingsReadResult loadSettings(const QString &fn, AppSettings &s)
 {
-    s.DeviceNameChanged = false;
+    s.deviceNameChanged = false;
     s.accounts.clear();
     SettingsReadResult res;
     QFile f(fn);
@@ -204,7 +205,7 @@ SettingsReadResult loadSettings(const QString &fn, ThovraAppSettings &s)
             const QString aside = fn + QStringLiteral(".damaged");
             QFile::remove(aside);
             QFile::copy(fn, aside);
-            Log(QStringLiteral("Settings: ") + (res.error.isEmpty() ? QStringLiteral("read error") : res.error) +
+            writeLog(QStringLiteral("Settings: ") + (res.error.isEmpty() ? QStringLiteral("read error") : res.error) +
                 QStringLiteral(", accounts read: ") + QString::number(res.accountsRead) +
                 QStringLiteral("; the file was kept as ") + aside);
         }
@@ -218,30 +219,30 @@ SettingsReadResult loadSettings(const QString &fn, ThovraAppSettings &s)
         s.Lang = currentLanguage();
     }
     if (s.accounts.empty()) {
-        auto account = std::make_unique<ThovraSettings>();
-        account->Accountname = Translate(QStringLiteral("New account"));
+        auto account = std::make_unique<Settings>();
+        account->accountName = translate(QStringLiteral("New account"));
         account->cliID = 0;
         s.accounts.push_back(std::move(account));
-        s.accountnr = 0;
+        s.accountNumber = 0;
         s.resetWindow();
     }
-    s.accountnr = qBound(0, s.accountnr, int(s.accounts.size()) - 1);
+    s.accountNumber = qBound(0, s.accountNumber, int(s.accounts.size()) - 1);
     return res;
 }
 
-bool saveSettings(const QString &fn, const ThovraAppSettings &s)
+bool saveSettings(const QString &fn, const AppSettings &s)
 {
     const QByteArray compressed = zlibDeflate(serializeSettingsContent(s), 9);
     if (compressed.isEmpty())
         return false;
     QSaveFile f(fn);
     if (!f.open(QIODevice::WriteOnly)) {
-        Log(QStringLiteral("Settings: cannot write ") + fn);
+        writeLog(QStringLiteral("Settings: cannot write ") + fn);
         return false;
     }
     f.write(compressed);
     if (!f.commit()) {
-        Log(QStringLiteral("Settings: cannot write ") + fn);
+        writeLog(QStringLiteral("Settings: cannot write ") + fn);
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #include "ValueStore.h"
 
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QFile>
 #include <QSaveFile>

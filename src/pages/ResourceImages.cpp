@@ -1,6 +1,6 @@
 #include "ResourceImages.h"
 
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QDir>
 #include <QDirIterator>

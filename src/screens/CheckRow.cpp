@@ -1,6 +1,6 @@
 #include "CheckRow.h"
 
-#include "hDesign.h"
+#include "Design.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-TCheckRow::TCheckRow(const QString &objectName, QWidget *parent) : QWidget(parent)
+CheckRow::CheckRow(const QString &objectName, QWidget *parent) : QWidget(parent)
 {
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(hDesign::px(8));
+    h->setSpacing(Design::px(8));
     m_box = new QCheckBox(this);
     m_box->setObjectName(objectName);
     m_caption = new QLabel(this);
@@ -26,18 +26,18 @@ TCheckRow::TCheckRow(const QString &objectName, QWidget *parent) : QWidget(paren
     m_box->installEventFilter(this);
 }
 
-void TCheckRow::setText(const QString &text)
+void CheckRow::setText(const QString &text)
 {
     m_caption->setText(text);
     m_box->setAccessibleName(text);
 }
 
-QString TCheckRow::text() const
+QString CheckRow::text() const
 {
     return m_caption->text();
 }
 
-bool TCheckRow::eventFilter(QObject *watched, QEvent *e)
+bool CheckRow::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_caption && e->type() == QEvent::MouseButtonRelease && m_box->isEnabled() &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
@@ -50,7 +50,7 @@ bool TCheckRow::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
-void TCheckRow::resizeEvent(QResizeEvent *e)
+void CheckRow::resizeEvent(QResizeEvent *e)
 {
     // The box stands centred on the caption's first line.
     m_box->setFixedHeight(m_caption->fontMetrics().lineSpacing());

@@ -8,11 +8,11 @@
 class QCheckBox;
 class QLabel;
 
-class TCheckRow : public QWidget
+class CheckRow : public QWidget
 {
     Q_OBJECT
 public:
-    TCheckRow(const QString &objectName, QWidget *parent = nullptr);
+    CheckRow(const QString &objectName, QWidget *parent = nullptr);
 
     QCheckBox *box() const { return m_box; }
     QLabel *caption() const { return m_caption; }

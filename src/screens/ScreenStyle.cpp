@@ -1,18 +1,18 @@
 #include "ScreenStyle.h"
 
-#include "hDesign.h"
-#include "hovraBase.h"
+#include "Design.h"
+#include "Helpers.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
 
-using hDesign::px;
+using Design::px;
 
 namespace {
 // A design colour, or the toolkit's own when the design has none (the classic design).
-QColor roleColor(TColor c, const QColor &fallback)
+QColor roleColor(Rgba c, const QColor &fallback)
 {
     return c ? QColor::fromRgba(c) : fallback;
 }
@@ -26,22 +26,22 @@ QString css(const QColor &c)
 QString ScreenStyle::styleSheet()
 {
     const QPalette pal = QApplication::palette();
-    const QColor page = roleColor(hDesign::pageBackgroundColor(), pal.color(QPalette::Window));
-    const QColor card = roleColor(hDesign::cellColor(), pal.color(QPalette::Base));
-    const QColor text = roleColor(hDesign::cellTextColor(), pal.color(QPalette::WindowText));
-    const QColor accent = roleColor(hDesign::accentColor(), pal.color(QPalette::Highlight));
-    QColor onAccent = roleColor(hDesign::selectedTextColor(), pal.color(QPalette::HighlightedText));
+    const QColor page = roleColor(Design::pageBackgroundColor(), pal.color(QPalette::Window));
+    const QColor card = roleColor(Design::cellColor(), pal.color(QPalette::Base));
+    const QColor text = roleColor(Design::cellTextColor(), pal.color(QPalette::WindowText));
+    const QColor accent = roleColor(Design::accentColor(), pal.color(QPalette::Highlight));
+    QColor onAccent = roleColor(Design::selectedTextColor(), pal.color(QPalette::HighlightedText));
     // Where the scheme's selected text is the accent itself (it is meant for a plain cell), text
     // on an accent background takes white or the dark text by the shared light-colour test.
     if (onAccent == accent)
         onAccent = isLightColor(accent.rgba()) ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white);
-    const QColor button = roleColor(hDesign::buttonColor(), pal.color(QPalette::Button));
-    const QColor line = roleColor(hDesign::separatorColor(), pal.color(QPalette::Mid));
-    const QColor muted = roleColor(hDesign::disabledIconColor(), pal.color(QPalette::PlaceholderText));
-    QColor dim = roleColor(hDesign::shadowColor(), QColor(0, 0, 0));
+    const QColor button = roleColor(Design::buttonColor(), pal.color(QPalette::Button));
+    const QColor line = roleColor(Design::separatorColor(), pal.color(QPalette::Mid));
+    const QColor muted = roleColor(Design::disabledIconColor(), pal.color(QPalette::PlaceholderText));
+    QColor dim = roleColor(Design::shadowColor(), QColor(0, 0, 0));
     dim.setAlpha(110);
-    const QString family = hDesign::cellFont().family();
-    const int radius = px(hDesign::getDesignType() == 0 ? 4 : 10);
+    const QString family = Design::cellFont().family();
+    const int radius = px(Design::getDesignType() == 0 ? 4 : 10);
 
     QString s;
     s += QStringLiteral("#screen { background: %1; }").arg(css(page));

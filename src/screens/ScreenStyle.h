@@ -1,6 +1,6 @@
 #pragma once
 // The look the management screens share: colours, fonts and sizes from the design in use
-// (hDesign), so a design or scale change restyles every screen the same way.
+// (Design), so a design or scale change restyles every screen the same way.
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 // The three demonstrations as a person sees them: each opens in each language with its
 // layout, every page of it can be opened and drawn, a write reaches the page, and the
 // stop cell's way out returns to the account. Start pages are saved as pictures to look at.
-#include "DomusController.h"
+#include "Controller.h"
 #include "LayoutFactory.h"
-#include "MainForm.h"
-#include "ThovraLayout.h"
-#include "hovraEmptyStartCell.h"
-#include "hovraSendValueCell.h"
-#include "hovraBase.h"
-#include "hovraLang.h"
+#include "MainWindow.h"
+#include "Layout.h"
+#include "EmptyStartCell.h"
+#include "SendValueCell.h"
+#include "Helpers.h"
+#include "Translator.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -67,7 +67,7 @@ void TestDemoHouses::everyPageOpens_data()
     QTest::addColumn<QString>("lang");
     QTest::addColumn<int>("pages");
     for (int n = 1; n <= 3; ++n)
-        for (const TMLang &l : Languages())
+        for (const Language &l : languages())
             QTest::newRow(qPrintable(QStringLiteral("demo %1 %2").arg(n).arg(l.code))) << n << l.code << (n == 1 ? 9 : 8);
 }
 
@@ -77,11 +77,11 @@ void TestDemoHouses::everyPageOpens()
     QFETCH(QString, lang);
     QFETCH(int, pages);
     g_problems.clear();
-    TMainFormOptions options;
+    MainWindowOptions options;
     options.search = false;
     options.layoutFactory = makeLayoutWidget;
-    TMainForm window(options);
-    TDomus &d = window.domus();
+    MainWindow window(options);
+    Controller &d = window.controller();
     d.Lang = lang;
     QVERIFY(loadLanguage(lang));
     setCurrentLanguage(lang);
@@ -89,13 +89,13 @@ void TestDemoHouses::everyPageOpens()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    window.GotoAccount(-demo);
+    window.gotoAccount(-demo);
     QCOMPARE(d.demo, demo);
     QTRY_VERIFY(d.layout != nullptr);
-    auto *layout = dynamic_cast<ThovraLayout *>(d.layout);
+    auto *layout = dynamic_cast<Layout *>(d.layout);
     QVERIFY(layout);
     QVERIFY(layout->hasPages());
-    QCOMPARE(d.basePage->getSection(0)->childeren.size(), size_t(pages));
+    QCOMPARE(d.basePage->getSection(0)->children.size(), size_t(pages));
     QTest::qWait(300); // the first values and paint
     const QImage start = window.grab().toImage();
     QVERIFY(!start.isNull());
@@ -103,7 +103,7 @@ void TestDemoHouses::everyPageOpens()
         QVERIFY(start.save(QStringLiteral(HOVRA_GRAB_DIR "/demo%1-%2.png").arg(demo).arg(lang)));
 
     for (int p = 1; p <= pages; ++p) {
-        layout->GotoPageNr(p);
+        layout->gotoPageNr(p);
         QCoreApplication::processEvents();
         QVERIFY(!window.grab().toImage().isNull());
     }
@@ -115,24 +115,24 @@ void TestDemoHouses::everyPageOpens()
     QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
 
     // The way out of a demonstration: back to the account.
-    window.GotoAccount(d.prefs.accountnr);
+    window.gotoAccount(d.prefs.accountNumber);
     QCOMPARE(d.demo, 0);
     window.shutdown();
 }
 
 void TestDemoHouses::languageWithoutDocumentShowsEnglish()
 {
-    TMainFormOptions options;
+    MainWindowOptions options;
     options.search = false;
     options.layoutFactory = makeLayoutWidget;
-    TMainForm window(options);
-    TDomus &d = window.domus();
+    MainWindow window(options);
+    Controller &d = window.controller();
     loadLanguage(QStringLiteral("en"));
     setCurrentLanguage(QStringLiteral("pt")); // a language without demonstration documents
-    window.GotoAccount(-2);
+    window.gotoAccount(-2);
     QCOMPARE(d.demo, 2);
     QVERIFY(d.basePage);
-    QCOMPARE(d.basePage->getSection(0)->childeren.front()->Name, QStringLiteral("Office"));
+    QCOMPARE(d.basePage->getSection(0)->children.front()->Name, QStringLiteral("Office"));
     QTRY_VERIFY(d.layout != nullptr);
     setCurrentLanguage(QStringLiteral("en"));
     window.shutdown();
@@ -144,17 +144,17 @@ void TestDemoHouses::startPageToDemoAndBack()
 {
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
-    TMainFormOptions options;
+    MainWindowOptions options;
     options.search = false;
     options.layoutFactory = makeLayoutWidget;
-    TMainForm window(options);
-    TDomus &d = window.domus();
+    MainWindow window(options);
+    Controller &d = window.controller();
     window.resize(1100, 760);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(400); // past the page's delayed start
 
-    ThovraEmptyStartCell *start = window.findChild<ThovraEmptyStartCell *>();
+    EmptyStartCell *start = window.findChild<EmptyStartCell *>();
     QVERIFY(start);
     QVERIFY(start->demo1 && start->demo1->isVisible());
     QTRY_VERIFY(!scrolledRecently());
@@ -163,10 +163,10 @@ void TestDemoHouses::startPageToDemoAndBack()
     QTRY_VERIFY(d.layout != nullptr);
     QTest::qWait(400);
 
-    ThovraSendValueCell *stop = nullptr;
-    QTRY_VERIFY((stop = [&]() -> ThovraSendValueCell * {
-        for (ThovraSendValueCell *c : window.findChildren<ThovraSendValueCell *>())
-            if (c->stopdemo && c->isVisible())
+    SendValueCell *stop = nullptr;
+    QTRY_VERIFY((stop = [&]() -> SendValueCell * {
+        for (SendValueCell *c : window.findChildren<SendValueCell *>())
+            if (c->stopDemo && c->isVisible())
                 return c;
         return nullptr;
     }()));
@@ -174,7 +174,7 @@ void TestDemoHouses::startPageToDemoAndBack()
     QTRY_VERIFY(!scrolledRecently());
     QTest::mouseClick(stop, Qt::LeftButton, {}, QPoint(40, stop->height() / 2));
     QTRY_COMPARE(d.demo, 0);
-    QTRY_VERIFY(window.findChild<ThovraEmptyStartCell *>());
+    QTRY_VERIFY(window.findChild<EmptyStartCell *>());
     window.shutdown();
 }
 

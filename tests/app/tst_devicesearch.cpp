@@ -1,8 +1,8 @@
 #include "DeviceSearch.h"
 #include "DeviceSimThread.h"
-#include "DomusController.h"
-#include "MainForm.h"
-#include "hovraBase.h"
+#include "Controller.h"
+#include "MainWindow.h"
+#include "Helpers.h"
 
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
@@ -48,7 +48,7 @@ void TestDeviceSearch::parseAnswer()
     QFETCH(bool, valid);
     QFETCH(QString, name);
     QFETCH(int, port);
-    const TSearchAnswer a = ThovraSearcher::parseAnswer(datagram);
+    const SearchAnswer a = DeviceSearch::parseAnswer(datagram);
     QCOMPARE(a.valid, valid);
     if (valid) {
         QCOMPARE(a.name, name);
@@ -71,7 +71,7 @@ void TestDeviceSearch::firstAnswerFromTheStandInWins()
     });
     QVERIFY(searchPort != 0);
 
-    ThovraSearcher searcher;
+    DeviceSearch searcher;
     int found = 0;
     searcher.onFound = [&found] { ++found; };
     QVERIFY(searcher.start(QHostAddress::LocalHost, searchPort, 0));
@@ -101,18 +101,18 @@ void TestDeviceSearch::windowSearchesWhenFirstShown()
     sim.call([&](DeviceSim &s) { searchPort = s.searchPort(); });
 
     // The harness points the search at loopback; the window takes it from there.
-    TMainFormOptions o = TMainFormOptions::fromEnvironment();
+    MainWindowOptions o = MainWindowOptions::fromEnvironment();
     QCOMPARE(o.searchAddress, QHostAddress(QHostAddress::LocalHost));
     o.searchPort = searchPort;
     o.searchListenPort = 0;
-    TMainForm w(o);
+    MainWindow w(o);
     QVERIFY(!w.searcher().isListening());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(w.searcher().found());
     QCOMPARE(w.searcher().foundPort(), int(sim.devicePort()));
     // Found devices are only offered: the account stays as it was.
-    QVERIFY(w.domus().currentAccount()->LocalHost.isEmpty());
+    QVERIFY(w.controller().currentAccount()->LocalHost.isEmpty());
 }
 
 QTEST_MAIN(TestDeviceSearch)

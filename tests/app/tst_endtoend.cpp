@@ -1,18 +1,18 @@
 // The client as a person sees it: the main window against the stand-in device, connected,
 // with the device's layout shown and a status change reaching it.
 #include "DeviceSimThread.h"
-#include "DomusController.h"
+#include "Controller.h"
 #include "LayoutFactory.h"
-#include "MainForm.h"
-#include "ThovraConnectorSocket.h"
-#include "ThovraSettings.h"
-#include "hDesign.h"
-#include "hovraBase.h"
-#include "ThovraBaseCell.h"
-#include "ThovraPageComponent.h"
-#include "ThovraPageController.h"
-#include "ThovraPageHeader.h"
-#include "ThovraPages.h"
+#include "MainWindow.h"
+#include "ConnectorSocket.h"
+#include "Settings.h"
+#include "Design.h"
+#include "Helpers.h"
+#include "BaseCell.h"
+#include "PageComponent.h"
+#include "PageController.h"
+#include "PageHeader.h"
+#include "PageStack.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,9 +33,9 @@ private Q_SLOTS:
 namespace {
 
 // The options of a main window in a test: no device search, the real layout.
-TMainFormOptions testOptions()
+MainWindowOptions testOptions()
 {
-    TMainFormOptions options;
+    MainWindowOptions options;
     options.search = false;
     options.layoutFactory = makeLayoutWidget;
     return options;
@@ -43,14 +43,14 @@ TMainFormOptions testOptions()
 
 // Connects the controller to the stand-in its account names and waits for the device's
 // layout; false when either does not come.
-bool connectAndLoad(TDomus *domus)
+bool connectAndLoad(Controller *controller)
 {
-    domus->setActive(true);
-    domus->Reconnect();
-    if (!QTest::qWaitFor([&] { return domus->currentStatus == 4; }, 10000))
+    controller->setActive(true);
+    controller->reconnect();
+    if (!QTest::qWaitFor([&] { return controller->currentStatus == 4; }, 10000))
         return false;
-    domus->reloadConfigProxy();
-    return QTest::qWaitFor([&] { return domus->layout != nullptr; }, 10000);
+    controller->reloadConfigProxy();
+    return QTest::qWaitFor([&] { return controller->layout != nullptr; }, 10000);
 }
 
 template<class T>
@@ -62,9 +62,9 @@ T *findCell(QWidget *root, const QString &name)
     return nullptr;
 }
 
-ThovraPages *stackShowing(QWidget *root, const QString &pageName)
+PageStack *stackShowing(QWidget *root, const QString &pageName)
 {
-    for (ThovraPages *s : root->findChildren<ThovraPages *>())
+    for (PageStack *s : root->findChildren<PageStack *>())
         if (s->lastController() && s->lastController()->pc->Name == pageName)
             return s;
     return nullptr;
@@ -91,22 +91,22 @@ void TestEndToEnd::connectsAndShowsTheLayout()
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
 
-    TMainForm window(testOptions());
-    TDomus *domus = TDomus::instance();
-    QVERIFY(domus);
-    ThovraSettings *a = domus->currentAccount();
+    MainWindow window(testOptions());
+    Controller *controller = Controller::instance();
+    QVERIFY(controller);
+    Settings *a = controller->currentAccount();
     QVERIFY(a);
     sim.fillAccount(*a);
     a->designType = designType;
     a->designColorScheme = scheme;
     a->preferedDesign = -2;
-    hDesign::setDesign(designType, scheme, false, false);
+    Design::setDesign(designType, scheme, false, false);
     window.resize(1024, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QVERIFY(connectAndLoad(domus));
-    QVERIFY(domus->basePage);
+    QVERIFY(connectAndLoad(controller));
+    QVERIFY(controller->basePage);
     QTest::qWait(400); // the slide-in and first paint
 
     // A status pushed by the device reaches the page tree.
@@ -117,8 +117,8 @@ void TestEndToEnd::connectsAndShowsTheLayout()
     QDir().mkpath(QStringLiteral("grabs"));
     QVERIFY(shot.save(QStringLiteral("grabs/") + name));
     QVERIFY(!shot.isNull());
-    domus->setActive(false);
-    domus->Disconnect();
+    controller->setActive(false);
+    controller->disconnectFromDevice();
     window.shutdown();
 }
 
@@ -130,18 +130,18 @@ void TestEndToEnd::cachedLayoutAtStart()
     QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
     QVERIFY(config.open(QIODevice::ReadOnly));
     {
-        TMainForm window(testOptions());
-        TDomus *domus = TDomus::instance();
-        domus->currentAccount()->LocalHost = QStringLiteral("127.0.0.1");
-        domus->currentAccount()->LocalPort = 1; // nothing listens: the start must not wait for it
-        QVERIFY(domus->parseProfileXML(QString::fromUtf8(config.readAll())));
+        MainWindow window(testOptions());
+        Controller *controller = Controller::instance();
+        controller->currentAccount()->LocalHost = QStringLiteral("127.0.0.1");
+        controller->currentAccount()->LocalPort = 1; // nothing listens: the start must not wait for it
+        QVERIFY(controller->parseProfileXML(QString::fromUtf8(config.readAll())));
         window.shutdown();
     }
-    TMainForm window(testOptions());
-    TDomus *domus = TDomus::instance();
-    QVERIFY(domus->basePage);
-    QVERIFY(domus->layout);
-    QVERIFY(!domus->connected);
+    MainWindow window(testOptions());
+    Controller *controller = Controller::instance();
+    QVERIFY(controller->basePage);
+    QVERIFY(controller->layout);
+    QVERIFY(!controller->connected);
     window.shutdown();
 }
 
@@ -154,29 +154,29 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
     devicesim::DeviceSimThread sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
-    TMainForm window(testOptions());
-    TDomus *domus = TDomus::instance();
-    sim.fillAccount(*domus->currentAccount());
-    hDesign::setDesign(1, 1, false, false);
+    MainWindow window(testOptions());
+    Controller *controller = Controller::instance();
+    sim.fillAccount(*controller->currentAccount());
+    Design::setDesign(1, 1, false, false);
     window.resize(1024, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(connectAndLoad(domus));
+    QVERIFY(connectAndLoad(controller));
     QTRY_VERIFY(stackShowing(&window, QStringLiteral("House")));
     QTest::qWait(500); // past the pages' delayed start
 
-    ThovraPages *content = stackShowing(&window, QStringLiteral("Living room"));
+    PageStack *content = stackShowing(&window, QStringLiteral("Living room"));
     QVERIFY(content);
     // A value the device pushes is shown by the cell that names its group.
-    ThovraBaseCell *temperature = nullptr;
-    for (ThovraBaseCell *c : content->findChildren<ThovraBaseCell *>())
-        if (c->pagecomponent && c->pagecomponent->statusgroup == QLatin1String("1/3/2") && c->isVisible())
+    BaseCell *temperature = nullptr;
+    for (BaseCell *c : content->findChildren<BaseCell *>())
+        if (c->pageComponent && c->pageComponent->statusGroup == QLatin1String("1/3/2") && c->isVisible())
             temperature = c;
     QVERIFY(temperature);
     QTRY_VERIFY(temperature->rightLabel.text.contains(QLatin1String("21.5")));
     sim.execute(QStringLiteral("set 1/3/2 9.001 23.5"));
     QTRY_VERIFY_WITH_TIMEOUT(temperature->rightLabel.text.contains(QLatin1String("23.5")), 3000);
-    ThovraBaseCell *kitchen = findCell<ThovraBaseCell>(stackShowing(&window, QStringLiteral("House")),
+    BaseCell *kitchen = findCell<BaseCell>(stackShowing(&window, QStringLiteral("House")),
                                                        QStringLiteral("Kitchen"));
     QVERIFY(kitchen);
     // A click right after the page settled would count as the end of a scroll.
@@ -185,14 +185,14 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
     QTRY_COMPARE(content->lastController()->pc->Name, QStringLiteral("Kitchen"));
     // Into the kitchen's own sub-page and back, each once the slide before it has ended.
     QTRY_VERIFY(!content->animating);
-    content->lastController()->gotoPage(domus->basePage->findPage(4, 0, 15).back());
+    content->lastController()->gotoPage(controller->basePage->findPage(4, 0, 15).back());
     QTRY_COMPARE(content->lastController()->pc->Name, QStringLiteral("Climate"));
     QTRY_VERIFY(!content->animating);
     content->lastController()->back();
     QTRY_COMPARE(content->lastController()->pc->Name, QStringLiteral("Kitchen"));
 
     // The status icon sits in the menu's header: connected, then lost when the device goes.
-    ThovraPageHeader *header = stackShowing(&window, QStringLiteral("House"))->lastController()->pageHeader;
+    PageHeader *header = stackShowing(&window, QStringLiteral("House"))->lastController()->pageHeader;
     QDir().mkpath(QStringLiteral("grabs"));
     QCOMPARE(header->statusIconNumber(), 419);
     QVERIFY(header->grab().save(QStringLiteral("grabs/header-connected.png")));
@@ -200,12 +200,12 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
     QTRY_COMPARE_WITH_TIMEOUT(header->statusIconNumber(), 411, 15000);
     QVERIFY(header->grab().save(QStringLiteral("grabs/header-lost.png")));
     // Reconnecting shows the connecting icon until the attempt fails again.
-    domus->Reconnect();
-    QTRY_VERIFY_WITH_TIMEOUT(header->statusIconNumber() == 415 || domus->currentStatus == 2, 5000);
+    controller->reconnect();
+    QTRY_VERIFY_WITH_TIMEOUT(header->statusIconNumber() == 415 || controller->currentStatus == 2, 5000);
     if (header->statusIconNumber() == 415)
         QVERIFY(header->grab().save(QStringLiteral("grabs/header-connecting.png")));
-    domus->setActive(false);
-    domus->Disconnect();
+    controller->setActive(false);
+    controller->disconnectFromDevice();
     window.shutdown();
 }
 

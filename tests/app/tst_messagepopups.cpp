@@ -2,9 +2,9 @@
 #include "MessagePopups.h"
 #include "PinHash.h"
 #include "PopupWindows.h"
-#include "hDesign.h"
-#include "hovraBase.h"
-#include "hovraLang.h"
+#include "Design.h"
+#include "Helpers.h"
+#include "Translator.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +17,7 @@
 struct Host
 {
     QWidget window;
-    TMessagePopups *popups = new TMessagePopups(&window);
+    MessagePopups *popups = new MessagePopups(&window);
     explicit Host(QSize size = QSize(400, 650))
     {
         window.resize(size);
@@ -27,7 +27,7 @@ struct Host
 };
 
 // Presses keypad keys (digits, -1 erases) and then a button of the popup shown.
-static void typeAndPress(TMessagePopups *p, const QList<int> &keys, int button)
+static void typeAndPress(MessagePopups *p, const QList<int> &keys, int button)
 {
     for (int k : keys)
         QTest::mouseClick(p->key(k), Qt::LeftButton);
@@ -63,14 +63,14 @@ void TestMessagePopups::initTestCase()
     QVERIFY(m_dir.isValid());
     setDataDirOverride(m_dir.path());
     QVERIFY(loadLanguage(QStringLiteral("en")));
-    hDesign::setScaleFactor(1.0);
-    hDesign::setDesign(1, 1, false, false);
+    Design::setScaleFactor(1.0);
+    Design::setDesign(1, 1, false, false);
 }
 
 void TestMessagePopups::queueOrder()
 {
     Host h;
-    TMessagePopups *p = h.popups;
+    MessagePopups *p = h.popups;
     const int a = p->showPopup(QString(), QStringLiteral("A"), QString(), QStringLiteral("OK"), QString(), nullptr,
                                nullptr, false);
     const int b = p->showPopup(QString(), QStringLiteral("B"), QString(), QStringLiteral("OK"), QString(), nullptr,
@@ -135,7 +135,7 @@ void TestMessagePopups::textsArePlainAndTranslated()
     QVERIFY(loadLanguage(QStringLiteral("de")));
     Host h;
     h.popups->popupOK(QStringLiteral("Warning"), QStringLiteral("<b>Kitchen</b>"));
-    QCOMPARE(h.popups->label1()->text(), Translate(QStringLiteral("Warning")));
+    QCOMPARE(h.popups->label1()->text(), translate(QStringLiteral("Warning")));
     QVERIFY(h.popups->label1()->text() != QStringLiteral("Warning"));
     QCOMPARE(h.popups->label2()->text(), QStringLiteral("<b>Kitchen</b>"));
     QCOMPARE(h.popups->label2()->textFormat(), Qt::PlainText);
@@ -147,7 +147,7 @@ void TestMessagePopups::textsArePlainAndTranslated()
 void TestMessagePopups::keypadEntry()
 {
     Host h;
-    TMessagePopups *p = h.popups;
+    MessagePopups *p = h.popups;
     p->showPopupEx(QString(), QStringLiteral("T"), QStringLiteral("PIN"), QStringLiteral("Cancel"), QStringLiteral("OK"),
                    nullptr, nullptr, true, QStringLiteral("*"));
     // Keys 1-9 on a 60 pixel grid, 0 double width below them, erase beside it.
@@ -281,9 +281,9 @@ void TestMessagePopups::waitEndsWhenLayerGoes()
 void TestMessagePopups::loadingPopupOnlyOnce()
 {
     Host h;
-    h.popups->ShowLoadingForm();
+    h.popups->showLoadingForm();
     const int id = h.popups->loadingID();
-    h.popups->ShowLoadingForm();
+    h.popups->showLoadingForm();
     QCOMPARE(h.popups->queuedIds(), QList<int>{id});
     QCOMPARE(h.popups->bigLabel()->text(), QStringLiteral("Loading . . ."));
     QTest::mouseClick(h.popups->button1(), Qt::LeftButton);
@@ -295,7 +295,7 @@ void TestMessagePopups::popupWindowsStack()
 {
     QWidget window;
     window.resize(400, 650);
-    auto *layer = new TPopupWindows(&window);
+    auto *layer = new PopupWindows(&window);
     layer->setGeometry(window.rect());
     window.show();
     QWidget owner;
@@ -307,7 +307,7 @@ void TestMessagePopups::popupWindowsStack()
     QCOMPARE(layer->shownWindow(), first);
     layer->popupWindow2(second, false, true, false);
     QCOMPARE(layer->shownWindow(), second);
-    QCOMPARE(layer->popupwindowcount(), 1);
+    QCOMPARE(layer->popupWindowCount(), 1);
     // Wider than the layer: shrunk to it, centred.
     QCOMPARE(layer->windowPanel()->geometry(), QRect(0, 275, 400, 100));
     // The second closes on a background click and the first comes back framed.

@@ -5,17 +5,17 @@
 #include "AccountImport.h"
 #include "AppScreens.h"
 #include "DeviceSimThread.h"
-#include "DomusController.h"
+#include "Controller.h"
 #include "LayoutFactory.h"
-#include "MainForm.h"
+#include "MainWindow.h"
 #include "MessagePopups.h"
 #include "PopupWindows.h"
 #include "SettingsFile.h"
-#include "SettingsForm.h"
+#include "SettingsScreen.h"
 #include "SimCerts.h"
 #include "CloudApi.h"
-#include "hovraBase.h"
-#include "hovraEmptyStartCell.h"
+#include "Helpers.h"
+#include "EmptyStartCell.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,21 +31,21 @@
 #include <QTimer>
 
 namespace {
-TMainFormOptions options(const std::shared_ptr<TAppScreens> &screens)
+MainWindowOptions options(const std::shared_ptr<AppScreens> &screens)
 {
-    TMainFormOptions o;
+    MainWindowOptions o;
     o.search = false;
     o.layoutFactory = makeLayoutWidget;
-    o.screenFactory = TAppScreens::factory(screens);
+    o.screenFactory = AppScreens::factory(screens);
     return o;
 }
 
 // A main window with the app's screens, shown at a size.
-struct TWindowWithScreens
+struct WindowWithScreens
 {
-    std::shared_ptr<TAppScreens> screens = std::make_shared<TAppScreens>();
-    TMainForm window{options(screens)};
-    explicit TWindowWithScreens(QSize size)
+    std::shared_ptr<AppScreens> screens = std::make_shared<AppScreens>();
+    MainWindow window{options(screens)};
+    explicit WindowWithScreens(QSize size)
     {
         screens->attach(&window);
         window.resize(size);
@@ -99,31 +99,31 @@ void TestSettingsFlow::accountAddedInTheScreen()
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
 
-    TWindowWithScreens shown(QSize(1024, 780));
-    TMainForm &window = shown.window;
+    WindowWithScreens shown(QSize(1024, 780));
+    MainWindow &window = shown.window;
     const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    TDomus &domus = window.domus();
+    Controller &controller = window.controller();
 
     window.menuAction(QStringLiteral("Open settings"))->trigger();
-    TsettingsForm *form = screens->settingsForm();
+    SettingsScreen *form = screens->settingsScreen();
     QVERIFY(form);
     QCOMPARE(window.popupWindows().shownWindow(), form);
-    QVERIFY(domus.inConfigMenu);
+    QVERIFY(controller.inConfigMenu);
 
-    form->PlusButton->click();
+    form->plusButton->click();
     QCOMPARE(form->prevIndex, 1);
     const auto type = [](QLineEdit *e, const QString &text) {
         e->selectAll();
         QTest::keyClicks(e, text);
     };
     const QString host = QStringLiteral("127.0.0.1:%1").arg(sim.devicePort());
-    type(form->AccountNameEdit, QStringLiteral("Hall"));
-    type(form->UsernameEdit, QStringLiteral("demo"));
-    type(form->PasswordEdit, QStringLiteral("demo1234"));
-    type(form->IPEdit, host);
-    type(form->IPExternEdit, host);
-    type(form->SharedKeyEdit, QStringLiteral("house-key"));
+    type(form->accountNameEdit, QStringLiteral("Hall"));
+    type(form->usernameEdit, QStringLiteral("demo"));
+    type(form->passwordEdit, QStringLiteral("demo1234"));
+    type(form->ipEdit, host);
+    type(form->ipExternEdit, host);
+    type(form->sharedKeyEdit, QStringLiteral("house-key"));
 
     // The device is new to this client: the user types the code its web interface shows.
     const int code = deviceValidationCode(QByteArray::fromHex(sim.fingerprint().remove(QLatin1Char(':')).toLatin1()));
@@ -132,7 +132,7 @@ void TestSettingsFlow::accountAddedInTheScreen()
     QTimer answer;
     answer.setInterval(50);
     connect(&answer, &QTimer::timeout, &window, [&] {
-        TMessagePopups &p = window.popups();
+        MessagePopups &p = window.popups();
         if (!p.isShowing() || !p.pinEdit()->isVisible() || !p.pinEdit()->text().isEmpty())
             return;
         ++codesTyped;
@@ -141,67 +141,67 @@ void TestSettingsFlow::accountAddedInTheScreen()
     });
     answer.start();
 
-    form->ApplyButton->click();
-    QVERIFY(form->PopupPanel->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(form->result1 != TsettingsForm::kPending && form->result2 != TsettingsForm::kPending,
+    form->applyButton->click();
+    QVERIFY(form->popupPanel->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(form->result1 != SettingsScreen::kPending && form->result2 != SettingsScreen::kPending,
                              20000);
     QCOMPARE(codesTyped, 1);
-    QCOMPARE(form->result1, TsettingsForm::kSuccess);
-    QCOMPARE(form->result2, TsettingsForm::kSuccess);
-    QCOMPARE(form->CredentialsResult->text(), QStringLiteral("OK"));
-    QCOMPARE(form->LocalResult->text(), QStringLiteral("OK"));
-    QCOMPARE(form->RemoteResult->text(), QStringLiteral("OK"));
+    QCOMPARE(form->result1, SettingsScreen::kSuccess);
+    QCOMPARE(form->result2, SettingsScreen::kSuccess);
+    QCOMPARE(form->credentialsResult->text(), QStringLiteral("OK"));
+    QCOMPARE(form->localResult->text(), QStringLiteral("OK"));
+    QCOMPARE(form->remoteResult->text(), QStringLiteral("OK"));
     grab(window, QStringLiteral("settingsflow-checked.png"));
-    ThovraSettings *hall = domus.prefs.accounts[1].get();
+    Settings *hall = controller.prefs.accounts[1].get();
     QCOMPARE(hall->LocalPort, int(sim.devicePort()));
-    QCOMPARE(hall->appcert, sim.fingerprint().remove(QLatin1Char(':')).toLower());
+    QCOMPARE(hall->appCertificate, sim.fingerprint().remove(QLatin1Char(':')).toLower());
 
     // A wrong password is reported as such, and a host nobody listens on as unreachable.
-    form->Button2->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form->ProfilesLV->count() == 2 && !window.popups().isShowing(), 15000);
-    type(form->PasswordEdit, QStringLiteral("wrong-password"));
-    type(form->IPExternEdit, QStringLiteral("127.0.0.1:1"));
-    form->ApplyButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form->result1 != TsettingsForm::kPending && form->result2 != TsettingsForm::kPending,
+    form->button2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 2 && !window.popups().isShowing(), 15000);
+    type(form->passwordEdit, QStringLiteral("wrong-password"));
+    type(form->ipExternEdit, QStringLiteral("127.0.0.1:1"));
+    form->applyButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form->result1 != SettingsScreen::kPending && form->result2 != SettingsScreen::kPending,
                              20000);
-    QCOMPARE(form->CredentialsResult->text(), QStringLiteral("Failed"));
-    QCOMPARE(form->LocalResult->text(), QStringLiteral("OK"));
-    QCOMPARE(form->RemoteResult->text(), QStringLiteral("Failed"));
-    form->Button2->click();
-    type(form->PasswordEdit, QStringLiteral("demo1234"));
-    type(form->IPExternEdit, host);
-    form->ApplyButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form->result1 == TsettingsForm::kSuccess && form->result2 == TsettingsForm::kSuccess,
+    QCOMPARE(form->credentialsResult->text(), QStringLiteral("Failed"));
+    QCOMPARE(form->localResult->text(), QStringLiteral("OK"));
+    QCOMPARE(form->remoteResult->text(), QStringLiteral("Failed"));
+    form->button2->click();
+    type(form->passwordEdit, QStringLiteral("demo1234"));
+    type(form->ipExternEdit, host);
+    form->applyButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form->result1 == SettingsScreen::kSuccess && form->result2 == SettingsScreen::kSuccess,
                              20000);
-    form->Button2->click();
+    form->button2->click();
 
     // The profile list comes from the device; the one loaded brings its layout.
-    QTRY_VERIFY_WITH_TIMEOUT(form->ProfilesLV->count() == 2 && !window.popups().isShowing(), 15000);
-    QCOMPARE(form->ProfilesLV->item(0)->text(), QStringLiteral("House"));
-    QCOMPARE(form->ProfilesLV->item(1)->text(), QStringLiteral("Wall panel \u2630 kitchen"));
+    QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 2 && !window.popups().isShowing(), 15000);
+    QCOMPARE(form->profilesList->item(0)->text(), QStringLiteral("House"));
+    QCOMPARE(form->profilesList->item(1)->text(), QStringLiteral("Wall panel \u2630 kitchen"));
     // Nothing of the device is shown yet.
-    QVERIFY(!domus.basePage || domus.basePage->childeren.empty());
-    form->ProfilesLV->setCurrentRow(0);
-    form->LoadProfileButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(domus.layout && domus.basePage && !domus.basePage->childeren.empty(), 15000);
+    QVERIFY(!controller.basePage || controller.basePage->children.empty());
+    form->profilesList->setCurrentRow(0);
+    form->loadProfileButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.layout && controller.basePage && !controller.basePage->children.empty(), 15000);
     QVERIFY(QFile::exists(getDataDir() + QStringLiteral("layouts.1.xcf")));
-    QCOMPARE(domus.prefs.accountnr, 1);
+    QCOMPARE(controller.prefs.accountNumber, 1);
     QCOMPARE(hall->Profile, 1);
     QTRY_COMPARE_WITH_TIMEOUT(window.popupWindows().shownWindow(), static_cast<QWidget *>(nullptr), 5000);
-    QVERIFY(!domus.inConfigMenu);
-    QTRY_COMPARE_WITH_TIMEOUT(domus.currentStatus, 4, 15000);
+    QVERIFY(!controller.inConfigMenu);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.currentStatus, 4, 15000);
     QTest::qWait(400);
     grab(window, QStringLiteral("settingsflow-layout.png"));
 
     // What was set up survives a restart.
     answer.stop();
     window.shutdown();
-    ThovraAppSettings back;
+    AppSettings back;
     QVERIFY(loadSettings(getDataDir() + QStringLiteral("settings.xcf"), back).complete);
     QCOMPARE(int(back.accounts.size()), 2);
-    QCOMPARE(back.accounts[1]->Accountname, QStringLiteral("Hall"));
-    QCOMPARE(back.accounts[1]->appcert, hall->appcert);
-    QCOMPARE(back.accountnr, 1);
+    QCOMPARE(back.accounts[1]->accountName, QStringLiteral("Hall"));
+    QCOMPARE(back.accounts[1]->appCertificate, hall->appCertificate);
+    QCOMPARE(back.accountNumber, 1);
 }
 
 void TestSettingsFlow::accountImported()
@@ -216,16 +216,16 @@ void TestSettingsFlow::accountImported()
         importAccountsFile(dir.filePath(QStringLiteral("accounts.json")), getDataDir() + QStringLiteral("settings.xcf"));
     QVERIFY2(r.ok, qPrintable(r.error));
 
-    TWindowWithScreens shown(QSize(1024, 700));
-    TMainForm &window = shown.window;
+    WindowWithScreens shown(QSize(1024, 700));
+    MainWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    TDomus &domus = window.domus();
-    QCOMPARE(int(domus.prefs.accounts.size()), 1);
-    QCOMPARE(domus.currentAccount()->Accountname, QStringLiteral("Hall"));
+    Controller &controller = window.controller();
+    QCOMPARE(int(controller.prefs.accounts.size()), 1);
+    QCOMPARE(controller.currentAccount()->accountName, QStringLiteral("Hall"));
     // Started at once, without a click.
-    QTRY_COMPARE_WITH_TIMEOUT(domus.currentStatus, 4, 15000);
-    window.LoadProfile();
-    QTRY_VERIFY_WITH_TIMEOUT(domus.layout && domus.basePage && !domus.basePage->childeren.empty(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.currentStatus, 4, 15000);
+    window.loadProfile();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.layout && controller.basePage && !controller.basePage->children.empty(), 15000);
     QTest::qWait(400);
     grab(window, QStringLiteral("settingsflow-imported.png"));
     window.shutdown();
@@ -258,9 +258,9 @@ void TestSettingsFlow::importFromTheCommandLine()
     QVERIFY(good.waitForStarted(30000));
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += good.readAllStandardOutput()).contains("accounts imported: 1 added"), 30000);
-    ThovraAppSettings s;
+    AppSettings s;
     QVERIFY(loadSettings(settings, s).complete);
-    QCOMPARE(s.accounts[0]->Accountname, QStringLiteral("Hall"));
+    QCOMPARE(s.accounts[0]->accountName, QStringLiteral("Hall"));
     QCOMPARE(s.accounts[0]->LocalPort, int(sim.devicePort()));
     // The client connects with it: the device sees its requests.
     QTRY_VERIFY_WITH_TIMEOUT(sim.logLines().join(QLatin1Char('\n')).contains(QStringLiteral("user=demo")), 30000);
@@ -278,53 +278,53 @@ void TestSettingsFlow::closingTheScreen()
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
     {
-        ThovraAppSettings s;
+        AppSettings s;
         for (const char *name : {"Home", "Office"}) {
-            auto a = std::make_unique<ThovraSettings>();
-            a->Accountname = QString::fromLatin1(name);
+            auto a = std::make_unique<Settings>();
+            a->accountName = QString::fromLatin1(name);
             s.accounts.push_back(std::move(a));
         }
         QVERIFY(saveSettings(getDataDir() + QStringLiteral("settings.xcf"), s));
     }
-    TWindowWithScreens shown(QSize(1024, 780));
-    TMainForm &window = shown.window;
+    WindowWithScreens shown(QSize(1024, 780));
+    MainWindow &window = shown.window;
     const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    TDomus &domus = window.domus();
+    Controller &controller = window.controller();
     // The office account has a cached layout; home has none.
-    domus.prefs.accountnr = 1;
+    controller.prefs.accountNumber = 1;
     QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
     QVERIFY(config.open(QIODevice::ReadOnly));
-    QVERIFY(domus.parseProfileXML(QString::fromUtf8(config.readAll())));
-    domus.prefs.accountnr = 0;
-    domus.loadLayout();
-    QVERIFY(!domus.basePage || domus.basePage->childeren.empty());
-    ThovraSettings *home = domus.prefs.accounts[0].get();
+    QVERIFY(controller.parseProfileXML(QString::fromUtf8(config.readAll())));
+    controller.prefs.accountNumber = 0;
+    controller.loadLayout();
+    QVERIFY(!controller.basePage || controller.basePage->children.empty());
+    Settings *home = controller.prefs.accounts[0].get();
 
     window.menuAction(QStringLiteral("Open settings"))->trigger();
-    TsettingsForm *form = screens->settingsForm();
+    SettingsScreen *form = screens->settingsScreen();
     QCOMPARE(form->prevIndex, 0);
-    form->DownButton->click();
-    QCOMPARE(domus.prefs.accounts[1].get(), home);
-    form->CancelButton->click();
-    QCOMPARE(domus.currentAccount(), home);
-    QCOMPARE(domus.prefs.accountnr, 1);
+    form->downButton->click();
+    QCOMPARE(controller.prefs.accounts[1].get(), home);
+    form->cancelButton->click();
+    QCOMPARE(controller.currentAccount(), home);
+    QCOMPARE(controller.prefs.accountNumber, 1);
     // Home's position now holds the office's cached layout... which moved with the office.
-    QVERIFY(!domus.basePage || domus.basePage->childeren.empty());
+    QVERIFY(!controller.basePage || controller.basePage->children.empty());
     QTRY_COMPARE_WITH_TIMEOUT(window.popupWindows().shownWindow(), static_cast<QWidget *>(nullptr), 5000);
-    QVERIFY(!domus.inConfigMenu);
+    QVERIFY(!controller.inConfigMenu);
 
     window.menuAction(QStringLiteral("Open settings"))->trigger();
     QCOMPARE(form->prevIndex, 1);
     form->settingsLV->setCurrentRow(0);
-    QCOMPARE(form->AccountNameEdit->text(), QStringLiteral("Office"));
+    QCOMPARE(form->accountNameEdit->text(), QStringLiteral("Office"));
     form->OK->click();
-    QCOMPARE(domus.prefs.accountnr, 0);
-    QVERIFY(domus.basePage && !domus.basePage->childeren.empty());
-    ThovraAppSettings back;
+    QCOMPARE(controller.prefs.accountNumber, 0);
+    QVERIFY(controller.basePage && !controller.basePage->children.empty());
+    AppSettings back;
     QVERIFY(loadSettings(getDataDir() + QStringLiteral("settings.xcf"), back).complete);
-    QCOMPARE(back.accountnr, 0);
-    QCOMPARE(back.accounts[0]->Accountname, QStringLiteral("Office"));
+    QCOMPARE(back.accountNumber, 0);
+    QCOMPARE(back.accounts[0]->accountName, QStringLiteral("Office"));
     window.shutdown();
 }
 
@@ -339,15 +339,15 @@ void TestSettingsFlow::relayedCheck()
     setCloudBaseUrl(sim.cloudUrl());
     setCloudCaFile(devicesim::testCloudCaFile());
 
-    TWindowWithScreens shown(QSize(1024, 780));
-    TMainForm &window = shown.window;
+    WindowWithScreens shown(QSize(1024, 780));
+    MainWindow &window = shown.window;
     const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTimer answer; // the validation code, should the device be new to the client
     answer.setInterval(50);
     const int code = deviceValidationCode(QByteArray::fromHex(sim.fingerprint().remove(QLatin1Char(':')).toLatin1()));
     connect(&answer, &QTimer::timeout, &window, [&] {
-        TMessagePopups &p = window.popups();
+        MessagePopups &p = window.popups();
         if (p.isShowing() && p.pinEdit()->isVisible() && p.pinEdit()->text().isEmpty()) {
             QTest::keyClicks(p.pinEdit(), QString::number(code));
             QTest::keyClick(p.pinEdit(), Qt::Key_Return);
@@ -356,23 +356,23 @@ void TestSettingsFlow::relayedCheck()
     answer.start();
 
     window.menuAction(QStringLiteral("Open settings"))->trigger();
-    TsettingsForm *form = screens->settingsForm();
+    SettingsScreen *form = screens->settingsScreen();
     const auto type = [](QLineEdit *e, const QString &text) {
         e->selectAll();
         QTest::keyClicks(e, text);
     };
-    type(form->UsernameEdit, QStringLiteral("demo"));
-    type(form->PasswordEdit, QStringLiteral("demo1234"));
-    type(form->SharedKeyEdit, QStringLiteral("house-key"));
-    type(form->IPExternEdit, QStringLiteral("HV-0001234"));
-    form->TunlCB->setChecked(true);
-    form->ApplyButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form->result1 != TsettingsForm::kPending && form->result2 != TsettingsForm::kPending,
+    type(form->usernameEdit, QStringLiteral("demo"));
+    type(form->passwordEdit, QStringLiteral("demo1234"));
+    type(form->sharedKeyEdit, QStringLiteral("house-key"));
+    type(form->ipExternEdit, QStringLiteral("HV-0001234"));
+    form->m_relayCheck->setChecked(true);
+    form->applyButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form->result1 != SettingsScreen::kPending && form->result2 != SettingsScreen::kPending,
                              20000);
-    QCOMPARE(form->LocalResult->text(), QString::fromUtf8("\u2013")); // no local host given
-    QCOMPARE(form->RemoteResult->text(), QStringLiteral("OK"));
-    QCOMPARE(form->CredentialsResult->text(), QStringLiteral("OK"));
-    QVERIFY(window.domus().currentAccount()->useTunl);
+    QCOMPARE(form->localResult->text(), QString::fromUtf8("\u2013")); // no local host given
+    QCOMPARE(form->remoteResult->text(), QStringLiteral("OK"));
+    QCOMPARE(form->credentialsResult->text(), QStringLiteral("OK"));
+    QVERIFY(window.controller().currentAccount()->useTunnel);
     QVERIFY(sim.logLines().join(QLatin1Char('\n')).contains(QStringLiteral("relay")));
     answer.stop();
     window.shutdown();
@@ -385,16 +385,16 @@ void TestSettingsFlow::startPageSetupOpensTheScreen()
 {
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
-    TWindowWithScreens shown(QSize(1024, 780));
-    TMainForm &window = shown.window;
+    WindowWithScreens shown(QSize(1024, 780));
+    MainWindow &window = shown.window;
     const auto &screens = shown.screens;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    ThovraEmptyStartCell *start = window.findChild<ThovraEmptyStartCell *>();
+    EmptyStartCell *start = window.findChild<EmptyStartCell *>();
     QVERIFY(start && start->configButton);
     QTRY_VERIFY(!scrolledRecently()); // past the page's delayed start
     QTest::mouseClick(start->configButton, Qt::LeftButton, {}, start->configButton->rect().center());
-    QTRY_VERIFY(screens->settingsForm());
-    QCOMPARE(window.popupWindows().shownWindow(), screens->settingsForm());
+    QTRY_VERIFY(screens->settingsScreen());
+    QCOMPARE(window.popupWindows().shownWindow(), screens->settingsScreen());
 }
 
 QTEST_MAIN(TestSettingsFlow)

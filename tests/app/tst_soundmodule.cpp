@@ -17,7 +17,7 @@ void TestSoundModule::loadsAndPlaysSilently()
     QLibrary module(QStringLiteral(HOVRA_SOUND_MODULE));
     QVERIFY2(module.load(), qPrintable(module.errorString()));
     using PlayFn = void (*)(const QString &);
-    const auto play = reinterpret_cast<PlayFn>(module.resolve("hovraPlaySoundFile"));
+    const auto play = reinterpret_cast<PlayFn>(module.resolve("playSoundFile"));
     QVERIFY(play);
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("ding.wav"));

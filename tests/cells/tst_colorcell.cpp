@@ -3,12 +3,15 @@
 // status echo window, each channel in its own place, the popup's three modes, the brightness
 // mode's arithmetic (grey base colours included) and how it all looks in both designs.
 
-#include "ControlCellTestUtil.h"
-#include "TColorWheelPopupForm.h"
-#include "ThovraRGBCell.h"
-#include "hovraControls.h"
+#include "ControlCellFixture.h"
+#include "ColorWheelPopup.h"
+#include "ColorCell.h"
+#include "CellButton.h"
+#include "ColorTemperature.h"
+#include "ToggleSwitch.h"
+#include "TrackBar.h"
 
-class tst_ColorCell : public QObject
+class TestColorCell : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +19,7 @@ private slots:
     void init() { f.setUp(); }
     void cleanup()
     {
-        if (TColorWheelPopupForm *p = TColorWheelPopupForm::existing())
+        if (ColorWheelPopup *p = ColorWheelPopup::existing())
             p->detach();
         f.tearDown();
     }
@@ -35,9 +38,9 @@ private slots:
     void grabCellsAndPopup();
 
 private:
-    ThovraRGBCell *oneCell(const QString &extra);
-    void advance(int ms, ThovraRGBCell *c);
-    TControlCellFixture f;
+    ColorCell *oneCell(const QString &extra);
+    void advance(int ms, ColorCell *c);
+    ControlCellFixture f;
     qint64 m_nextTick = 0;
 };
 
@@ -45,19 +48,19 @@ namespace {
 const QString kGroups = QStringLiteral("RSt=1/4/2,GSt=1/4/4,BSt=1/4/6,RSg=1/4/1,GSg=1/4/3,BSg=1/4/5");
 }
 
-ThovraRGBCell *tst_ColorCell::oneCell(const QString &extra)
+ColorCell *TestColorCell::oneCell(const QString &extra)
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TControlCellFixture::node(QStringLiteral("rgb"), QStringLiteral("Strip"), QStringLiteral("0"), QString(),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(ControlCellFixture::node(QStringLiteral("rgb"), QStringLiteral("Strip"), QStringLiteral("0"), QString(),
                                        extra));
-    ThovraListPage *p = f.showPage(std::move(cells), {760, 640});
-    auto *c = f.cellAt<ThovraRGBCell>(p, 0);
-    c->colortimer.stop();
+    ListPage *p = f.showPage(std::move(cells), {760, 640});
+    auto *c = f.cellAt<ColorCell>(p, 0);
+    c->colorTimer.stop();
     m_nextTick = f.now + 250;
     return c;
 }
 
-void tst_ColorCell::advance(int ms, ThovraRGBCell *c)
+void TestColorCell::advance(int ms, ColorCell *c)
 {
     const qint64 end = f.now + ms;
     while (f.now < end) {
@@ -69,7 +72,7 @@ void tst_ColorCell::advance(int ms, ThovraRGBCell *c)
     }
 }
 
-void tst_ColorCell::pickSends_data()
+void TestColorCell::pickSends_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<quint32>("color");
@@ -83,31 +86,31 @@ void tst_ColorCell::pickSends_data()
     QTest::newRow("no send groups: nothing") << QStringLiteral("RSt=1/4/2") << quint32(0xFF0A0B0C) << QStringList{};
 }
 
-void tst_ColorCell::pickSends()
+void TestColorCell::pickSends()
 {
     QFETCH(QString, extra);
     QFETCH(quint32, color);
     QFETCH(QStringList, sends);
-    ThovraRGBCell *c = oneCell(extra);
+    ColorCell *c = oneCell(extra);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TColorWheelPopupForm *popup = TColorWheelPopupForm::existing();
+    ColorWheelPopup *popup = ColorWheelPopup::existing();
     QVERIFY(popup && popup->isVisible());
     QCOMPARE(popup->parentCell.data(), c);
     QVERIFY(f.sends.isEmpty()); // opening sends nothing
     popup->setCurrentColor(color);
     QCOMPARE(f.sends, sends);
     QCOMPARE(f.requests.filter(QStringLiteral("/iphone/msend")).size(), sends.isEmpty() ? 0 : 1);
-    QCOMPARE(c->color(), TColor(color));
-    QCOMPARE(c->swatch->color(), TColor(color));
+    QCOMPARE(c->color(), Rgba(color));
+    QCOMPARE(c->swatch->color(), Rgba(color));
 }
 
-void tst_ColorCell::fivePicksWithin400ms()
+void TestColorCell::fivePicksWithin400ms()
 {
-    ThovraRGBCell *c = oneCell(kGroups);
+    ColorCell *c = oneCell(kGroups);
     advance(1000, c);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TColorWheelPopupForm *popup = TColorWheelPopupForm::existing();
-    const TColor picks[5] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000};
+    ColorWheelPopup *popup = ColorWheelPopup::existing();
+    const Rgba picks[5] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000};
     const qint64 start = f.now;
     for (int i = 0; i < 5; ++i) {
         popup->setCurrentColor(picks[i]);
@@ -131,50 +134,50 @@ void tst_ColorCell::fivePicksWithin400ms()
     QCOMPARE(f.sends.size(), 6);
 }
 
-void tst_ColorCell::statusEchoAndChannelPlaces()
+void TestColorCell::statusEchoAndChannelPlaces()
 {
-    ThovraRGBCell *c = oneCell(kGroups);
-    auto *page = dynamic_cast<ThovraListPage *>(c->xOwner);
+    ColorCell *c = oneCell(kGroups);
+    auto *page = dynamic_cast<ListPage *>(c->xOwner);
     // Right after the page was built the values go straight to the swatch.
     page->processStatusData(QStringLiteral("S 1/4/2 5.010 10\nS 1/4/4 5.010 20\nS 1/4/6 5.010 30"));
-    QCOMPARE(c->color(), TColor(0xFF0A141E));
+    QCOMPARE(c->color(), Rgba(0xFF0A141E));
     // Each channel in its own place of the component.
-    QCOMPARE(c->pagecomponent->currentIValue(), 10);
-    QCOMPARE(c->pagecomponent->currentIValue2(), 20);
-    QCOMPARE(c->pagecomponent->currentIValue3(), 30);
+    QCOMPARE(c->pageComponent->currentIValue(), 10);
+    QCOMPARE(c->pageComponent->currentIValue2(), 20);
+    QCOMPARE(c->pageComponent->currentIValue3(), 30);
     // A rebuilt cell starts with the same colour.
-    ThovraRGBCell again(nullptr, c->pagecomponent);
-    QCOMPARE(again.color(), TColor(0xFF0A141E));
+    ColorCell again(nullptr, c->pageComponent);
+    QCOMPARE(again.color(), Rgba(0xFF0A141E));
 
     // A pick, then a green status 0.5 s later: ignored; 1.2 s later: applied.
     c->onColorChange(0xFF112233);
     advance(500, c);
     page->processStatusData(QStringLiteral("S 1/4/4 5.010 99"));
-    QCOMPARE(c->color(), TColor(0xFF112233));
+    QCOMPARE(c->color(), Rgba(0xFF112233));
     advance(700, c);
     page->processStatusData(QStringLiteral("S 1/4/4 5.010 99"));
-    QCOMPARE(c->color(), TColor(0xFF116333));
-    QCOMPARE(c->pagecomponent->currentIValue2(), 99);
+    QCOMPARE(c->color(), Rgba(0xFF116333));
+    QCOMPARE(c->pageComponent->currentIValue2(), 99);
     // Unreadable values are ignored; values beyond a channel are held to it.
     page->processStatusData(QStringLiteral("S 1/4/2 5.010 red\nS 1/4/6 5.010 300"));
-    QCOMPARE(c->color(), TColor(0xFF1163FF));
+    QCOMPARE(c->color(), Rgba(0xFF1163FF));
 }
 
-void tst_ColorCell::answersByTag()
+void TestColorCell::answersByTag()
 {
     // One group feeding two channels: an answer names its channel by the tag it was asked with.
-    ThovraRGBCell *c = oneCell(QStringLiteral("RSt=1/4/2,GSt=1/4/2,BSt=1/4/6"));
+    ColorCell *c = oneCell(QStringLiteral("RSt=1/4/2,GSt=1/4/2,BSt=1/4/6"));
     advance(1100, c);
     f.requests.clear();
-    c->RefreshValues();
+    c->refreshValues();
     QCOMPARE(f.requests.filter(QStringLiteral("/iphone/status")).size(), 3);
     c->setValue(QStringLiteral("1/4/2"), QString(), QStringLiteral("200"), 1);
-    QCOMPARE(c->color(), TColor(0xFF00C800));
+    QCOMPARE(c->color(), Rgba(0xFF00C800));
     c->setValue(QStringLiteral("1/4/6"), QString(), QStringLiteral("7"), 2);
-    QCOMPARE(c->color(), TColor(0xFF00C807));
+    QCOMPARE(c->color(), Rgba(0xFF00C807));
 }
 
-void tst_ColorCell::brightnessMode_data()
+void TestColorCell::brightnessMode_data()
 {
     QTest::addColumn<quint32>("base");
     QTest::addColumn<int>("S");
@@ -189,30 +192,30 @@ void tst_ColorCell::brightnessMode_data()
     QTest::newRow("zero brightness") << quint32(0xFFC86400) << 100 << 0 << quint32(0xFF000000);
 }
 
-void tst_ColorCell::brightnessMode()
+void TestColorCell::brightnessMode()
 {
     QFETCH(quint32, base);
     QFETCH(int, S);
     QFETCH(int, V);
     QFETCH(quint32, expected);
-    QCOMPARE(TColorWheelPopupForm::brightnessColor(base, S, V), TColor(expected));
+    QCOMPARE(ColorWheelPopup::brightnessColor(base, S, V), Rgba(expected));
     // Through the popup's sliders.
-    ThovraRGBCell *c = oneCell(kGroups + QStringLiteral(",rgbtype=4"));
+    ColorCell *c = oneCell(kGroups + QStringLiteral(",rgbtype=4"));
     c->setToColor(base);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TColorWheelPopupForm *popup = TColorWheelPopupForm::existing();
+    ColorWheelPopup *popup = ColorWheelPopup::existing();
     QCOMPARE(popup->selectType(), 3);
-    QCOMPARE(popup->baseColor(), TColor(base));
+    QCOMPARE(popup->baseColor(), Rgba(base));
     popup->slider(0)->setValue(S);
     popup->slider(1)->userSetValue(V == 0 ? 0.0 : V);
-    if (popup->currentColor() != TColor(expected))
+    if (popup->currentColor() != Rgba(expected))
         popup->slider(0)->userSetValue(S);
-    QCOMPARE(popup->currentColor(), TColor(expected));
+    QCOMPARE(popup->currentColor(), Rgba(expected));
 }
 
-void tst_ColorCell::popupModes_data()
+void TestColorCell::popupModes_data()
 {
-    QTest::addColumn<QString>("rgbtype");
+    QTest::addColumn<QString>("rgbType");
     QTest::addColumn<int>("mode");
     QTest::newRow("default: wheel") << "" << 1;
     QTest::newRow("2: wheel") << ",rgbtype=2" << 1;
@@ -221,17 +224,17 @@ void tst_ColorCell::popupModes_data()
     QTest::newRow("other: wheel") << ",rgbtype=9" << 1;
 }
 
-void tst_ColorCell::popupModes()
+void TestColorCell::popupModes()
 {
-    QFETCH(QString, rgbtype);
+    QFETCH(QString, rgbType);
     QFETCH(int, mode);
-    ThovraRGBCell *c = oneCell(kGroups + rgbtype);
+    ColorCell *c = oneCell(kGroups + rgbType);
     c->setToColor(0xFF336699);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TColorWheelPopupForm *popup = TColorWheelPopupForm::existing();
+    ColorWheelPopup *popup = ColorWheelPopup::existing();
     QCOMPARE(popup->selectType(), mode);
     // Opening reports nothing back.
-    QCOMPARE(popup->currentColor(), TColor(0xFF336699));
+    QCOMPARE(popup->currentColor(), Rgba(0xFF336699));
     QVERIFY(f.sends.isEmpty());
     QCOMPARE(popup->slider(0)->isVisible(), mode != 1);
     QCOMPARE(popup->slider(2)->isVisible(), mode == 2);
@@ -239,7 +242,7 @@ void tst_ColorCell::popupModes()
         QCOMPARE(popup->slider(0)->value(), 0x33 * 1.0);
         QCOMPARE(popup->slider(2)->value(), 0x99 * 1.0);
         popup->slider(1)->userSetValue(255);
-        QCOMPARE(popup->currentColor(), TColor(0xFF33FF99));
+        QCOMPARE(popup->currentColor(), Rgba(0xFF33FF99));
         QCOMPARE(f.sends, (QStringList{"1/4/1 5.010 51", "+1/4/3 5.010 255", "+1/4/5 5.010 153"}));
     }
     // The mode buttons switch modes.
@@ -248,11 +251,11 @@ void tst_ColorCell::popupModes()
     QVERIFY(popup->slider(2)->isVisible());
 }
 
-void tst_ColorCell::wheelPicks()
+void TestColorCell::wheelPicks()
 {
-    ThovraRGBCell *c = oneCell(kGroups);
+    ColorCell *c = oneCell(kGroups);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TColorWheelPopupForm *popup = TColorWheelPopupForm::existing();
+    ColorWheelPopup *popup = ColorWheelPopup::existing();
     const QImage &wheel = popup->wheelImage();
     QCOMPARE(wheel.size(), QSize(400, 400));
     // A corner is outside the wheel: nothing.
@@ -265,7 +268,7 @@ void tst_ColorCell::wheelPicks()
     const QPoint on(200, 30);
     QVERIFY(qAlpha(wheel.pixel(on)) >= 11);
     QTest::mouseRelease(popup, Qt::LeftButton, {}, popup->wheelRect().topLeft() + on);
-    const TColor px = wheel.pixel(on) | 0xFF000000u;
+    const Rgba px = wheel.pixel(on) | 0xFF000000u;
     QCOMPARE(popup->currentColor(), px);
     QCOMPARE(c->color(), px);
     QCOMPARE(f.sends.size(), 3);
@@ -273,7 +276,7 @@ void tst_ColorCell::wheelPicks()
     // Escape closes the popup; a destroyed cell leaves it detached.
     QTest::keyClick(popup, Qt::Key_Escape);
     QVERIFY(!popup->isVisible());
-    auto loose = std::make_unique<ThovraRGBCell>(f.window(), c->pagecomponent);
+    auto loose = std::make_unique<ColorCell>(f.window(), c->pageComponent);
     loose->setGeometry(0, 0, 300, loose->height());
     loose->show();
     QTest::mouseClick(loose.get(), Qt::LeftButton, {}, loose->rect().center());
@@ -284,7 +287,7 @@ void tst_ColorCell::wheelPicks()
     QVERIFY(!popup->parentCell);
 }
 
-void tst_ColorCell::grabCellsAndPopup_data()
+void TestColorCell::grabCellsAndPopup_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
@@ -295,20 +298,20 @@ void tst_ColorCell::grabCellsAndPopup_data()
     QTest::newRow("design one scheme 1, scale 1.5") << 1 << 1 << 1.5;
 }
 
-void tst_ColorCell::grabCellsAndPopup()
+void TestColorCell::grabCellsAndPopup()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
     QFETCH(double, scale);
     f.tearDown();
     f.setUp(design, scheme);
-    hDesign::setScaleFactor(scale);
-    const auto unscale = qScopeGuard([] { hDesign::setScaleFactor(1.0); });
-    const TColor colors[3] = {0xFFFF8800, 0xFF2266FF, 0xFFFFFFFF};
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    Design::setScaleFactor(scale);
+    const auto unscale = qScopeGuard([] { Design::setScaleFactor(1.0); });
+    const Rgba colors[3] = {0xFFFF8800, 0xFF2266FF, 0xFFFFFFFF};
+    std::vector<std::unique_ptr<PageComponent>> cells;
     const QStringList names = {"Orange strip", "Blue spot with icon", "White"};
     for (int i = 0; i < 3; ++i) {
-        cells.push_back(TControlCellFixture::node(QStringLiteral("rgb"), names[i], QStringLiteral("0"), QString(),
+        cells.push_back(ControlCellFixture::node(QStringLiteral("rgb"), names[i], QStringLiteral("0"), QString(),
                                            QStringLiteral("RSt=9/%1/1,GSt=9/%1/2,BSt=9/%1/3%2")
                                                .arg(i)
                                                .arg(i == 1 ? QStringLiteral(",Image=IM042") : QString())));
@@ -316,22 +319,22 @@ void tst_ColorCell::grabCellsAndPopup()
         cells.back()->setCurrentIValue2(qGreen(colors[i]));
         cells.back()->setCurrentIValue3(qBlue(colors[i]));
     }
-    ThovraListPage *p = f.showPage(std::move(cells), scale > 1 ? QSize(1100, 1100) : QSize(760, 720));
-    const QString base = TControlCellFixture::grabDir() +
+    ListPage *p = f.showPage(std::move(cells), scale > 1 ? QSize(1100, 1100) : QSize(760, 720));
+    const QString base = ControlCellFixture::grabDir() +
                          QStringLiteral("/color-%1-%2%3").arg(design).arg(scheme).arg(scale > 1 ? "-scaled" : "");
     QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral(".png")));
-    auto *c = f.cellAt<ThovraRGBCell>(p, 0);
+    auto *c = f.cellAt<ColorCell>(p, 0);
     QCOMPARE(c->color(), colors[0]);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TColorWheelPopupForm *popup = TColorWheelPopupForm::existing();
+    ColorWheelPopup *popup = ColorWheelPopup::existing();
     for (int mode = 1; mode <= 3; ++mode) {
         popup->setSelectType(mode);
         QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral("-popup%1.png").arg(mode)));
     }
     // The panel and its wheel follow the scale.
-    QCOMPARE(popup->panelRect().width(), hDesign::px(617));
-    QCOMPARE(popup->wheelRect().width(), hDesign::px(400));
+    QCOMPARE(popup->panelRect().width(), Design::px(617));
+    QCOMPARE(popup->wheelRect().width(), Design::px(400));
 }
 
-QTEST_MAIN(tst_ColorCell)
+QTEST_MAIN(TestColorCell)
 #include "tst_colorcell.moc"

@@ -3,14 +3,17 @@
 // the step option; colour-temperature conversions over one Kelvin range shared with the popup;
 // and how every layout looks in both designs.
 
-#include "ControlCellTestUtil.h"
-#include "TColorTempPopupForm.h"
-#include "ThovraDimmerCell.h"
-#include "hovraControls.h"
+#include "ControlCellFixture.h"
+#include "ColorTemperaturePopup.h"
+#include "DimmerCell.h"
+#include "CellButton.h"
+#include "ColorTemperature.h"
+#include "ToggleSwitch.h"
+#include "TrackBar.h"
 
 #include <QLineEdit>
 
-class tst_DimmerCell : public QObject
+class TestDimmerCell : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +21,7 @@ private slots:
     void init() { f.setUp(); }
     void cleanup()
     {
-        if (TColorTempPopupForm *p = TColorTempPopupForm::existing())
+        if (ColorTemperaturePopup *p = ColorTemperaturePopup::existing())
             p->detach();
         f.tearDown();
     }
@@ -42,28 +45,28 @@ private slots:
     void grabLayouts();
 
 private:
-    ThovraDimmerCell *oneCell(const QString &extra, double start = 0);
+    DimmerCell *oneCell(const QString &extra, double start = 0);
     // Moves the clock in 10 ms steps and lets the 250 ms timer tick as it would.
-    void advance(int ms, ThovraDimmerCell *c);
-    TControlCellFixture f;
+    void advance(int ms, DimmerCell *c);
+    ControlCellFixture f;
     qint64 m_nextTick = 0;
 };
 
-ThovraDimmerCell *tst_DimmerCell::oneCell(const QString &extra, double start)
+DimmerCell *TestDimmerCell::oneCell(const QString &extra, double start)
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TControlCellFixture::node(QStringLiteral("dimmer"), QStringLiteral("Spots"), QStringLiteral("1/2/2"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(ControlCellFixture::node(QStringLiteral("dimmer"), QStringLiteral("Spots"), QStringLiteral("1/2/2"),
                                        QStringLiteral("1/2/1"), extra));
     cells.back()->setCurrentFValue(start);
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellAt<ThovraDimmerCell>(p, 0);
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellAt<DimmerCell>(p, 0);
     // The real timer is left out: the test ticks it.
-    c->slidertimer.stop();
+    c->sliderTimer.stop();
     m_nextTick = f.now + 250;
     return c;
 }
 
-void tst_DimmerCell::advance(int ms, ThovraDimmerCell *c)
+void TestDimmerCell::advance(int ms, DimmerCell *c)
 {
     const qint64 end = f.now + ms;
     while (f.now < end) {
@@ -75,7 +78,7 @@ void tst_DimmerCell::advance(int ms, ThovraDimmerCell *c)
     }
 }
 
-void tst_DimmerCell::clicks_data()
+void TestDimmerCell::clicks_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<double>("start");
@@ -101,14 +104,14 @@ void tst_DimmerCell::clicks_data()
         << "hasColorTemp=1,colorTempID=555,colortemp=2" << 20.0 << 1 << QStringList{"1/2/1 5.001 100"} << 100.0;
 }
 
-void tst_DimmerCell::clicks()
+void TestDimmerCell::clicks()
 {
     QFETCH(QString, extra);
     QFETCH(double, start);
     QFETCH(int, clickCount);
     QFETCH(QStringList, sends);
     QFETCH(double, after);
-    ThovraDimmerCell *c = oneCell(extra, start);
+    DimmerCell *c = oneCell(extra, start);
     QCOMPARE(c->slider->value(), start);
     const QPoint name(30, c->height() / 2 - 5);
     for (int i = 0; i < clickCount; ++i) {
@@ -120,12 +123,12 @@ void tst_DimmerCell::clicks()
     if (extra == QLatin1String("Extended"))
         QVERIFY(c->extendedShown());
     if (extra.startsWith(QLatin1String("hasColorTemp=1,colorTempID=555")) && !extra.contains(QLatin1String("colortemp=2")))
-        QVERIFY(TColorTempPopupForm::existing() && TColorTempPopupForm::existing()->isVisible());
+        QVERIFY(ColorTemperaturePopup::existing() && ColorTemperaturePopup::existing()->isVisible());
 }
 
-void tst_DimmerCell::dragSendsAtMostThreeEndingInFinal()
+void TestDimmerCell::dragSendsAtMostThreeEndingInFinal()
 {
-    ThovraDimmerCell *c = oneCell(QString(), 0);
+    DimmerCell *c = oneCell(QString(), 0);
     advance(1000, c);
     // From 0 to 100 within one second, a move every 50 ms.
     for (int i = 1; i <= 20; ++i) {
@@ -137,7 +140,7 @@ void tst_DimmerCell::dragSendsAtMostThreeEndingInFinal()
     QVERIFY2(f.sends.size() <= 3, qPrintable(f.sends.join(QLatin1Char(';'))));
     QVERIFY(duringDrag <= 2);
     QCOMPARE(f.sends.last(), QStringLiteral("1/2/1 5.001 100"));
-    QCOMPARE(c->pagecomponent->currentFValue(), 100.0);
+    QCOMPARE(c->pageComponent->currentFValue(), 100.0);
     // Nothing more once the final value went out.
     advance(2000, c);
     QVERIFY(f.sends.size() <= 3);
@@ -151,9 +154,9 @@ void tst_DimmerCell::dragSendsAtMostThreeEndingInFinal()
     QCOMPARE(f.sends, QStringList{QStringLiteral("1/2/1 5.001 90")});
 }
 
-void tst_DimmerCell::colorTempDragEndsWithFinalValue()
+void TestDimmerCell::colorTempDragEndsWithFinalValue()
 {
-    ThovraDimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555,colortemp=2"), 50);
+    DimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555,colortemp=2"), 50);
     advance(1000, c);
     QVERIFY(c->sliderCT->isVisible());
     // Three releases in quick succession: the first goes at once, the last after the window.
@@ -165,25 +168,25 @@ void tst_DimmerCell::colorTempDragEndsWithFinalValue()
     QCOMPARE(f.sends.first(), QStringLiteral("cid:555 i 6050"));
     advance(1000, c);
     QCOMPARE(f.sends, (QStringList{QStringLiteral("cid:555 i 6050"), QStringLiteral("cid:555 i 4700")}));
-    QCOMPARE(c->CTvalue, 4700);
-    QCOMPARE(c->pagecomponent->currentIValue2(), 4700);
+    QCOMPARE(c->ctValue, 4700);
+    QCOMPARE(c->pageComponent->currentIValue2(), 4700);
     QCOMPARE(c->dotColor(), c->colorOfKelvin(4700));
 }
 
-void tst_DimmerCell::statusEchoWindows()
+void TestDimmerCell::statusEchoWindows()
 {
-    ThovraDimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555,colortemp=2"), 0);
+    DimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555,colortemp=2"), 0);
     advance(1000, c);
     c->slider->userSetValue(70);
     QCOMPARE(f.sends, QStringList{QStringLiteral("1/2/1 5.001 70")});
-    auto *page = dynamic_cast<ThovraListPage *>(c->xOwner);
+    auto *page = dynamic_cast<ListPage *>(c->xOwner);
     advance(800, c);
     page->processStatusData(QStringLiteral("S 1/2/2 5.001 40"));
     QCOMPARE(c->slider->value(), 70.0);
     advance(400, c);
     page->processStatusData(QStringLiteral("S 1/2/2 5.001 40"));
     QCOMPARE(c->slider->value(), 40.0);
-    QCOMPARE(c->pagecomponent->currentFValue(), 40.0);
+    QCOMPARE(c->pageComponent->currentFValue(), 40.0);
     QCOMPARE(c->percentageText(), QStringLiteral("40%"));
     // The status moved the slider: nothing is sent for it.
     advance(1000, c);
@@ -194,29 +197,29 @@ void tst_DimmerCell::statusEchoWindows()
     QCOMPARE(f.sends.last(), QStringLiteral("cid:555 i 6500"));
     advance(29000, c);
     page->processStatusData(QStringLiteral("S 555 i 2700"));
-    QCOMPARE(c->CTvalue, 6500);
+    QCOMPARE(c->ctValue, 6500);
     advance(1100, c);
     page->processStatusData(QStringLiteral("S 555 i 2700"));
-    QCOMPARE(c->CTvalue, 2700);
+    QCOMPARE(c->ctValue, 2700);
     QCOMPARE(qRound(c->sliderCT->value()), qRound(c->positionOfKelvin(2700)));
 }
 
-void tst_DimmerCell::firstValuesReachNewCell()
+void TestDimmerCell::firstValuesReachNewCell()
 {
     // A value right after the page was built: no send of the user's to wait for.
-    ThovraDimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555"), 0);
+    DimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555"), 0);
     c->setValue(QStringLiteral("1/2/2"), QString(), QStringLiteral("40"), 0);
     QCOMPARE(c->slider->value(), 40.0);
     c->setValue(QStringLiteral("555"), QString(), QStringLiteral("3000"), 1);
-    QCOMPARE(c->CTvalue, 3000);
+    QCOMPARE(c->ctValue, 3000);
     // The first drag move still goes out at once.
     c->slider->userSetValue(45);
     QCOMPARE(f.sends, QStringList{QStringLiteral("1/2/1 5.001 45")});
 }
 
-void tst_DimmerCell::unreadableStatusIgnored()
+void TestDimmerCell::unreadableStatusIgnored()
 {
-    ThovraDimmerCell *c = oneCell(QString(), 30);
+    DimmerCell *c = oneCell(QString(), 30);
     advance(2000, c);
     for (const char *v : {"", "abc", "nan", "inf"})
         c->setValue(QStringLiteral("1/2/2"), QString(), QLatin1String(v), 0);
@@ -226,7 +229,7 @@ void tst_DimmerCell::unreadableStatusIgnored()
     QVERIFY(f.sends.isEmpty());
 }
 
-void tst_DimmerCell::step_data()
+void TestDimmerCell::step_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<int>("step");
@@ -239,13 +242,13 @@ void tst_DimmerCell::step_data()
     QTest::newRow("twenty") << "OE,Step:20" << 20;
 }
 
-void tst_DimmerCell::step()
+void TestDimmerCell::step()
 {
     QFETCH(QString, extra);
     QFETCH(int, step);
-    ThovraDimmerCell *c = oneCell(extra, 50);
+    DimmerCell *c = oneCell(extra, 50);
     advance(1000, c);
-    QCOMPARE(c->buttonstep, step);
+    QCOMPARE(c->buttonStep, step);
     QVERIFY(c->plusButton->isVisible());
     QTest::mousePress(c->plusButton, Qt::LeftButton, {}, c->plusButton->rect().center());
     QTest::mouseRelease(c->plusButton, Qt::LeftButton, {}, c->plusButton->rect().center());
@@ -260,7 +263,7 @@ void tst_DimmerCell::step()
     QCOMPARE(f.sends.last(), QStringLiteral("1/2/1 5.001 0"));
 }
 
-void tst_DimmerCell::valueEntry_data()
+void TestDimmerCell::valueEntry_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
@@ -270,16 +273,16 @@ void tst_DimmerCell::valueEntry_data()
     QTest::newRow("letters only") << "ab" << "" << 50.0;
 }
 
-void tst_DimmerCell::valueEntry()
+void TestDimmerCell::valueEntry()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(double, value);
-    ThovraDimmerCell *c = oneCell(QStringLiteral("OE"), 50);
+    DimmerCell *c = oneCell(QStringLiteral("OE"), 50);
     advance(1000, c);
-    c->valueedit->clear();
-    QTest::keyClicks(c->valueedit, typed);
-    QCOMPARE(c->valueedit->text(), shown);
+    c->valueEdit->clear();
+    QTest::keyClicks(c->valueEdit, typed);
+    QCOMPARE(c->valueEdit->text(), shown);
     QCOMPARE(c->slider->value(), value);
     advance(1000, c);
     if (value != 50.0)
@@ -288,7 +291,7 @@ void tst_DimmerCell::valueEntry()
         QVERIFY(f.sends.isEmpty());
 }
 
-void tst_DimmerCell::kelvinConversions_data()
+void TestDimmerCell::kelvinConversions_data()
 {
     QTest::addColumn<int>("minK");
     QTest::addColumn<int>("maxK");
@@ -301,7 +304,7 @@ void tst_DimmerCell::kelvinConversions_data()
     QTest::newRow("reversed range") << 6500 << 2000 << 0.0 << 6500;
 }
 
-void tst_DimmerCell::kelvinConversions()
+void TestDimmerCell::kelvinConversions()
 {
     QFETCH(int, minK);
     QFETCH(int, maxK);
@@ -315,58 +318,58 @@ void tst_DimmerCell::kelvinConversions()
     else
         QCOMPARE(back, 0.0);
     // The colour of any temperature in range is a real colour, also for equal ends.
-    ThovraDimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=5,colortempmin=%1,colortempmax=%2")
+    DimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=5,colortempmin=%1,colortempmax=%2")
                                       .arg(minK)
                                       .arg(maxK));
     QCOMPARE(c->colorOfKelvin(kelvin) >> 24, 0xFFu);
     // Values from the colour table's formula at its ends.
-    QCOMPARE(colorOfTemperature(0), TColor(0xFFB8E9FD));
-    QCOMPARE(colorOfTemperature(1), TColor(0xFFFED677));
+    QCOMPARE(colorOfTemperature(0), Rgba(0xFFB8E9FD));
+    QCOMPARE(colorOfTemperature(1), Rgba(0xFFFED677));
 }
 
-void tst_DimmerCell::popupSharesKelvinRange()
+void TestDimmerCell::popupSharesKelvinRange()
 {
     // The popup's own range until a cell opens it.
-    ThovraDimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555,colortempmin=2700,colortempmax=5000"), 40);
-    TColorTempPopupForm *popup = TColorTempPopupForm::instance(c);
-    popup->setRange(TColorTempPopupForm::kDefaultMinK, TColorTempPopupForm::kDefaultMaxK);
+    DimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555,colortempmin=2700,colortempmax=5000"), 40);
+    ColorTemperaturePopup *popup = ColorTemperaturePopup::instance(c);
+    popup->setRange(ColorTemperaturePopup::kDefaultMinK, ColorTemperaturePopup::kDefaultMaxK);
     popup->setValue(3, 4300);
-    QCOMPARE(popup->TrackBar2->value(), 50.0);
+    QCOMPARE(popup->trackBar2->value(), 50.0);
     c->setValue(QStringLiteral("555"), QString(), QStringLiteral("4300"), 1);
     advance(31000, c);
     c->setValue(QStringLiteral("555"), QString(), QStringLiteral("4300"), 1);
-    QCOMPARE(c->CTvalue, 4300);
+    QCOMPARE(c->ctValue, 4300);
     QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(30, c->height() / 2));
     QVERIFY(popup->isVisible());
     QCOMPARE(popup->parentCell.data(), c);
     QCOMPARE(popup->minKelvin(), 2700);
     QCOMPARE(popup->maxKelvin(), 5000);
     // The same temperature stands at the same place in cell and popup.
-    QCOMPARE(popup->TrackBar2->value(), c->positionOfKelvin(4300));
-    QCOMPARE(popup->TrackBar1->value(), 40.0);
+    QCOMPARE(popup->trackBar2->value(), c->positionOfKelvin(4300));
+    QCOMPARE(popup->trackBar1->value(), 40.0);
     // A status for the cell while the popup is open moves the popup too.
     advance(31000, c);
     c->setValue(QStringLiteral("555"), QString(), QStringLiteral("2700"), 1);
-    QCOMPARE(popup->TrackBar2->value(), 100.0);
+    QCOMPARE(popup->trackBar2->value(), 100.0);
 }
 
-void tst_DimmerCell::popupSends()
+void TestDimmerCell::popupSends()
 {
-    ThovraDimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555"), 40);
+    DimmerCell *c = oneCell(QStringLiteral("hasColorTemp=1,colorTempID=555"), 40);
     advance(1000, c);
     QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(30, c->height() / 2));
-    TColorTempPopupForm *popup = TColorTempPopupForm::existing();
+    ColorTemperaturePopup *popup = ColorTemperaturePopup::existing();
     QVERIFY(popup && popup->isVisible());
     QList<QPair<int, int>> reported;
     popup->onCTChange = [&](int w, int v) { reported.append({w, v}); };
-    popup->TrackBar1->userSetValue(75);
+    popup->trackBar1->userSetValue(75);
     QCOMPARE(f.sends, QStringList{QStringLiteral("1/2/1 5.001 75")});
     QCOMPARE(c->slider->value(), 75.0);
     advance(1000, c);
-    popup->TrackBar2->userSetValue(90);
+    popup->trackBar2->userSetValue(90);
     QCOMPARE(f.sends.last(), QStringLiteral("cid:555 i 2450"));
     // Quick second release: sent after the window.
-    popup->TrackBar2->userSetValue(0);
+    popup->trackBar2->userSetValue(0);
     QCOMPARE(f.sends.size(), 2);
     advance(1000, c);
     QCOMPARE(f.sends.last(), QStringLiteral("cid:555 i 6500"));
@@ -376,7 +379,7 @@ void tst_DimmerCell::popupSends()
     QCOMPARE(reported.size(), 3);
 }
 
-void tst_DimmerCell::grabLayouts_data()
+void TestDimmerCell::grabLayouts_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
@@ -385,7 +388,7 @@ void tst_DimmerCell::grabLayouts_data()
     QTest::newRow("design one scheme 5") << 1 << 5;
 }
 
-void tst_DimmerCell::grabLayouts()
+void TestDimmerCell::grabLayouts()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
@@ -404,29 +407,29 @@ void tst_DimmerCell::grabLayouts()
     };
     const QStringList names = {"Plain", "Icon", "Name on top", "Name below", "Plus and minus", "Colour dot",
                                "Colour slider", "On top with colour", "Read-only"};
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    std::vector<std::unique_ptr<PageComponent>> cells;
     for (int i = 0; i < extras.size(); ++i) {
-        cells.push_back(TControlCellFixture::node(QStringLiteral("dimmer"), names[i], QStringLiteral("1/7/%1").arg(i),
+        cells.push_back(ControlCellFixture::node(QStringLiteral("dimmer"), names[i], QStringLiteral("1/7/%1").arg(i),
                                            QStringLiteral("1/6/%1").arg(i), extras[i]));
         cells.back()->setCurrentFValue(10 + 10 * i);
         cells.back()->setCurrentIValue2(2500 + 500 * i);
     }
-    ThovraListPage *p = f.showPage(std::move(cells), {480, 1200});
+    ListPage *p = f.showPage(std::move(cells), {480, 1200});
     QTest::qWait(450); // the delayed first values
     for (int i = 0; i < extras.size(); ++i) {
-        auto *c = f.cellAt<ThovraDimmerCell>(p, i);
+        auto *c = f.cellAt<DimmerCell>(p, i);
         c->sliderTimerTick();
         QCOMPARE(c->slider->value(), 10.0 + 10 * i);
     }
-    const QString base = TControlCellFixture::grabDir() + QStringLiteral("/dimmer-%1-%2").arg(design).arg(scheme);
+    const QString base = ControlCellFixture::grabDir() + QStringLiteral("/dimmer-%1-%2").arg(design).arg(scheme);
     QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral(".png")));
-    auto *dot = f.cellAt<ThovraDimmerCell>(p, 5);
+    auto *dot = f.cellAt<DimmerCell>(p, 5);
     f.window()->resize(700, 900);
     QTest::mouseClick(dot, Qt::LeftButton, {}, QPoint(30, dot->height() / 2));
-    TColorTempPopupForm *popup = TColorTempPopupForm::existing();
+    ColorTemperaturePopup *popup = ColorTemperaturePopup::existing();
     QVERIFY(popup && popup->isVisible());
     QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral("-ctpopup.png")));
 }
 
-QTEST_MAIN(tst_DimmerCell)
+QTEST_MAIN(TestDimmerCell)
 #include "tst_dimmercell.moc"

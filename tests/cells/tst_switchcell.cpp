@@ -3,15 +3,18 @@
 // disabled cells, "Inv", status and position icons, the blinds popup, and how every
 // presentation looks in both designs.
 
-#include "ControlCellTestUtil.h"
-#include "TJalzPopupForm.h"
-#include "ThovraSwitchCell.h"
-#include "hovraControls.h"
+#include "ControlCellFixture.h"
+#include "BlindsPopup.h"
+#include "SwitchCell.h"
+#include "CellButton.h"
+#include "ColorTemperature.h"
+#include "ToggleSwitch.h"
+#include "TrackBar.h"
 
-using P = ThovraSwitchCell::TPresentation;
-Q_DECLARE_METATYPE(ThovraSwitchCell::TPresentation)
+using P = SwitchCell::Presentation;
+Q_DECLARE_METATYPE(SwitchCell::Presentation)
 
-class tst_SwitchCell : public QObject
+class TestSwitchCell : public QObject
 {
     Q_OBJECT
 
@@ -19,7 +22,7 @@ private slots:
     void init() { f.setUp(); }
     void cleanup()
     {
-        if (TJalzPopupForm *p = TJalzPopupForm::existing())
+        if (BlindsPopup *p = BlindsPopup::existing())
             p->detach();
         f.tearDown();
     }
@@ -42,26 +45,26 @@ private slots:
     void grabPresentations();
 
 private:
-    ThovraSwitchCell *oneCell(const QString &extra, const QString &status = {});
-    TControlCellFixture f;
+    SwitchCell *oneCell(const QString &extra, const QString &status = {});
+    ControlCellFixture f;
 };
 
-ThovraSwitchCell *tst_SwitchCell::oneCell(const QString &extra, const QString &status)
+SwitchCell *TestSwitchCell::oneCell(const QString &extra, const QString &status)
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TControlCellFixture::node(QStringLiteral("switch"), QStringLiteral("Lamp"), QStringLiteral("1/1/2"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(ControlCellFixture::node(QStringLiteral("switch"), QStringLiteral("Lamp"), QStringLiteral("1/1/2"),
                                        QStringLiteral("1/1/1"), extra));
     if (!status.isEmpty())
         cells.back()->setCurrentIValue(status.toInt());
-    ThovraListPage *p = f.showPage(std::move(cells));
-    return f.cellAt<ThovraSwitchCell>(p, 0);
+    ListPage *p = f.showPage(std::move(cells));
+    return f.cellAt<SwitchCell>(p, 0);
 }
 
-void tst_SwitchCell::presentation_data()
+void TestSwitchCell::presentation_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<P>("expected");
-    QTest::addColumn<bool>("twobutton");
+    QTest::addColumn<bool>("twoButton");
     QTest::newRow("no icons: toggle") << "" << P::Toggle << false;
     QTest::newRow("twobutton without icon style: toggle") << "twobutton=1" << P::Toggle << false;
     QTest::newRow("style: state icon") << "SW001" << P::StateIcon << false;
@@ -73,23 +76,23 @@ void tst_SwitchCell::presentation_data()
     QTest::newRow("unknown style") << "SW031" << P::Toggle << false;
 }
 
-void tst_SwitchCell::presentation()
+void TestSwitchCell::presentation()
 {
     QFETCH(QString, extra);
     QFETCH(P, expected);
-    QFETCH(bool, twobutton);
-    ThovraSwitchCell *c = oneCell(extra);
+    QFETCH(bool, twoButton);
+    SwitchCell *c = oneCell(extra);
     QVERIFY(c);
     QCOMPARE(c->presentation(), expected);
-    QCOMPARE(c->twobutton, twobutton);
+    QCOMPARE(c->twoButton, twoButton);
     QCOMPARE(c->switchCtl->isVisible(), expected == P::Toggle);
     if (expected == P::StateIcon)
         QVERIFY(!c->swImage->image().isNull());
 }
 
-// Steps: click, status:<v>, wait:<ms>, press:on|off, release, timer, longtap:left|right|middle,
+// Steps: click, status:<v>, wait:<ms>, press:on|off, release, timer, longTap:left|right|middle,
 // disable. Sends: "group eis value" joined by ";".
-void tst_SwitchCell::gestures_data()
+void TestSwitchCell::gestures_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<bool>("confirmAnswer");
@@ -153,13 +156,13 @@ void tst_SwitchCell::gestures_data()
                                                      << QString();
 }
 
-void tst_SwitchCell::gestures()
+void TestSwitchCell::gestures()
 {
     QFETCH(QString, extra);
     QFETCH(bool, confirmAnswer);
     QFETCH(QString, steps);
     QFETCH(QString, sends);
-    ThovraSwitchCell *c = oneCell(extra);
+    SwitchCell *c = oneCell(extra);
     QVERIFY(c);
     f.answer = confirmAnswer;
     for (const QString &step : steps.split(QLatin1Char(';'))) {
@@ -175,7 +178,7 @@ void tst_SwitchCell::gestures()
             QWidget *b = arg == QLatin1String("on") ? c->swImage : c->swImage2;
             QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
         } else if (step == QLatin1String("release")) {
-            QWidget *b = c->longpress1or2 == 2 ? c->swImage2 : c->swImage;
+            QWidget *b = c->longPress1or2 == 2 ? c->swImage2 : c->swImage;
             QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
         } else if (step.startsWith(QLatin1String("longtap:"))) {
             const double x = arg == QLatin1String("left") ? 20 : arg == QLatin1String("right") ? c->width() - 20
@@ -192,9 +195,9 @@ void tst_SwitchCell::gestures()
         QCOMPARE(f.questions, 0);
 }
 
-void tst_SwitchCell::holdTimerSendsOnce()
+void TestSwitchCell::holdTimerSendsOnce()
 {
-    ThovraSwitchCell *c = oneCell(QStringLiteral("SW026,twobutton=1,stop=1/1/9"));
+    SwitchCell *c = oneCell(QStringLiteral("SW026,twobutton=1,stop=1/1/9"));
     QTest::mousePress(c->swImage, Qt::LeftButton, {}, c->swImage->rect().center());
     // The timer running early (by the clock) does nothing.
     c->longPressExpired();
@@ -202,22 +205,22 @@ void tst_SwitchCell::holdTimerSendsOnce()
     f.now += 800;
     c->longPressExpired();
     QCOMPARE(f.sends, QStringList{QStringLiteral("1/1/1 1.001 1")});
-    QVERIFY(c->longpressed);
+    QVERIFY(c->longPressed);
     QTest::mouseRelease(c->swImage, Qt::LeftButton, {}, c->swImage->rect().center());
     QCOMPARE(f.sends.size(), 1);
 }
 
-void tst_SwitchCell::designOneButtons()
+void TestSwitchCell::designOneButtons()
 {
     f.tearDown();
     f.setUp(1, 1);
-    ThovraSwitchCell *c = oneCell(QStringLiteral("SW026,twobutton=1,stop=1/1/9"));
+    SwitchCell *c = oneCell(QStringLiteral("SW026,twobutton=1,stop=1/1/9"));
     QCOMPARE(c->presentation(), P::TwoButtons);
     QVERIFY(c->bgImage1->isVisible() && c->bgImage2->isVisible());
     // "On" is left of "off", which is right-most.
     QVERIFY(c->bgImage2->mapTo(c, QPoint()).x() < c->bgImage1->mapTo(c, QPoint()).x());
     QTest::mousePress(c->bgImage2, Qt::LeftButton, {}, c->bgImage2->rect().center());
-    QCOMPARE(c->bgImage2->background(), hDesign::buttonActiveColor());
+    QCOMPARE(c->bgImage2->background(), Design::buttonActiveColor());
     f.now += 800;
     QTest::mouseRelease(c->bgImage2, Qt::LeftButton, {}, c->bgImage2->rect().center());
     QTest::mousePress(c->bgImage1, Qt::LeftButton, {}, c->bgImage1->rect().center());
@@ -226,47 +229,47 @@ void tst_SwitchCell::designOneButtons()
     QCOMPARE(f.sends, (QStringList{QStringLiteral("1/1/1 1.001 1"), QStringLiteral("1/1/9 1.001 0")}));
     // The state's button is drawn active: the status says on.
     c->processStatusString(QStringLiteral("1/1/2"), QStringLiteral("1"), QString());
-    QCOMPARE(c->bgImage2->background(), hDesign::buttonActiveColor());
-    QCOMPARE(c->bgImage1->background(), hDesign::buttonColor());
+    QCOMPARE(c->bgImage2->background(), Design::buttonActiveColor());
+    QCOMPARE(c->bgImage1->background(), Design::buttonColor());
     // The position-only blind opens the popup from its button instead.
-    c->Setextra(QStringLiteral("SW026,twobutton=1,isJalz=1,posID=77,onlypos=1"));
+    c->setExtra(QStringLiteral("SW026,twobutton=1,isJalz=1,posID=77,onlypos=1"));
     QVERIFY(!c->bgImage1->isVisible());
     QVERIFY(c->swImage3->isVisible());
     QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(40, c->height() / 2));
-    QVERIFY(TJalzPopupForm::existing() && TJalzPopupForm::existing()->isVisible());
+    QVERIFY(BlindsPopup::existing() && BlindsPopup::existing()->isVisible());
 }
 
-void tst_SwitchCell::invertedStateIsStable()
+void TestSwitchCell::invertedStateIsStable()
 {
-    ThovraSwitchCell *c = oneCell(QStringLiteral("SW001 Inv"));
+    SwitchCell *c = oneCell(QStringLiteral("SW001 Inv"));
     c->processStatusString(QStringLiteral("1/1/2"), QStringLiteral("1"), QStringLiteral("1.001"));
-    QVERIFY(!c->onoff());
+    QVERIFY(!c->isOn());
     QCOMPARE(c->swImage->image(), c->offImage);
     // The component keeps the device's value.
-    QCOMPARE(c->pagecomponent->currentIValue(), 1);
+    QCOMPARE(c->pageComponent->currentIValue(), 1);
     for (int i = 0; i < 3; ++i) {
-        c->Setextra(c->extra());
-        QVERIFY(!c->onoff());
-        QCOMPARE(c->pagecomponent->currentIValue(), 1);
+        c->setExtra(c->extra());
+        QVERIFY(!c->isOn());
+        QCOMPARE(c->pageComponent->currentIValue(), 1);
     }
     // A foreground colour change applies the options again: still no flip.
-    c->SetfgColor(0xFF101010);
-    QVERIFY(!c->onoff());
+    c->setFgColor(0xFF101010);
+    QVERIFY(!c->isOn());
     // A click: display on, device 0.
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    QVERIFY(c->onoff());
-    QCOMPARE(c->pagecomponent->currentIValue(), 0);
-    c->Setextra(c->extra());
-    QVERIFY(c->onoff());
+    QVERIFY(c->isOn());
+    QCOMPARE(c->pageComponent->currentIValue(), 0);
+    c->setExtra(c->extra());
+    QVERIFY(c->isOn());
 }
 
-void tst_SwitchCell::statusUpdatesDisplay()
+void TestSwitchCell::statusUpdatesDisplay()
 {
-    ThovraSwitchCell *c = oneCell(QString());
-    ThovraListPage *page = dynamic_cast<ThovraListPage *>(c->xOwner);
+    SwitchCell *c = oneCell(QString());
+    ListPage *page = dynamic_cast<ListPage *>(c->xOwner);
     QVERIFY(page);
     page->processStatusData(QStringLiteral("S 1/1/2 1.001 1"));
-    QVERIFY(c->onoff());
+    QVERIFY(c->isOn());
     QVERIFY(c->switchCtl->isChecked());
     page->processStatusData(QStringLiteral("S 1/1/2 1.001 0"));
     QVERIFY(!c->switchCtl->isChecked());
@@ -275,35 +278,35 @@ void tst_SwitchCell::statusUpdatesDisplay()
     QVERIFY(c->switchCtl->isChecked());
     // The cell asks for its status (and position and tilt with a blind).
     f.requests.clear();
-    c->Setextra(QStringLiteral("SW026,isJalz=1,posID=77,tiltID=78"));
-    c->RefreshValues();
+    c->setExtra(QStringLiteral("SW026,isJalz=1,posID=77,tiltID=78"));
+    c->refreshValues();
     QCOMPARE(f.requests.filter(QStringLiteral("/iphone/status")).size(), 3);
     QVERIFY(f.requests.join(QLatin1Char('|')).contains(QLatin1String("id=77")));
     QVERIFY(f.requests.join(QLatin1Char('|')).contains(QLatin1String("id=78")));
 }
 
-void tst_SwitchCell::readOnlyIgnoresLongTapGesture()
+void TestSwitchCell::readOnlyIgnoresLongTapGesture()
 {
     // Through the real gesture: the press is held past the long-tap time.
-    ThovraSwitchCell *c = oneCell(QStringLiteral("SW026,twobutton=1,RO"));
+    SwitchCell *c = oneCell(QStringLiteral("SW026,twobutton=1,RO"));
     QVERIFY(!c->isEnabled);
     const QPoint left(30, c->height() / 2);
     QTest::mousePress(c, Qt::LeftButton, {}, left);
-    QTest::qWait(ThovraBaseCell::kLongTapMs + 150);
+    QTest::qWait(BaseCell::kLongTapMs + 150);
     QTest::mouseRelease(c, Qt::LeftButton, {}, left);
     QVERIFY(f.sends.isEmpty());
     // The same gesture on a cell that may send does send.
-    c->Setextra(QStringLiteral("SW026,twobutton=1"));
+    c->setExtra(QStringLiteral("SW026,twobutton=1"));
     QVERIFY(c->isEnabled);
     const QPoint nameEnd(60, 4);
     QTest::mousePress(c, Qt::LeftButton, {}, nameEnd);
-    QTest::qWait(ThovraBaseCell::kLongTapMs + 150);
+    QTest::qWait(BaseCell::kLongTapMs + 150);
     QTest::mouseRelease(c, Qt::LeftButton, {}, nameEnd);
     // The long tap is no click as well.
     QCOMPARE(f.sends, QStringList{QStringLiteral("1/1/1 1.001 0")});
 }
 
-void tst_SwitchCell::positionRanges_data()
+void TestSwitchCell::positionRanges_data()
 {
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("range");
@@ -319,15 +322,15 @@ void tst_SwitchCell::positionRanges_data()
     QTest::newRow("0") << 0 << 5;
 }
 
-void tst_SwitchCell::positionRanges()
+void TestSwitchCell::positionRanges()
 {
     QFETCH(int, pos);
     QFETCH(int, range);
-    QCOMPARE(ThovraSwitchCell::positionRange(pos), range);
-    ThovraSwitchCell *c = oneCell(QStringLiteral("SW027,isJalz=1,posID=77"));
+    QCOMPARE(SwitchCell::positionRange(pos), range);
+    SwitchCell *c = oneCell(QStringLiteral("SW027,isJalz=1,posID=77"));
     c->setValue(QStringLiteral("77"), QString(), QString::number(pos), 1);
     QCOMPARE(c->pos, pos);
-    QCOMPARE(c->pagecomponent->currentIValue2(), pos);
+    QCOMPARE(c->pageComponent->currentIValue2(), pos);
     QCOMPARE(c->positionImageName(), QStringLiteral("blinds02-%1").arg(range));
     QVERIFY(!c->swImage->image().isNull());
     // An unreadable position counts as 0.
@@ -335,13 +338,13 @@ void tst_SwitchCell::positionRanges()
     QCOMPARE(c->pos, 0);
 }
 
-void tst_SwitchCell::blindsPopupPositionAndTilt()
+void TestSwitchCell::blindsPopupPositionAndTilt()
 {
-    ThovraSwitchCell *c = oneCell(QStringLiteral("SW026,isJalz=1,posID=77,tiltID=78"));
+    SwitchCell *c = oneCell(QStringLiteral("SW026,isJalz=1,posID=77,tiltID=78"));
     c->setValue(QStringLiteral("77"), QString(), QStringLiteral("30"), 1);
     c->setValue(QStringLiteral("78"), QString(), QStringLiteral("-90"), 2);
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TJalzPopupForm *popup = TJalzPopupForm::existing();
+    BlindsPopup *popup = BlindsPopup::existing();
     QVERIFY(popup);
     QVERIFY(popup->isVisible());
     QCOMPARE(popup->title(), QStringLiteral("Lamp"));
@@ -352,7 +355,7 @@ void tst_SwitchCell::blindsPopupPositionAndTilt()
     QVERIFY(f.sends.isEmpty()); // opening sends nothing
 
     // Position: the released slider goes out by component id, and the cell takes it.
-    TTrackBar *slider = popup->positionSlider();
+    TrackBar *slider = popup->positionSlider();
     const QPoint mid(slider->width() / 2, slider->height() / 2);
     QTest::mousePress(slider, Qt::LeftButton, {}, mid);
     QVERIFY(f.sends.isEmpty()); // only the release sends
@@ -375,19 +378,19 @@ void tst_SwitchCell::blindsPopupPositionAndTilt()
     c->setValue(QStringLiteral("78"), QString(), QStringLiteral("90"), 2);
     QCOMPARE(popup->dialPosition(), 100);
     // So does the status the device pushes for the position id.
-    dynamic_cast<ThovraListPage *>(c->xOwner)->processStatusData(QStringLiteral("S 77 i 20"));
+    dynamic_cast<ListPage *>(c->xOwner)->processStatusData(QStringLiteral("S 77 i 20"));
     QCOMPARE(c->pos, 20);
     QCOMPARE(popup->pos, 20);
 
     // Without a tilt id the dial is hidden.
-    c->Setextra(QStringLiteral("SW026,isJalz=1,posID=77"));
+    c->setExtra(QStringLiteral("SW026,isJalz=1,posID=77"));
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
     QVERIFY(!popup->dialShown());
     popup->closePopup();
 }
 
 // Dial coordinates: the centre is (185, 185); points at radius 165.
-void tst_SwitchCell::blindsPopupTiltGestures_data()
+void TestSwitchCell::blindsPopupTiltGestures_data()
 {
     QTest::addColumn<QList<QPointF>>("drag"); // press, moves..., release
     QTest::addColumn<QStringList>("sends");
@@ -410,14 +413,14 @@ void tst_SwitchCell::blindsPopupTiltGestures_data()
     QTest::newRow("press outside the angle: nothing") << QList<QPointF>{at(60)} << QStringList{} << 50;
 }
 
-void tst_SwitchCell::blindsPopupTiltGestures()
+void TestSwitchCell::blindsPopupTiltGestures()
 {
     QFETCH(QList<QPointF>, drag);
     QFETCH(QStringList, sends);
     QFETCH(int, dial);
-    ThovraSwitchCell *c = oneCell(QStringLiteral("SW026,isJalz=1,posID=77,tiltID=78"));
+    SwitchCell *c = oneCell(QStringLiteral("SW026,isJalz=1,posID=77,tiltID=78"));
     QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
-    TJalzPopupForm *popup = TJalzPopupForm::existing();
+    BlindsPopup *popup = BlindsPopup::existing();
     QVERIFY(popup && popup->isVisible());
     popup->setValue(2, 0);
     popup->tiltPress(drag.first());
@@ -432,7 +435,7 @@ void tst_SwitchCell::blindsPopupTiltGestures()
         QCOMPARE(QString::number(c->tilt), sends.first().section(QLatin1Char(' '), 2));
 }
 
-void tst_SwitchCell::grabPresentations_data()
+void TestSwitchCell::grabPresentations_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
@@ -443,15 +446,15 @@ void tst_SwitchCell::grabPresentations_data()
     QTest::newRow("design one scheme 1, scale 1.5") << 1 << 1 << 1.5;
 }
 
-void tst_SwitchCell::grabPresentations()
+void TestSwitchCell::grabPresentations()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
     QFETCH(double, scale);
     f.tearDown();
     f.setUp(design, scheme);
-    hDesign::setScaleFactor(scale);
-    const auto unscale = qScopeGuard([] { hDesign::setScaleFactor(1.0); });
+    Design::setScaleFactor(scale);
+    const auto unscale = qScopeGuard([] { Design::setScaleFactor(1.0); });
     const QStringList extras = {
         QString(), QStringLiteral("SW001"), QStringLiteral("SW005"), QStringLiteral("SW026,twobutton=1,stop=1/9/9"),
         QStringLiteral("SW027,isJalz=1,posID=77"), QStringLiteral("SW026,twobutton=1,isJalz=1,posID=78"),
@@ -459,23 +462,23 @@ void tst_SwitchCell::grabPresentations()
     };
     const QStringList names = {"Toggle", "Light icon", "Door icon", "Two buttons", "Blind position",
                                "Two buttons, position", "Read-only icon", "Read-only switch"};
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
+    std::vector<std::unique_ptr<PageComponent>> cells;
     for (int i = 0; i < extras.size(); ++i) {
-        cells.push_back(TControlCellFixture::node(QStringLiteral("switch"), names[i], QStringLiteral("1/9/%1").arg(i),
+        cells.push_back(ControlCellFixture::node(QStringLiteral("switch"), names[i], QStringLiteral("1/9/%1").arg(i),
                                            QStringLiteral("1/8/%1").arg(i), extras[i]));
         cells.back()->setCurrentIValue(i % 2);
     }
-    ThovraListPage *p = f.showPage(std::move(cells), QSize(480, 900) * scale);
-    auto *blind = f.cellAt<ThovraSwitchCell>(p, 4);
+    ListPage *p = f.showPage(std::move(cells), QSize(480, 900) * scale);
+    auto *blind = f.cellAt<SwitchCell>(p, 4);
     blind->setValue(QStringLiteral("77"), QString(), QStringLiteral("45"), 1);
     QCoreApplication::processEvents();
-    const QString base = TControlCellFixture::grabDir() +
+    const QString base = ControlCellFixture::grabDir() +
                          QStringLiteral("/switch-%1-%2%3").arg(design).arg(scheme).arg(scale > 1 ? "-scaled" : "");
     const QImage shot = f.window()->grab().toImage();
     QVERIFY(shot.save(base + QStringLiteral(".png")));
     // Every cell drew something besides its background at its right end.
     for (int i = 0; i < extras.size(); ++i) {
-        ThovraBaseCell *c = f.cellAt<ThovraBaseCell>(p, i);
+        BaseCell *c = f.cellAt<BaseCell>(p, i);
         const QImage cs = c->grab().toImage();
         const QRgb bg = cs.pixel(c->width() / 2, 3);
         int other = 0;
@@ -485,18 +488,18 @@ void tst_SwitchCell::grabPresentations()
         QVERIFY2(other > 30, qPrintable(names[i]));
     }
     // The blinds popup over the page.
-    auto *tilted = f.cellAt<ThovraSwitchCell>(p, 5);
-    tilted->Setextra(QStringLiteral("SW026,isJalz=1,posID=78,tiltID=79"));
+    auto *tilted = f.cellAt<SwitchCell>(p, 5);
+    tilted->setExtra(QStringLiteral("SW026,isJalz=1,posID=78,tiltID=79"));
     f.window()->resize(QSize(760, 720) * scale);
     QTest::mouseClick(tilted, Qt::LeftButton, {}, tilted->rect().center());
-    TJalzPopupForm *popup = TJalzPopupForm::existing();
+    BlindsPopup *popup = BlindsPopup::existing();
     QVERIFY(popup && popup->isVisible());
     popup->setValue(1, 35);
     popup->setValue(2, 40);
     QVERIFY(f.window()->grab().toImage().save(base + QStringLiteral("-blindspopup.png")));
-    QCOMPARE(popup->panelRect().width(), hDesign::px(537));
+    QCOMPARE(popup->panelRect().width(), Design::px(537));
     popup->closePopup();
 }
 
-QTEST_MAIN(tst_SwitchCell)
+QTEST_MAIN(TestSwitchCell)
 #include "tst_switchcell.moc"

@@ -2,21 +2,24 @@
 // "/iphone/send" body, the device takes the value, and the status the device pushes back
 // moves the cell.
 
-#include "ControlCellTestUtil.h"
+#include "ControlCellFixture.h"
 #include "DeviceSimThread.h"
-#include "ThovraConnector.h"
-#include "ThovraConnectorSocket.h"
-#include "ThovraSettings.h"
-#include "ThovraLayout.h"
-#include "ThovraSwitchCell.h"
-#include "hovraProfileXML.h"
-#include "hovraControls.h"
+#include "Connector.h"
+#include "ConnectorSocket.h"
+#include "Settings.h"
+#include "Layout.h"
+#include "SwitchCell.h"
+#include "ProfileXml.h"
+#include "CellButton.h"
+#include "ColorTemperature.h"
+#include "ToggleSwitch.h"
+#include "TrackBar.h"
 
 namespace {
 // The layout as the controller sees it: status goes to the one page.
-struct TPageTarget : IhovraLayoutTarget
+struct PageTarget : ILayoutTarget
 {
-    ThovraListPage *page = nullptr;
+    ListPage *page = nullptr;
     QStringList texts;
     void processStatusData(const QString &s) override
     {
@@ -31,7 +34,7 @@ struct TPageTarget : IhovraLayoutTarget
 };
 } // namespace
 
-class tst_SwitchDevice : public QObject
+class TestSwitchDevice : public QObject
 {
     Q_OBJECT
 private slots:
@@ -40,7 +43,7 @@ private slots:
     void houseLooks();
 };
 
-void tst_SwitchDevice::houseLooks_data()
+void TestSwitchDevice::houseLooks_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
@@ -50,51 +53,51 @@ void tst_SwitchDevice::houseLooks_data()
 }
 
 // The stand-in's house with the control cells of this build, as the window shows it.
-void tst_SwitchDevice::houseLooks()
+void TestSwitchDevice::houseLooks()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
-    TControlCellFixture f;
+    ControlCellFixture f;
     f.setUp(design, scheme);
     QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
     QVERIFY(config.open(QIODevice::ReadOnly));
     ParsedConfiguration parsed;
     QString error;
     QVERIFY2(parseProfileXML(QString::fromUtf8(config.readAll()), parsed, &error), qPrintable(error));
-    f.domus()->basePage = std::move(parsed.basePage);
+    f.controller()->basePage = std::move(parsed.basePage);
     f.window()->resize(900, 560);
-    new ThovraLayout(f.window(), parsed.XMLstartFrame.get(), f.domus()->basePage.get());
+    new Layout(f.window(), parsed.xmlStartFrame.get(), f.controller()->basePage.get());
     f.window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
     QTest::qWait(500);
     // The device's start values, as its status channel would bring them.
     const QStringList values = {QStringLiteral("S 1/1/2 1.001 1"), QStringLiteral("S 1/2/2 5.001 40")};
-    for (ThovraListPage *p : f.window()->findChildren<ThovraListPage *>())
+    for (ListPage *p : f.window()->findChildren<ListPage *>())
         for (const QString &v : values)
             p->processStatusData(v);
     int kinds = 0;
-    for (ThovraBaseCell *c : f.window()->findChildren<ThovraBaseCell *>())
-        kinds += qobject_cast<ThovraSwitchCell *>(c) != nullptr;
+    for (BaseCell *c : f.window()->findChildren<BaseCell *>())
+        kinds += qobject_cast<SwitchCell *>(c) != nullptr;
     QVERIFY(kinds >= 1);
-    const QString name = TControlCellFixture::grabDir() + QStringLiteral("/house-%1-%2.png").arg(design).arg(scheme);
+    const QString name = ControlCellFixture::grabDir() + QStringLiteral("/house-%1-%2.png").arg(design).arg(scheme);
     QVERIFY(f.window()->grab().toImage().save(name));
     f.tearDown();
 }
 
-void tst_SwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
+void TestSwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
 {
-    ThovraConnectorSocket::answerTimeoutMs = 5000;
+    ConnectorSocket::answerTimeoutMs = 5000;
     devicesim::DeviceSimThread sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
 
-    TControlCellFixture f;
+    ControlCellFixture f;
     f.setUp();
     // The real clock: the connection's own timers run on it.
-    hovraClock::setMonotonicForTests({});
-    TDomus *d = f.domus();
+    Clock::setMonotonicForTests({});
+    Controller *d = f.controller();
     d->sendHook = nullptr;
-    auto account = std::make_unique<ThovraSettings>();
+    auto account = std::make_unique<Settings>();
     account->Username = QStringLiteral("demo");
     account->Password = QStringLiteral("demo1234");
     account->SharedKey = QStringLiteral("house-key");
@@ -102,7 +105,7 @@ void tst_SwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
     account->Profile = 1;
     account->LocalHost = QStringLiteral("127.0.0.1");
     account->LocalPort = sim.devicePort();
-    account->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    account->appCertificate = sim.fingerprint().remove(QLatin1Char(':')).toLower();
     d->prefs.accounts.push_back(std::move(account));
 
     // What the device answered, request by request.
@@ -112,32 +115,32 @@ void tst_SwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
         int status;
     };
     QList<Done> done;
-    ThovraConnector *c = d->hovraConnector();
-    c->onRequestSucces = [&](ThovraRequest *r) {
-        done.append({r->postcom, r->postbody ? r->postbody->first() : QString(), r->statusCode});
-        d->RequestSucces(r);
+    Connector *c = d->connector();
+    c->onRequestSucceeded = [&](DeviceRequest *r) {
+        done.append({r->postCommand, r->postBody ? r->postBody->first() : QString(), r->statusCode});
+        d->requestSucceeded(r);
     };
-    c->onRequestFailed = [&](ThovraRequest *r) {
-        done.append({r->postcom, QString(), -r->statusCode});
-        d->RequestFailed(r);
+    c->onRequestFailed = [&](DeviceRequest *r) {
+        done.append({r->postCommand, QString(), -r->statusCode});
+        d->requestFailed(r);
     };
 
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TControlCellFixture::node(QStringLiteral("switch"), QStringLiteral("Ceiling light"), QStringLiteral("1/1/2"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(ControlCellFixture::node(QStringLiteral("switch"), QStringLiteral("Ceiling light"), QStringLiteral("1/1/2"),
                                        QStringLiteral("1/1/1"), QString()));
-    ThovraListPage *page = f.showPage(std::move(cells));
-    auto *cell = f.cellAt<ThovraSwitchCell>(page, 0);
+    ListPage *page = f.showPage(std::move(cells));
+    auto *cell = f.cellAt<SwitchCell>(page, 0);
     QVERIFY(cell);
-    TPageTarget target;
+    PageTarget target;
     target.page = page;
     d->layout = &target;
 
     d->setActive(true);
-    d->Reconnect();
+    d->reconnect();
     QTRY_COMPARE_WITH_TIMEOUT(d->currentStatus, 4, 10000);
 
     // The device starts with the light on (its status file): the cell asks and shows it.
-    cell->RefreshValues();
+    cell->refreshValues();
     QTRY_VERIFY_WITH_TIMEOUT(cell->switchCtl->isChecked(), 5000);
 
     // Past the page's start window, the click switches off.
@@ -166,14 +169,14 @@ void tst_SwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
     // Someone else switches the light on: the device's status moves the cell.
     sim.execute(QStringLiteral("set 1/1/2 1.001 1"));
     QTRY_VERIFY_WITH_TIMEOUT(cell->switchCtl->isChecked(), 5000);
-    QVERIFY(cell->onoff());
-    QCOMPARE(cell->pagecomponent->currentIValue(), 1);
+    QVERIFY(cell->isOn());
+    QCOMPARE(cell->pageComponent->currentIValue(), 1);
 
     d->layout = nullptr;
     d->setActive(false);
-    d->Disconnect();
+    d->disconnectFromDevice();
     f.tearDown();
 }
 
-QTEST_MAIN(tst_SwitchDevice)
+QTEST_MAIN(TestSwitchDevice)
 #include "tst_switchdevice.moc"

@@ -1,15 +1,15 @@
 // The flex text, icon row and image cells: texts and scrolling, icon rules and buttons, and the
 // album picture fetched from its address.
 
-#include "CellTestUtil.h"
-#include "hFlexLabel.h"
-#include "hovraFlexTextCell.h"
-#include "hovraIconRowCell.h"
-#include "hovraImageCell.h"
+#include "CellFixture.h"
+#include "ScrollingLabel.h"
+#include "FlexTextCell.h"
+#include "IconRowCell.h"
+#include "ImageCell.h"
 
 #include <QFontMetricsF>
 
-class tst_TextCells : public QObject
+class TestTextCells : public QObject
 {
     Q_OBJECT
 
@@ -38,8 +38,8 @@ private slots:
 
 private:
     // A page with one icon row of the given options; its cell.
-    ThovraIconRowCell *iconRow(const QString &extra, QSize size = {420, 300});
-    TCellFixture f;
+    IconRowCell *iconRow(const QString &extra, QSize size = {420, 300});
+    CellFixture f;
 };
 
 namespace {
@@ -51,17 +51,17 @@ QString shownIcon(int k)
 }
 } // namespace
 
-ThovraIconRowCell *tst_TextCells::iconRow(const QString &extra, QSize size)
+IconRowCell *TestTextCells::iconRow(const QString &extra, QSize size)
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row"), {}, extra));
-    ThovraListPage *p = f.showPage(std::move(cells), size);
-    return f.cellOf<ThovraIconRowCell>(p);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("iconrow", QStringLiteral("Row"), {}, extra));
+    ListPage *p = f.showPage(std::move(cells), size);
+    return f.cellOf<IconRowCell>(p);
 }
 
 // ---- Flex text -----------------------------------------------------------------------------
 
-void tst_TextCells::flexText_data()
+void TestTextCells::flexText_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QString>("value");
@@ -80,30 +80,30 @@ void tst_TextCells::flexText_data()
     QTest::newRow("double escape stays visible") << "" << "a &amp;amp; b" << "a &amp; b";
 }
 
-void tst_TextCells::flexText()
+void TestTextCells::flexText()
 {
     QFETCH(QString, extra);
     QFETCH(QString, value);
     QFETCH(QString, shown);
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("flextext", QStringLiteral("Music"), QStringLiteral("8/0/1"), extra));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraFlexTextCell>(p);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("flextext", QStringLiteral("Music"), QStringLiteral("8/0/1"), extra));
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<FlexTextCell>(p);
     QVERIFY(c);
     f.sent.clear();
-    c->RefreshValues();
+    c->refreshValues();
     QCOMPARE(f.sent, QStringList{"get 8/0/1"});
     c->processStatusString(QStringLiteral("8/0/9"), QStringLiteral("other"), {});
-    QCOMPARE(c->FLabel->text(), QString());
+    QCOMPARE(c->m_label->text(), QString());
     c->processStatusString(QStringLiteral("8/0/1"), value, {});
-    QCOMPARE(c->FLabel->text(), shown);
+    QCOMPARE(c->m_label->text(), shown);
 }
 
-void tst_TextCells::flexLabelScrolling()
+void TestTextCells::flexLabelScrolling()
 {
     QWidget host;
     host.resize(400, 50);
-    auto *l = new ThFlexLabel(&host);
+    auto *l = new ScrollingLabel(&host);
     l->resize(200, 20);
     host.show();
     // A text that fits stands still at x 0.
@@ -113,29 +113,29 @@ void tst_TextCells::flexLabelScrolling()
     // A wider text glides from x 5 to its right end and back.
     QString longText = QStringLiteral("A title much longer than the room it has, to make it scroll");
     l->setText(longText);
-    QVERIFY(l->FTWidth > 200);
+    QVERIFY(l->m_textWidth > 200);
     QVERIFY(l->isScrolling());
     QCOMPARE(l->scrollStart(), 5.0);
-    QCOMPARE(l->scrollStop(), -(l->FTWidth - 200));
+    QCOMPARE(l->scrollStop(), -(l->m_textWidth - 200));
     // Made 300 wide in 200 of room: between 5 and -100.
-    l->resize(int(l->FTWidth) - 100, 20);
+    l->resize(int(l->m_textWidth) - 100, 20);
     QVERIFY(l->isScrolling());
-    QCOMPARE(l->scrollStop(), -100.0 - (l->FTWidth - int(l->FTWidth)));
+    QCOMPARE(l->scrollStop(), -100.0 - (l->m_textWidth - int(l->m_textWidth)));
     // The same text again at the same width does not restart it.
     const int starts = l->scrollStarts();
     l->setText(longText);
     QCOMPARE(l->scrollStarts(), starts);
     // Room enough: it stops and returns to x 0.
-    l->resize(int(l->FTWidth) + 50, 20);
+    l->resize(int(l->m_textWidth) + 50, 20);
     QVERIFY(!l->isScrolling());
     QCOMPARE(l->textX(), 0.0);
 }
 
 // ---- Icon row ------------------------------------------------------------------------------------
 
-void tst_TextCells::iconRowLayout()
+void TestTextCells::iconRowLayout()
 {
-    ThovraIconRowCell *c = iconRow("nroficons=3," + shownIcon(0) + "," + shownIcon(2) +
+    IconRowCell *c = iconRow("nroficons=3," + shownIcon(0) + "," + shownIcon(2) +
                                    ",icon2type=sc,iconXbgcu=x,icon7bgcu=x,icon1icim=45-0-0");
     QVERIFY(c);
     QCOMPARE(c->icons.size(), size_t(3));
@@ -144,17 +144,17 @@ void tst_TextCells::iconRowLayout()
     QVERIFY(!c->icons[2]->isHidden());
     QCOMPARE(c->icons[2]->btype, QStringLiteral("sc"));
     // Two icons spread evenly: equal room on both sides of each.
-    const int s = c->iconsize;
-    QCOMPARE(s, c->innerHeight - 2 * c->iconmarge2);
+    const int s = c->iconSize;
+    QCOMPARE(s, c->innerHeight - 2 * c->iconMargin2);
     const double gap = double(c->width() - 2 * s) / 2;
     QCOMPARE(c->icons[0]->geometry(), QRect(int(gap / 2), (c->innerHeight - s) / 2, s, s));
     QCOMPARE(c->icons[2]->x(), int(s + gap + gap / 2));
     // A narrow cell makes the icons smaller.
     c->resize(120, c->height());
-    QVERIFY(c->iconsize <= (120 - 12) / 3 - 12);
+    QVERIFY(c->iconSize <= (120 - 12) / 3 - 12);
 }
 
-void tst_TextCells::iconRowStatusRules_data()
+void TestTextCells::iconRowStatusRules_data()
 {
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QStringList>("values");
@@ -168,30 +168,30 @@ void tst_TextCells::iconRowStatusRules_data()
     QTest::newRow("unknown type: no change") << "9/0/1-gt-20-s" << QStringList{"50"} << "u";
 }
 
-void tst_TextCells::iconRowStatusRules()
+void TestTextCells::iconRowStatusRules()
 {
     QFETCH(QString, rule);
     QFETCH(QStringList, values);
     QFETCH(QString, selected);
-    ThovraIconRowCell *c = iconRow("nroficons=1," + shownIcon(0) + ",icon0stat=" + rule);
+    IconRowCell *c = iconRow("nroficons=1," + shownIcon(0) + ",icon0stat=" + rule);
     QVERIFY(c);
-    TRowIcon *ic = c->icons[0];
+    RowIcon *ic = c->icons[0];
     for (int i = 0; i < values.size(); ++i) {
         c->processStatusString(QStringLiteral("9/0/1"), values[i], {});
-        QCOMPARE(ic->FSelected ? 's' : 'u', selected.at(i).toLatin1());
+        QCOMPARE(ic->m_selected ? 's' : 'u', selected.at(i).toLatin1());
     }
-    if (ic->statusid.isEmpty())
+    if (ic->statusId.isEmpty())
         return;
     // Reading asks the icon's group; another row with the rule shows the last state at once.
     f.sent.clear();
-    c->RefreshValues();
+    c->refreshValues();
     QCOMPARE(f.sent, QStringList{"get 9/0/1"});
-    const bool last = ic->FSelected;
-    ThovraIconRowCell *again = iconRow("nroficons=1," + shownIcon(0) + ",icon0stat=" + rule);
-    QCOMPARE(again->icons[0]->FSelected, last);
+    const bool last = ic->m_selected;
+    IconRowCell *again = iconRow("nroficons=1," + shownIcon(0) + ",icon0stat=" + rule);
+    QCOMPARE(again->icons[0]->m_selected, last);
 }
 
-void tst_TextCells::iconRowButtons_data()
+void TestTextCells::iconRowButtons_data()
 {
     QTest::addColumn<QString>("options"); // of icon 0
     QTest::addColumn<bool>("startSelected");
@@ -235,7 +235,7 @@ void tst_TextCells::iconRowButtons_data()
     QTest::newRow("read-only") << "icon0type=sc,icon0scv=12,icon0svro=1" << false << 100 << none << none << "uu";
 }
 
-void tst_TextCells::iconRowButtons()
+void TestTextCells::iconRowButtons()
 {
     QFETCH(QString, options);
     QFETCH(bool, startSelected);
@@ -244,10 +244,10 @@ void tst_TextCells::iconRowButtons()
     QFETCH(QStringList, events);
     QFETCH(QString, selection);
     // Icon 1 is a page button that is selected: any typed click drops it.
-    ThovraIconRowCell *c = iconRow("nroficons=2," + shownIcon(0) + "," + shownIcon(1) + ",icon1type=gp," + options);
+    IconRowCell *c = iconRow("nroficons=2," + shownIcon(0) + "," + shownIcon(1) + ",icon1type=gp," + options);
     QVERIFY(c);
     f.recordEvents();
-    TRowIcon *ic = c->icons[0];
+    RowIcon *ic = c->icons[0];
     ic->setStatus(startSelected);
     c->icons[1]->setStatus(true);
     f.sent.clear();
@@ -259,19 +259,19 @@ void tst_TextCells::iconRowButtons()
     cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.sent, sent);
     QCOMPARE(f.events, events);
-    QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(0).toLatin1());
+    QCOMPARE(ic->m_selected ? 's' : 'u', selection.at(0).toLatin1());
     f.now += 999;
     c->pollTimers();
-    QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(0).toLatin1());
+    QCOMPARE(ic->m_selected ? 's' : 'u', selection.at(0).toLatin1());
     f.now += 1;
     c->pollTimers();
-    QCOMPARE(ic->FSelected ? 's' : 'u', selection.at(1).toLatin1());
-    QCOMPARE(c->icons[1]->FSelected, ic->btype.isEmpty() || ic->readonly);
+    QCOMPARE(ic->m_selected ? 's' : 'u', selection.at(1).toLatin1());
+    QCOMPARE(c->icons[1]->m_selected, ic->btype.isEmpty() || ic->readonly);
     const bool asks = options.startsWith(QLatin1String("confirm")) || holdMs > 1000;
     QCOMPARE(f.confirms, asks ? QStringList{"Are you sure?"} : QStringList());
 }
 
-void tst_TextCells::iconRowPulse_data()
+void TestTextCells::iconRowPulse_data()
 {
     QTest::addColumn<QString>("pulse");
     QTest::addColumn<bool>("startSelected");
@@ -294,15 +294,15 @@ void tst_TextCells::iconRowPulse_data()
                                                << QStringList{"0 send 4/0/1 1.001 0"} << false;
 }
 
-void tst_TextCells::iconRowPulse()
+void TestTextCells::iconRowPulse()
 {
     QFETCH(QString, pulse);
     QFETCH(bool, startSelected);
     QFETCH(QStringList, sent);
     QFETCH(bool, selectedAtEnd);
-    ThovraIconRowCell *c = iconRow("nroficons=1," + shownIcon(0) + "," + pulse);
+    IconRowCell *c = iconRow("nroficons=1," + shownIcon(0) + "," + pulse);
     QVERIFY(c);
-    TRowIcon *ic = c->icons[0];
+    RowIcon *ic = c->icons[0];
     ic->setStatus(startSelected);
     f.sent.clear();
     QStringList timed;
@@ -316,13 +316,13 @@ void tst_TextCells::iconRowPulse()
         f.sent.clear();
     }
     QCOMPARE(timed, sent);
-    QCOMPARE(ic->FSelected, selectedAtEnd);
+    QCOMPARE(ic->m_selected, selectedAtEnd);
     QVERIFY(!ic->pulsePending());
 }
 
-void tst_TextCells::iconRowProgramDeclined()
+void TestTextCells::iconRowProgramDeclined()
 {
-    ThovraIconRowCell *c = iconRow("confirm=1,nroficons=1," + shownIcon(0) + ",icon0type=gw,icon0gwv=" +
+    IconRowCell *c = iconRow("confirm=1,nroficons=1," + shownIcon(0) + ",icon0type=gw,icon0gwv=" +
                                    hexOf("open /usr/bin/app"));
     QVERIFY(c);
     f.recordEvents();
@@ -333,12 +333,12 @@ void tst_TextCells::iconRowProgramDeclined()
     QVERIFY(f.events.isEmpty());
 }
 
-void tst_TextCells::iconRowDisabledAndGone()
+void TestTextCells::iconRowDisabledAndGone()
 {
-    ThovraIconRowCell *c = iconRow("nroficons=2," + shownIcon(0) + "," + shownIcon(1) +
+    IconRowCell *c = iconRow("nroficons=2," + shownIcon(0) + "," + shownIcon(1) +
                                    ",icon0type=sc,icon0scv=5,icon1type=sc,icon1scv=6");
     QVERIFY(c);
-    TRowIcon *ic = c->icons[0];
+    RowIcon *ic = c->icons[0];
     // Classic: an inverted picture is white.
     const QImage white = ic->shownForeground();
     bool whitePixel = false;
@@ -351,7 +351,7 @@ void tst_TextCells::iconRowDisabledAndGone()
     f.sent.clear();
     QTest::mouseClick(ic, Qt::LeftButton, {}, ic->rect().center());
     QVERIFY(f.sent.isEmpty());
-    QVERIFY(!ic->FSelected);
+    QVERIFY(!ic->m_selected);
     const QImage fg = ic->shownForeground();
     bool grey = false;
     for (int y = 0; y < fg.height() && !grey; ++y)
@@ -370,7 +370,7 @@ void tst_TextCells::iconRowDisabledAndGone()
 
 // ---- Album image ----------------------------------------------------------------------------------
 
-void tst_TextCells::imageFetch_data()
+void TestTextCells::imageFetch_data()
 {
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QStringList>("sent");
@@ -385,14 +385,14 @@ void tst_TextCells::imageFetch_data()
     QTest::newRow("no host") << QStringList{"http:///a.png"} << QStringList();
 }
 
-void tst_TextCells::imageFetch()
+void TestTextCells::imageFetch()
 {
     QFETCH(QStringList, values);
     QFETCH(QStringList, sent);
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("8/1/1")));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraImageCell>(p);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("8/1/1")));
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ImageCell>(p);
     QVERIFY(c);
     f.sent.clear();
     for (const QString &v : values)
@@ -403,18 +403,18 @@ void tst_TextCells::imageFetch()
     QCOMPARE(c->url, values.last());
 }
 
-void tst_TextCells::imageAnswers()
+void TestTextCells::imageAnswers()
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("8/1/2")));
-    ThovraListPage *p = f.showPage(std::move(cells), QSize(360, 600));
-    auto *c = f.cellOf<ThovraImageCell>(p);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("8/1/2")));
+    ListPage *p = f.showPage(std::move(cells), QSize(360, 600));
+    auto *c = f.cellOf<ImageCell>(p);
     QVERIFY(c);
     // Square, as wide as the cell less the margins.
     QCOMPARE(c->height(), 360 - 20 + 20);
     QCOMPARE(c->imageRect, QRect(10, 10, 340, 340));
     f.sent.clear();
-    c->RefreshValues();
+    c->refreshValues();
     QCOMPARE(f.sent, QStringList{"get 8/1/2"});
     QFile cover(QStringLiteral(HOVRA_DEVICESIM_FIXTURES "/images/albumcover.png"));
     QVERIFY(cover.open(QIODevice::ReadOnly));
@@ -422,11 +422,11 @@ void tst_TextCells::imageAnswers()
     c->setValue(QStringLiteral("8/1/2"), {}, QStringLiteral("http://127.0.0.1:1400/cover.png"), 0);
     c->answerReceived(55, true, 200, {}, bytes, 0, {});
     QVERIFY(!c->metaBitmap.isNull());
-    TCellFixture::grab(f.window(), QStringLiteral("albumcover"));
+    CellFixture::grab(f.window(), QStringLiteral("albumcover"));
 
     // The picture of an address that was replaced before its answer came is not shown.
-    QList<ThovraRequest *> fetches;
-    f.domus()->sendHook = [&](ThovraRequest *r, TDomus::Route) {
+    QList<DeviceRequest *> fetches;
+    f.controller()->sendHook = [&](DeviceRequest *r, Controller::Route) {
         if (r->toDo == 55)
             fetches << r;
     };
@@ -438,7 +438,7 @@ void tst_TextCells::imageAnswers()
     fetches.first()->statusCode = 200;
     fetches.first()->doReturn = true;
     fetches.first()->requestData = bytes;
-    f.domus()->RequestSucces(fetches.first());
+    f.controller()->requestSucceeded(fetches.first());
     QVERIFY(c->metaBitmap.isNull());
     c->answerReceived(55, true, 200, {}, bytes, 0, {});
     // A failed fetch, bytes that are no picture and an oversized answer leave it empty.
@@ -448,7 +448,7 @@ void tst_TextCells::imageAnswers()
     c->answerReceived(55, true, 200, {}, QByteArray("<html>not found</html>"), 0, {});
     QVERIFY(c->metaBitmap.isNull());
     QByteArray huge = bytes;
-    huge.append(QByteArray(ThovraImageCell::kMaxImageBytes, '\0'));
+    huge.append(QByteArray(ImageCell::kMaxImageBytes, '\0'));
     c->answerReceived(55, true, 200, {}, huge, 0, {});
     QVERIFY(c->metaBitmap.isNull());
     // A short value clears the picture.
@@ -457,7 +457,7 @@ void tst_TextCells::imageAnswers()
     QVERIFY(c->metaBitmap.isNull());
 }
 
-void tst_TextCells::grabCells_data()
+void TestTextCells::grabCells_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
@@ -466,42 +466,42 @@ void tst_TextCells::grabCells_data()
     QTest::newRow("design one dark") << 1 << 4;
 }
 
-void tst_TextCells::grabCells()
+void TestTextCells::grabCells()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
-    hDesign::setDesign(design, scheme, false, false);
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("groupheader", QStringLiteral("Texts and rows")));
-    cells.push_back(TCellFixture::node("flextext", QStringLiteral("Music"), QStringLiteral("6/0/1"),
+    Design::setDesign(design, scheme, false, false);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("groupheader", QStringLiteral("Texts and rows")));
+    cells.push_back(CellFixture::node("flextext", QStringLiteral("Music"), QStringLiteral("6/0/1"),
                                        QStringLiteral("desc=Now playing: ")));
-    cells.push_back(TCellFixture::node("flextext", QStringLiteral("Weather"), QStringLiteral("6/0/2"),
+    cells.push_back(CellFixture::node("flextext", QStringLiteral("Weather"), QStringLiteral("6/0/2"),
                                        QStringLiteral("kind=knx,desc=Outside [x]*comma* light rain")));
     const QString row = "nroficons=4," + shownIcon(0) + "," + shownIcon(1) + "," + shownIcon(2) + "," + shownIcon(3) +
                         ",icon1icim=120-0-1,icon1isim=120-0-1,icon2icim=2-0-1,icon2isim=2-0-1,icon3icim=300-0-1,icon3isim=300-0-1";
-    cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row"), {}, row));
-    cells.push_back(TCellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("6/0/3")));
-    cells.push_back(TCellFixture::node("iconrow", QStringLiteral("Row 2"), {},
+    cells.push_back(CellFixture::node("iconrow", QStringLiteral("Row"), {}, row));
+    cells.push_back(CellFixture::node("albumcover", QStringLiteral("Cover"), QStringLiteral("6/0/3")));
+    cells.push_back(CellFixture::node("iconrow", QStringLiteral("Row 2"), {},
                                        "nroficons=3," + shownIcon(0) + "," + shownIcon(2) + ",icon2svro=1"));
     for (size_t i = 1; i < cells.size(); ++i) {
         cells[i]->topOfGroup = i == 1;
         cells[i]->bottomOfGroup = i + 1 == cells.size();
     }
-    ThovraListPage *p = f.showPage(std::move(cells), QSize(420, 900));
+    ListPage *p = f.showPage(std::move(cells), QSize(420, 900));
     QVERIFY(p);
-    for (ThovraBaseCell *c : p->cells) {
+    for (BaseCell *c : p->cells) {
         c->processStatusString(QStringLiteral("6/0/1"), QStringLiteral("A very long song title by a band with a long name &amp; friends"), {});
         c->processStatusString(QStringLiteral("6/0/2"), QStringLiteral("12 °C"), {});
     }
-    if (auto *r = f.cellOf<ThovraIconRowCell>(p))
+    if (auto *r = f.cellOf<IconRowCell>(p))
         r->icons[1]->setStatus(true);
-    if (auto *img = f.cellOf<ThovraImageCell>(p)) {
+    if (auto *img = f.cellOf<ImageCell>(p)) {
         QFile cover(QStringLiteral(HOVRA_DEVICESIM_FIXTURES "/images/albumcover.png"));
         QVERIFY(cover.open(QIODevice::ReadOnly));
         img->answerReceived(55, true, 200, {}, cover.readAll(), 0, {});
     }
-    TCellFixture::grab(f.window(), QStringLiteral("textcells-%1-%2").arg(design).arg(scheme));
+    CellFixture::grab(f.window(), QStringLiteral("textcells-%1-%2").arg(design).arg(scheme));
 }
 
-QTEST_MAIN(tst_TextCells)
+QTEST_MAIN(TestTextCells)
 #include "tst_textcells.moc"

@@ -1,16 +1,18 @@
 // The value cells and the start cell: what they show for status values and answers, what they
 // send for clicks, and how they look in both designs.
 
-#include "CellTestUtil.h"
-#include "hovraCellParts.h"
-#include "hovraClockCell.h"
-#include "hovraEmptyStartCell.h"
-#include "hovraFreeControlCell.h"
-#include "hovraFreeValueCell.h"
-#include "hovraSendValueCell.h"
-#include "ThovraLayout.h"
+#include "CellFixture.h"
+#include "CellValueFormat.h"
+#include "DeadlineTimer.h"
+#include "OpenTarget.h"
+#include "ClockCell.h"
+#include "EmptyStartCell.h"
+#include "FreeControlCell.h"
+#include "FreeValueCell.h"
+#include "SendValueCell.h"
+#include "Layout.h"
 
-class tst_ValueCells : public QObject
+class TestValueCells : public QObject
 {
     Q_OBJECT
 
@@ -43,7 +45,7 @@ private slots:
     void grabStartPage();
 
 private:
-    TCellFixture f;
+    CellFixture f;
 };
 
 namespace {
@@ -52,7 +54,7 @@ QString hexOf(const QString &text) { return QString::fromLatin1(text.toUtf8().to
 
 // ---- Free value ----------------------------------------------------------------------------
 
-void tst_ValueCells::freeValueShows_data()
+void TestValueCells::freeValueShows_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("extra");
@@ -77,29 +79,29 @@ void tst_ValueCells::freeValueShows_data()
     QTest::newRow("no minus zero") << "freevalue" << "decimals=1" << "-0.01" << "0.0";
 }
 
-void tst_ValueCells::freeValueShows()
+void TestValueCells::freeValueShows()
 {
     QFETCH(QString, kind);
     QFETCH(QString, extra);
     QFETCH(QString, status);
     QFETCH(QString, shown);
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node(kind.toLatin1().constData(), QStringLiteral("Value"), QStringLiteral("1/2/3"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node(kind.toLatin1().constData(), QStringLiteral("Value"), QStringLiteral("1/2/3"),
                                        extra));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraFreeValueCell>(p);
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<FreeValueCell>(p);
     QVERIFY(c);
     c->processStatusString(QStringLiteral("1/2/3"), status, QStringLiteral("f"));
     QCOMPARE(c->rightLabel.text, shown);
     QCOMPARE(c->leftLabel.text, QStringLiteral("Value"));
 }
 
-void tst_ValueCells::freeValueStatusAndAnswers()
+void TestValueCells::freeValueStatusAndAnswers()
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("freevalue", QStringLiteral("Meter"), QStringLiteral("4/0/1"), QStringLiteral("decimals=1")));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraFreeValueCell>(p);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("freevalue", QStringLiteral("Meter"), QStringLiteral("4/0/1"), QStringLiteral("decimals=1")));
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<FreeValueCell>(p);
     QVERIFY(c);
     // Another group, an unreadable value and an empty one change nothing.
     c->processStatusString(QStringLiteral("4/0/1"), QStringLiteral("2.5"), {});
@@ -107,10 +109,10 @@ void tst_ValueCells::freeValueStatusAndAnswers()
     c->processStatusString(QStringLiteral("4/0/1"), QStringLiteral("abc"), {});
     c->processStatusString(QStringLiteral("4/0/1"), QString(), {});
     QCOMPARE(c->rightLabel.text, QStringLiteral("2.5"));
-    QCOMPARE(c->pagecomponent->currentFValue(), 2.5);
+    QCOMPARE(c->pageComponent->currentFValue(), 2.5);
     // Reading asks the status group; the answer shows.
     f.sent.clear();
-    c->RefreshValues();
+    c->refreshValues();
     QCOMPARE(f.sent, QStringList{QStringLiteral("get 4/0/1")});
     c->setValue(QStringLiteral("4/0/1"), {}, QStringLiteral("7"), 0);
     QCOMPARE(c->rightLabel.text, QStringLiteral("7.0"));
@@ -124,7 +126,7 @@ void tst_ValueCells::freeValueStatusAndAnswers()
 
 // ---- Send value ------------------------------------------------------------------------------
 
-void tst_ValueCells::sendValueClick_data()
+void TestValueCells::sendValueClick_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<int>("holdMs");
@@ -173,7 +175,7 @@ void tst_ValueCells::sendValueClick_data()
                                           << none;
 }
 
-void tst_ValueCells::sendValueClick()
+void TestValueCells::sendValueClick()
 {
     QFETCH(QString, extra);
     QFETCH(int, holdMs);
@@ -181,11 +183,11 @@ void tst_ValueCells::sendValueClick()
     QFETCH(QStringList, sent);
     QFETCH(QStringList, confirms);
     QFETCH(QStringList, events);
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Go"), {}, extra, QStringLiteral("40"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("sendvalue", QStringLiteral("Go"), {}, extra, QStringLiteral("40"),
                                        QStringLiteral("1/1/1")));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraSendValueCell>(p);
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<SendValueCell>(p);
     QVERIFY(c);
     f.recordEvents();
     f.confirmAnswer = answer;
@@ -207,7 +209,7 @@ void tst_ValueCells::sendValueClick()
     QCOMPARE(c->animationType, c->sceneId > 0 ? 2 : 1);
 }
 
-void tst_ValueCells::sendValuePulse_data()
+void TestValueCells::sendValuePulse_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<int>("holdMs");
@@ -230,17 +232,17 @@ void tst_ValueCells::sendValuePulse_data()
     QTest::newRow("declined pulse") << pulse + ",confirm=1" << 200 << false << QStringList();
 }
 
-void tst_ValueCells::sendValuePulse()
+void TestValueCells::sendValuePulse()
 {
     QFETCH(QString, extra);
     QFETCH(int, holdMs);
     QFETCH(bool, answer);
     QFETCH(QStringList, sent);
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Gate"), {}, extra, QStringLiteral("1"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("sendvalue", QStringLiteral("Gate"), {}, extra, QStringLiteral("1"),
                                        QStringLiteral("1/1/8")));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraSendValueCell>(p);
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<SendValueCell>(p);
     QVERIFY(c);
     f.confirmAnswer = answer;
     f.sent.clear();
@@ -266,7 +268,7 @@ void tst_ValueCells::sendValuePulse()
 
 // ---- Free control -------------------------------------------------------------------------------
 
-void tst_ValueCells::freeControlSteps_data()
+void TestValueCells::freeControlSteps_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("extra");
@@ -304,7 +306,7 @@ void tst_ValueCells::freeControlSteps_data()
                                             << "20";
 }
 
-void tst_ValueCells::freeControlSteps()
+void TestValueCells::freeControlSteps()
 {
     QFETCH(QString, kind);
     QFETCH(QString, extra);
@@ -312,11 +314,11 @@ void tst_ValueCells::freeControlSteps()
     QFETCH(QString, steps);
     QFETCH(QStringList, sent);
     QFETCH(QString, shown);
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node(kind.toLatin1().constData(), QStringLiteral("Set point"), QStringLiteral("2/0/2"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node(kind.toLatin1().constData(), QStringLiteral("Set point"), QStringLiteral("2/0/2"),
                                        extra, {}, QStringLiteral("2/0/1")));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraFreeControlCell>(p);
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<FreeControlCell>(p);
     QVERIFY(c);
     c->processStatusString(QStringLiteral("2/0/2"), start, {});
     // The shift stands at 1.4 (read), which rounds to 1 for whole steps.
@@ -331,25 +333,25 @@ void tst_ValueCells::freeControlSteps()
     QCOMPARE(c->rightLabel.text, shown);
 }
 
-void tst_ValueCells::freeControlValues()
+void TestValueCells::freeControlValues()
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("freecontrol", QStringLiteral("Heating"), QStringLiteral("3/0/2"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("freecontrol", QStringLiteral("Heating"), QStringLiteral("3/0/2"),
                                        QStringLiteral("ct=3/0/5,shiftread=3/0/7,decimals=1,units=*s;*g;C"), {},
                                        QStringLiteral("3/0/1")));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraFreeControlCell>(p);
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<FreeControlCell>(p);
     QVERIFY(c);
     f.sent.clear();
-    c->RefreshValues();
+    c->refreshValues();
     QCOMPARE(f.sent, (QStringList{"get 3/0/2", "get 3/0/5", "get 3/0/7"}));
     c->setValue(QStringLiteral("3/0/2"), {}, QStringLiteral("21"), 0);
     c->setValue(QStringLiteral("3/0/5"), {}, QStringLiteral("19,5"), 1);
     c->setValue(QStringLiteral("3/0/7"), {}, QStringLiteral("-1"), 2);
     const QString deg = QString::fromUtf8(" \u00B0C");
     QCOMPARE(c->rightLabel.text, "19.5" + deg + " / 21.0" + deg);
-    QCOMPARE(c->pagecomponent->currentFValue2(), 19.5);
-    QCOMPARE(c->shiftval, -1.0);
+    QCOMPARE(c->pageComponent->currentFValue2(), 19.5);
+    QCOMPARE(c->shiftValue, -1.0);
     // Status lines of all three groups reach the cell.
     c->processStatusString(QStringLiteral("3/0/5"), QStringLiteral("20"), {});
     QCOMPARE(c->ctval, 20.0);
@@ -375,7 +377,7 @@ void tst_ValueCells::freeControlValues()
 
 // ---- Clock ---------------------------------------------------------------------------------------
 
-void tst_ValueCells::clockFormats_data()
+void TestValueCells::clockFormats_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QString>("shown");
@@ -392,16 +394,16 @@ void tst_ValueCells::clockFormats_data()
     QTest::newRow("a spacer shows no time") << "spacer" << "" << 50;
 }
 
-void tst_ValueCells::clockFormats()
+void TestValueCells::clockFormats()
 {
     QFETCH(QString, extra);
     QFETCH(QString, shown);
     QFETCH(int, classicHeight);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("7/0/1"), extra));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraClockCell>(p);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("7/0/1"), extra));
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ClockCell>(p);
     QVERIFY(c);
     const qint64 t = QDateTime(QDate(2026, 7, 4), QTime(17, 5, 9), Qt::UTC).toSecsSinceEpoch();
     c->processStatusString(QStringLiteral("7/0/1"), QString::number(t), {});
@@ -410,22 +412,22 @@ void tst_ValueCells::clockFormats()
     QLocale::setDefault(QLocale::c());
 }
 
-void tst_ValueCells::clockTicks()
+void TestValueCells::clockTicks()
 {
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("7/0/2"), QStringLiteral("date=0")));
-    cells.push_back(TCellFixture::node("time", QStringLiteral("Still"), QStringLiteral("7/0/3"), QStringLiteral("date=0,tick=0")));
-    ThovraListPage *p = f.showPage(std::move(cells));
-    auto *c = f.cellOf<ThovraClockCell>(p, 0);
-    auto *still = f.cellOf<ThovraClockCell>(p, 1);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("7/0/2"), QStringLiteral("date=0")));
+    cells.push_back(CellFixture::node("time", QStringLiteral("Still"), QStringLiteral("7/0/3"), QStringLiteral("date=0,tick=0")));
+    ListPage *p = f.showPage(std::move(cells));
+    auto *c = f.cellOf<ClockCell>(p, 0);
+    auto *still = f.cellOf<ClockCell>(p, 1);
     QVERIFY(c && still);
     f.sent.clear();
-    c->RefreshValues();
+    c->refreshValues();
     QCOMPARE(f.sent, QStringList{"get 7/0/2"});
     c->setValue(QStringLiteral("7/0/2"), {}, QStringLiteral("86399"), 0);
     QCOMPARE(c->rightLabel.text, QStringLiteral("23:59:59"));
     QVERIFY(c->isTicking());
-    QCOMPARE(c->ticktimer.interval(), 1000);
+    QCOMPARE(c->tickTimer.interval(), 1000);
     c->tick();
     QCOMPARE(c->rightLabel.text, QStringLiteral("00:00:00"));
     // Unreadable values change nothing.
@@ -438,7 +440,7 @@ void tst_ValueCells::clockTicks()
 
 // ---- Opening addresses and programs ------------------------------------------------------------
 
-void tst_ValueCells::openTargets_data()
+void TestValueCells::openTargets_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("opened");
@@ -456,7 +458,7 @@ void tst_ValueCells::openTargets_data()
     QTest::newRow("open without path") << "open " << "";
 }
 
-void tst_ValueCells::openTargets()
+void TestValueCells::openTargets()
 {
     QFETCH(QString, text);
     QFETCH(QString, opened);
@@ -470,7 +472,7 @@ void tst_ValueCells::openTargets()
 
 // ---- Start cell -------------------------------------------------------------------------------
 
-void tst_ValueCells::startCellSeason_data()
+void TestValueCells::startCellSeason_data()
 {
     QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("picture");
@@ -483,25 +485,25 @@ void tst_ValueCells::startCellSeason_data()
     QTest::newRow("February") << QDate(2027, 2, 28) << "winter.jpeg" << 0xFF4FC2E8u;
 }
 
-void tst_ValueCells::startCellSeason()
+void TestValueCells::startCellSeason()
 {
     QFETCH(QDate, day);
     QFETCH(QString, picture);
     QFETCH(uint, color);
-    hovraClock::setNowForTests([day] { return QDateTime(day, QTime(12, 0)); });
-    ThovraListPage *p = f.showStartPage({400, 640});
-    auto *c = f.cellOf<ThovraEmptyStartCell>(p);
+    Clock::setNowForTests([day] { return QDateTime(day, QTime(12, 0)); });
+    ListPage *p = f.showStartPage({400, 640});
+    auto *c = f.cellOf<EmptyStartCell>(p);
     QVERIFY(c);
     QCOMPARE(c->season.picture, picture);
-    QCOMPARE(c->season.color, TColor(color));
-    QCOMPARE(c->demo1->color(), TColor(color));
+    QCOMPARE(c->season.color, Rgba(color));
+    QCOMPARE(c->demo1->color(), Rgba(color));
 }
 
-void tst_ValueCells::startCellButtons()
+void TestValueCells::startCellButtons()
 {
     QList<int> accounts, menus;
-    ThovraListPage *p = f.showStartPage({480, 700});
-    auto *c = f.cellOf<ThovraEmptyStartCell>(p);
+    ListPage *p = f.showStartPage({480, 700});
+    auto *c = f.cellOf<EmptyStartCell>(p);
     QVERIFY(c);
     QCOMPARE(c->configButton->text(), QStringLiteral("SETUP"));
     QCOMPARE(c->demo2->text(), QStringLiteral("DEMO 2"));
@@ -509,8 +511,8 @@ void tst_ValueCells::startCellButtons()
     QTest::mouseClick(c->demo1, Qt::LeftButton);
     QTest::mouseClick(c->configButton, Qt::LeftButton);
     QVERIFY(f.sent.isEmpty());
-    f.domus()->onGotoAccount = [&](int n) { accounts << n; };
-    f.domus()->onGotoMenu = [&](int n) { menus << n; };
+    f.controller()->onGotoAccount = [&](int n) { accounts << n; };
+    f.controller()->onGotoMenu = [&](int n) { menus << n; };
     QTest::mouseClick(c->demo1, Qt::LeftButton);
     QTest::mouseClick(c->demo2, Qt::LeftButton);
     QTest::mouseClick(c->demo3, Qt::LeftButton);
@@ -524,7 +526,7 @@ void tst_ValueCells::startCellButtons()
         QVERIFY2(c->rect().contains(b->geometry()), qPrintable(b->objectName()));
 }
 
-void tst_ValueCells::grabCells_data()
+void TestValueCells::grabCells_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
@@ -533,66 +535,66 @@ void tst_ValueCells::grabCells_data()
     QTest::newRow("design one dark") << 1 << 4;
 }
 
-void tst_ValueCells::grabCells()
+void TestValueCells::grabCells()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
-    hDesign::setDesign(design, scheme, false, false);
+    Design::setDesign(design, scheme, false, false);
     const QString hexUrl = hexOf(QStringLiteral("example.org"));
-    std::vector<std::unique_ptr<ThovraPageComponent>> cells;
-    cells.push_back(TCellFixture::node("groupheader", QStringLiteral("Values")));
-    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("All off"), {}, QStringLiteral("1.001,IconID=1,IM045"),
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(CellFixture::node("groupheader", QStringLiteral("Values")));
+    cells.push_back(CellFixture::node("sendvalue", QStringLiteral("All off"), {}, QStringLiteral("1.001,IconID=1,IM045"),
                                        QStringLiteral("0"), QStringLiteral("1/1/1")));
-    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Evening scene"), {}, QStringLiteral("5.010,sceneID=3"),
+    cells.push_back(CellFixture::node("sendvalue", QStringLiteral("Evening scene"), {}, QStringLiteral("5.010,sceneID=3"),
                                        {}, {}));
-    cells.push_back(TCellFixture::node("sendvalue", QStringLiteral("Web camera"), {}, "1.001,url=" + hexUrl));
-    cells.push_back(TCellFixture::node("tempc", QStringLiteral("Living room"), QStringLiteral("5/0/1"),
+    cells.push_back(CellFixture::node("sendvalue", QStringLiteral("Web camera"), {}, "1.001,url=" + hexUrl));
+    cells.push_back(CellFixture::node("tempc", QStringLiteral("Living room"), QStringLiteral("5/0/1"),
                                        QStringLiteral("factor=0.1,decimals=1")));
-    cells.push_back(TCellFixture::node("humid", QStringLiteral("Humidity"), QStringLiteral("5/0/2"), QStringLiteral("decimals=0")));
-    cells.push_back(TCellFixture::node("freevalue", QStringLiteral("Energy today"), QStringLiteral("5/0/3"),
+    cells.push_back(CellFixture::node("humid", QStringLiteral("Humidity"), QStringLiteral("5/0/2"), QStringLiteral("decimals=0")));
+    cells.push_back(CellFixture::node("freevalue", QStringLiteral("Energy today"), QStringLiteral("5/0/3"),
                                        QStringLiteral("units=*s;kWh,decimals=1")));
-    cells.push_back(TCellFixture::node("tempcontrol", QStringLiteral("Thermostat"), QStringLiteral("5/0/4"),
+    cells.push_back(CellFixture::node("tempcontrol", QStringLiteral("Thermostat"), QStringLiteral("5/0/4"),
                                        QStringLiteral("st=0.5,decimals=1,minval=5,maxval=30"), {}, QStringLiteral("5/0/5")));
-    cells.push_back(TCellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("5/0/9"), QStringLiteral("secs=0")));
-    cells.push_back(TCellFixture::node("time", QStringLiteral("Time"), QStringLiteral("5/0/9"),
+    cells.push_back(CellFixture::node("time", QStringLiteral("Clock"), QStringLiteral("5/0/9"), QStringLiteral("secs=0")));
+    cells.push_back(CellFixture::node("time", QStringLiteral("Time"), QStringLiteral("5/0/9"),
                                        QStringLiteral("date=0,halfheight=1")));
-    cells.push_back(TCellFixture::node("tempcontrol", QStringLiteral("Bathroom"), QStringLiteral("5/0/6"),
+    cells.push_back(CellFixture::node("tempcontrol", QStringLiteral("Bathroom"), QStringLiteral("5/0/6"),
                                        QStringLiteral("ct=5/0/7,st=0.5,decimals=1"), {}, QStringLiteral("5/0/8")));
     for (size_t i = 1; i < cells.size(); ++i) {
         cells[i]->topOfGroup = i == 1;
         cells[i]->bottomOfGroup = i + 1 == cells.size();
     }
-    ThovraListPage *p = f.showPage(std::move(cells), QSize(420, 1100));
+    ListPage *p = f.showPage(std::move(cells), QSize(420, 1100));
     QVERIFY(p);
     const std::pair<const char *, const char *> statuses[] = {
         {"5/0/1", "215"}, {"5/0/2", "48"}, {"5/0/3", "12.34"}, {"5/0/4", "21"}, {"5/0/6", "22.5"}, {"5/0/7", "20.9"}, {"5/0/9", "1781888709"}};
     for (const auto &[g, v] : statuses)
-        for (ThovraBaseCell *c : p->cells)
+        for (BaseCell *c : p->cells)
             c->processStatusString(QLatin1String(g), QLatin1String(v), {});
-    TCellFixture::grab(f.window(), QStringLiteral("valuecells-%1-%2").arg(design).arg(scheme));
+    CellFixture::grab(f.window(), QStringLiteral("valuecells-%1-%2").arg(design).arg(scheme));
 }
 
-void tst_ValueCells::freshMachineOpensOnStartPage()
+void TestValueCells::freshMachineOpensOnStartPage()
 {
     // No settings and no cached layout: what the main window builds shows the start cell.
-    TDomus *d = f.domus();
+    Controller *d = f.controller();
     d->loadSettings(d->dataDir + QStringLiteral("settings.xcf"));
     d->loadLayout();
     QVERIFY(d->layoutFrame);
     QWidget window;
     window.resize(420, 720);
-    auto *layout = new ThovraLayout(&window, d->layoutFrame.get(), d->basePage.get());
+    auto *layout = new Layout(&window, d->layoutFrame.get(), d->basePage.get());
     layout->setGeometry(window.rect());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const auto starts = window.findChildren<ThovraEmptyStartCell *>();
+    const auto starts = window.findChildren<EmptyStartCell *>();
     QCOMPARE(starts.size(), qsizetype(1));
     QVERIFY(starts.first()->isVisible());
     QVERIFY(starts.first()->height() >= 300);
-    TCellFixture::grab(&window, QStringLiteral("fresh-start"));
+    CellFixture::grab(&window, QStringLiteral("fresh-start"));
 }
 
-void tst_ValueCells::grabStartPage_data()
+void TestValueCells::grabStartPage_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("design");
@@ -603,19 +605,19 @@ void tst_ValueCells::grabStartPage_data()
     QTest::newRow("narrow") << QSize(240, 520) << 1;
 }
 
-void tst_ValueCells::grabStartPage()
+void TestValueCells::grabStartPage()
 {
     QFETCH(QSize, size);
     QFETCH(int, design);
-    hDesign::setDesign(design, 1, false, false);
-    ThovraListPage *p = f.showStartPage(size);
-    auto *c = f.cellOf<ThovraEmptyStartCell>(p);
+    Design::setDesign(design, 1, false, false);
+    ListPage *p = f.showStartPage(size);
+    auto *c = f.cellOf<EmptyStartCell>(p);
     QVERIFY(c);
     QVERIFY(c->rect().contains(c->demo3->geometry()));
     QVERIFY(c->rect().contains(c->configButton->geometry()));
     QVERIFY(!c->configButton->geometry().intersects(c->demo1->geometry()));
-    TCellFixture::grab(f.window(), QStringLiteral("start-%1x%2").arg(size.width()).arg(size.height()));
+    CellFixture::grab(f.window(), QStringLiteral("start-%1x%2").arg(size.width()).arg(size.height()));
 }
 
-QTEST_MAIN(tst_ValueCells)
+QTEST_MAIN(TestValueCells)
 #include "tst_valuecells.moc"

@@ -1,9 +1,9 @@
 // The connection layer against the stand-in device, relay and cloud over loopback.
 #include "CloudApi.h"
 #include "DeviceSimThread.h"
-#include "ThovraConnector.h"
-#include "ThovraConnectorSocket.h"
-#include "ThovraSettings.h"
+#include "Connector.h"
+#include "ConnectorSocket.h"
+#include "Settings.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -20,11 +20,11 @@ namespace {
 // Records what a connector raises.
 struct Recorder
 {
-    explicit Recorder(ThovraConnector &c)
+    explicit Recorder(Connector &c)
     {
-        c.onRequestSucces = [this](ThovraRequest *r) { answered << r; };
-        c.onRequestFailed = [this](ThovraRequest *r) { failed << r; };
-        c.onConnectionSucces = [this](int, const QString &) { ++connects; };
+        c.onRequestSucceeded = [this](DeviceRequest *r) { answered << r; };
+        c.onRequestFailed = [this](DeviceRequest *r) { failed << r; };
+        c.onConnectionSucceeded = [this](int, const QString &) { ++connects; };
         c.onConnectionFailed = [this](int e, int s, const QString &) {
             ++connectFailures;
             lastError = e;
@@ -33,11 +33,11 @@ struct Recorder
         c.onConnectionDisconnected = [this](const QString &) { ++disconnects; };
         c.onStatusData = [this](const QString &s) { status << s; };
         c.onSSLFail = [this] { ++sslFails; };
-        c.onAccountChanged = [this](ThovraSettings *) { ++accountChanges; };
+        c.onAccountChanged = [this](Settings *) { ++accountChanges; };
         c.onCertificate = [this](const CertificateDecision &d) { certificates << d; };
         c.onLog = [this](const QString &s) { log << s; };
     }
-    QList<ThovraRequest *> answered, failed;
+    QList<DeviceRequest *> answered, failed;
     int connects = 0, connectFailures = 0, disconnects = 0, sslFails = 0, accountChanges = 0;
     int lastError = 0, lastStatus = 0;
     QStringList status, log;
@@ -45,21 +45,21 @@ struct Recorder
     QString allStatus() const { return status.join(QLatin1Char('\n')); }
 };
 
-std::unique_ptr<ThovraRequest> statusRequest(const QString &group)
+std::unique_ptr<DeviceRequest> statusRequest(const QString &group)
 {
-    auto r = std::make_unique<ThovraRequest>();
-    r->postcom = QStringLiteral("/iphone/status");
-    r->postver = 2;
-    r->postbody = QStringList{QStringLiteral("md5=\r\nid=") + group + QStringLiteral("\r\n")};
+    auto r = std::make_unique<DeviceRequest>();
+    r->postCommand = QStringLiteral("/iphone/status");
+    r->postVersion = 2;
+    r->postBody = QStringList{QStringLiteral("md5=\r\nid=") + group + QStringLiteral("\r\n")};
     return r;
 }
 
-std::unique_ptr<ThovraRequest> sendRequest(const QString &group, const QString &value)
+std::unique_ptr<DeviceRequest> sendRequest(const QString &group, const QString &value)
 {
-    auto r = std::make_unique<ThovraRequest>();
-    r->postcom = QStringLiteral("/iphone/send");
-    r->postver = 2;
-    r->postbody = QStringList{QStringLiteral("md5=\r\ngroup=") + group + QStringLiteral("\r\neis=1\r\nvalue=") + value +
+    auto r = std::make_unique<DeviceRequest>();
+    r->postCommand = QStringLiteral("/iphone/send");
+    r->postVersion = 2;
+    r->postBody = QStringList{QStringLiteral("md5=\r\ngroup=") + group + QStringLiteral("\r\neis=1\r\nvalue=") + value +
                               QStringLiteral("\r\n")};
     return r;
 }
@@ -99,16 +99,16 @@ private Q_SLOTS:
     void olderTlsOnlyAfterRefusal();
 
 private:
-    void account(ThovraSettings &s, bool pinned = true);
+    void account(Settings &s, bool pinned = true);
     // The account reaches the device only through the relay, by the device's serial number.
-    void relayAccount(ThovraSettings &s);
+    void relayAccount(Settings &s);
     std::unique_ptr<DeviceSimThread> m_sim;
     QString m_fingerprint;
 };
 
 void TestConnection::initTestCase()
 {
-    ThovraConnectorSocket::answerTimeoutMs = 5000;
+    ConnectorSocket::answerTimeoutMs = 5000;
 }
 
 void TestConnection::init()
@@ -127,7 +127,7 @@ void TestConnection::cleanup()
     setCloudBaseUrl(QString());
 }
 
-void TestConnection::account(ThovraSettings &s, bool pinned)
+void TestConnection::account(Settings &s, bool pinned)
 {
     s.LocalHost = QStringLiteral("127.0.0.1");
     s.LocalPort = m_sim->devicePort();
@@ -136,35 +136,35 @@ void TestConnection::account(ThovraSettings &s, bool pinned)
     s.SharedKey = QStringLiteral("house-key");
     s.cliID = 77;
     if (pinned)
-        s.appcert = m_fingerprint;
+        s.appCertificate = m_fingerprint;
 }
 
-void TestConnection::relayAccount(ThovraSettings &s)
+void TestConnection::relayAccount(Settings &s)
 {
     account(s);
     s.LocalHost.clear();
     s.RemoteHost = QStringLiteral("HV-0001234");
-    s.useTunl = true;
+    s.useTunnel = true;
 }
 
 void TestConnection::singleRequestAndAppToken()
 {
-    ThovraSettings s;
+    Settings s;
     account(s);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
+    c.requestEx(r.get(), false, 1);
     QTRY_COMPARE(rec.answered.size(), 1);
     QCOMPARE(r->statusCode, 200);
-    QCOMPARE(r->ErrorNr, 0);
+    QCOMPARE(r->errorNr, 0);
     // The device issued a token for "GETNEW": it is kept in the account.
     QVERIFY(!s.AppToken.isEmpty());
     QCOMPARE(rec.accountChanges, 1);
     // The same token again changes nothing.
     auto r2 = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r2.get(), false, 1);
+    c.requestEx(r2.get(), false, 1);
     QTRY_COMPARE(rec.answered.size(), 2);
     QCOMPARE(rec.accountChanges, 1);
     // One-shot threads are released after their answer.
@@ -196,30 +196,30 @@ void TestConnection::errorNumbers()
     QFETCH(int, status);
     if (!fault.isEmpty())
         QVERIFY(m_sim->execute(QStringLiteral("fault /iphone/status ") + fault).startsWith(QLatin1String("OK")));
-    ThovraSettings s;
+    Settings s;
     account(s);
     if (fault.isEmpty())
         s.Password = QStringLiteral("wrong-password");
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
+    c.requestEx(r.get(), false, 1);
     QTRY_COMPARE(rec.failed.size(), 1);
     QCOMPARE(rec.answered.size(), 0);
-    QCOMPARE(r->ErrorNr, error);
+    QCOMPARE(r->errorNr, error);
     QCOMPARE(r->statusCode, status);
 }
 
 void TestConnection::certificateRules()
 {
-    ThovraSettings s;
+    Settings s;
     account(s, false);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
+    c.requestEx(r.get(), false, 1);
     QTRY_COMPARE(rec.failed.size(), 1);
     QCOMPARE(rec.sslFails, 1);
     QCOMPARE(r->statusCode, 88);
@@ -227,12 +227,12 @@ void TestConnection::certificateRules()
     QVERIFY(rec.certificates[0].fetchFromCloud);
     QCOMPARE(rec.certificates[0].fingerprint, m_fingerprint);
     QVERIFY(s.MVC >= 0);
-    QVERIFY(s.appcert.isEmpty());
+    QVERIFY(s.appCertificate.isEmpty());
     // A device that was replaced presents another certificate: not trusted.
-    s.appcert = m_fingerprint;
+    s.appCertificate = m_fingerprint;
     QVERIFY(m_sim->execute(QStringLiteral("cert replaced")).startsWith(QLatin1String("OK")));
     auto r2 = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r2.get(), false, 1);
+    c.requestEx(r2.get(), false, 1);
     QTRY_COMPARE(rec.failed.size(), 2);
     QCOMPARE(r2->statusCode, 88);
     QCOMPARE(rec.sslFails, 2);
@@ -241,39 +241,39 @@ void TestConnection::certificateRules()
 
 void TestConnection::typedValidationCodeTrustsDevice()
 {
-    ThovraSettings s;
+    Settings s;
     account(s, false);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
+    c.requestEx(r.get(), false, 1);
     QTRY_COMPARE(rec.failed.size(), 1);
     // The user reads the code off the device's web interface and types it.
     s.manMVC = s.MVC;
     auto r2 = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r2.get(), false, 1);
+    c.requestEx(r2.get(), false, 1);
     QTRY_COMPARE(rec.answered.size(), 1);
-    QCOMPARE(s.appcert, m_fingerprint);
+    QCOMPARE(s.appCertificate, m_fingerprint);
     QVERIFY(rec.accountChanges >= 1);
 }
 
 void TestConnection::channelCarriesRequestsAndStatus()
 {
-    ThovraSettings s;
+    Settings s;
     account(s);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
-    c.Connect();
+    c.connectToDevice();
     QTRY_COMPARE(rec.connects, 1);
-    QVERIFY(c.activeCon);
+    QVERIFY(c.activeConnection);
     QVERIFY(c.local);
     QCOMPARE(c.status, 2);
     QVERIFY(deviceFirmwareVersion.load() > 2005000);
     // A request over the channel, answered there; the device pushes the new value.
     auto r = sendRequest(QStringLiteral("1/1/1"), QStringLiteral("1"));
-    c.Request(r.get(), true);
+    c.request(r.get(), true);
     QTRY_COMPARE(rec.answered.size(), 1);
     QCOMPARE(r->statusCode, 200);
     QCOMPARE(r->contentType, 1);
@@ -292,27 +292,27 @@ void TestConnection::channelCarriesRequestsAndStatus()
         last = at;
     }
     // Several requests queue and go one at a time.
-    std::vector<std::unique_ptr<ThovraRequest>> many;
+    std::vector<std::unique_ptr<DeviceRequest>> many;
     for (int i = 0; i < 5; ++i) {
         many.push_back(statusRequest(QStringLiteral("1/1/1")));
-        c.Request(many.back().get(), true);
+        c.request(many.back().get(), true);
     }
     QTRY_COMPARE(rec.answered.size(), 6);
     QCOMPARE(rec.failed.size(), 0);
-    c.Disconnect();
+    c.disconnectFromDevice();
     QCOMPARE(c.status, 4);
-    QVERIFY(!c.activeCon);
+    QVERIFY(!c.activeConnection);
 }
 
 void TestConnection::channelHandshakeRefused()
 {
     QVERIFY(m_sim->execute(QStringLiteral("persistent refuse")).startsWith(QLatin1String("OK")));
-    ThovraSettings s;
+    Settings s;
     account(s);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
-    c.Connect();
+    c.connectToDevice();
     QTRY_COMPARE(rec.connectFailures, 1);
     QCOMPARE(rec.lastError, int(ConError::Persistent));
     QCOMPARE(rec.connects, 0);
@@ -320,19 +320,19 @@ void TestConnection::channelHandshakeRefused()
 
 void TestConnection::raceLocalWins()
 {
-    ThovraSettings s;
+    Settings s;
     account(s);
     // The remote endpoint answers slowly (a port where nothing listens is refused at once;
     // here the remote is the relay path, which takes its token first).
     s.RemoteHost = QStringLiteral("127.0.0.1");
     s.RemotePort = unusedPort();
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
-    c.Connect();
+    c.connectToDevice();
     QTRY_COMPARE(rec.connects, 1);
     QVERIFY(c.local);
-    QVERIFY(!c.localCon && !c.remoteCon);
+    QVERIFY(!c.localConnection && !c.remoteConnection);
     QTest::qWait(100);
     QCOMPARE(rec.connectFailures, 0); // the losing attempt does not fail the race
     QTRY_COMPARE(c.threadCount(), 1);
@@ -340,24 +340,24 @@ void TestConnection::raceLocalWins()
 
 void TestConnection::remoteOnlyThroughRelay()
 {
-    ThovraSettings s;
+    Settings s;
     relayAccount(s);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
-    c.Connect();
+    c.connectToDevice();
     QTRY_COMPARE_WITH_TIMEOUT(rec.connects, 1, 10000);
     QVERIFY(!c.local);
     // The relay token itself never reaches the log.
     for (const QString &line : rec.log)
-        QVERIFY2(!line.contains(s.TunlHashID) || s.TunlHashID.isEmpty(), qPrintable(line));
+        QVERIFY2(!line.contains(s.tunnelHashId) || s.tunnelHashId.isEmpty(), qPrintable(line));
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.Request(r.get(), true);
+    c.request(r.get(), true);
     QTRY_COMPARE(rec.answered.size(), 1);
     QCOMPARE(r->statusCode, 200);
-    // RequestEx with the remote endpoint also goes through the relay.
+    // requestEx with the remote endpoint also goes through the relay.
     auto r2 = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r2.get(), false, 2);
+    c.requestEx(r2.get(), false, 2);
     QTRY_COMPARE_WITH_TIMEOUT(rec.answered.size(), 2, 10000);
 }
 
@@ -376,53 +376,53 @@ void TestConnection::relayAnswers()
     QFETCH(bool, connects);
     QFETCH(int, error);
     QVERIFY(m_sim->execute(command).startsWith(QLatin1String("OK")));
-    ThovraSettings s;
+    Settings s;
     relayAccount(s);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 2);
+    c.requestEx(r.get(), false, 2);
     if (connects) {
         QTRY_COMPARE_WITH_TIMEOUT(rec.answered.size(), 1, 10000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
-        QCOMPARE(r->ErrorNr, error);
+        QCOMPARE(r->errorNr, error);
     }
 }
 
 void TestConnection::relayTokenFailure()
 {
     QVERIFY(m_sim->execute(QStringLiteral("token-error 12")).startsWith(QLatin1String("OK")));
-    ThovraSettings s;
+    Settings s;
     relayAccount(s);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 2);
+    c.requestEx(r.get(), false, 2);
     QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
-    QCOMPARE(r->ErrorNr, int(ConError::RelayToken));
+    QCOMPARE(r->errorNr, int(ConError::RelayToken));
     QCOMPARE(r->statusCode, 12);
-    c.Connect();
+    c.connectToDevice();
     QTRY_COMPARE_WITH_TIMEOUT(rec.connectFailures, 1, 10000);
     QCOMPARE(rec.lastError, int(ConError::RelayToken));
 }
 
 void TestConnection::lostChannelFailsItsRequests()
 {
-    ThovraSettings s;
+    Settings s;
     account(s);
-    ThovraConnector c;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
-    c.Connect();
+    c.connectToDevice();
     QTRY_COMPARE(rec.connects, 1);
     QVERIFY(m_sim->execute(QStringLiteral("fault /iphone/status delay=3000")).startsWith(QLatin1String("OK")));
-    std::vector<std::unique_ptr<ThovraRequest>> reqs;
+    std::vector<std::unique_ptr<DeviceRequest>> reqs;
     for (int i = 0; i < 3; ++i) {
         reqs.push_back(statusRequest(QStringLiteral("1/1/1")));
-        c.Request(reqs.back().get(), true);
+        c.request(reqs.back().get(), true);
     }
     QTest::qWait(200);
     QVERIFY(m_sim->execute(QStringLiteral("drop")).startsWith(QLatin1String("OK")));
@@ -430,19 +430,19 @@ void TestConnection::lostChannelFailsItsRequests()
     // No asker waits for ever: the one in flight and the queued ones all fail.
     QTRY_COMPARE(rec.failed.size(), 3);
     for (const auto &r : reqs)
-        QVERIFY(r->ErrorNr != 0);
+        QVERIFY(r->errorNr != 0);
 }
 
 void TestConnection::closeEndsWaitsQuickly()
 {
     QVERIFY(m_sim->execute(QStringLiteral("fault /iphone/status delay=20000")).startsWith(QLatin1String("OK")));
-    ThovraSettings s;
+    Settings s;
     account(s);
-    auto c = std::make_unique<ThovraConnector>();
+    auto c = std::make_unique<Connector>();
     c->settings = &s;
     Recorder rec(*c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c->RequestEx(r.get(), false, 1);
+    c->requestEx(r.get(), false, 1);
     QTRY_VERIFY(m_sim->logLines().join(QLatin1Char('\n')).contains(QLatin1String("/iphone/status")));
     QElapsedTimer t;
     t.start();
@@ -452,23 +452,23 @@ void TestConnection::closeEndsWaitsQuickly()
 
 void TestConnection::noHostFailsAtOnce()
 {
-    ThovraSettings s;
-    ThovraConnector c;
+    Settings s;
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
-    c.Connect();
+    c.connectToDevice();
     QCOMPARE(rec.connectFailures, 1);
     QCOMPARE(rec.lastError, 0);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
+    c.requestEx(r.get(), false, 1);
     QCOMPARE(rec.failed.size(), 1);
-    QCOMPARE(r->ErrorNr, int(ConError::Send));
+    QCOMPARE(r->errorNr, int(ConError::Send));
     s.LocalHost = QStringLiteral("127.0.0.1");
     s.LocalPort = unusedPort();
     auto r2 = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r2.get(), false, 1);
+    c.requestEx(r2.get(), false, 1);
     QTRY_COMPARE(rec.failed.size(), 2);
-    QCOMPARE(r2->ErrorNr, int(ConError::Connect));
+    QCOMPARE(r2->errorNr, int(ConError::connectToDevice));
 }
 
 // openssl s_server with the stand-in's device certificate, echoing lines reversed: a TLS
@@ -525,18 +525,18 @@ void TestConnection::ipv6Loopback()
     OpensslServer server;
     if (!server.start(QStringLiteral("[::1]"), {}))
         QSKIP("openssl s_server could not start on ::1");
-    ThovraSettings s;
+    Settings s;
     s.setLocal(QStringLiteral("[::1]:%1").arg(server.port()));
     QCOMPARE(s.LocalHost, QStringLiteral("::1"));
-    s.appcert = OpensslServer::fingerprint();
-    ThovraConnector c;
+    s.appCertificate = OpensslServer::fingerprint();
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
+    c.requestEx(r.get(), false, 1);
     QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
     // TLS stood over IPv6 and the request went out; the echo is no device's answer.
-    QCOMPARE(r->ErrorNr, int(ConError::Status));
+    QCOMPARE(r->errorNr, int(ConError::Status));
 }
 
 void TestConnection::olderTlsOnlyAfterRefusal()
@@ -546,18 +546,18 @@ void TestConnection::olderTlsOnlyAfterRefusal()
     if (!server.start(QStringLiteral("127.0.0.1"),
                       {QStringLiteral("-tls1"), QStringLiteral("-cipher"), QStringLiteral("DEFAULT:@SECLEVEL=0")}))
         QSKIP("openssl s_server could not start");
-    ThovraSettings s;
+    Settings s;
     s.LocalHost = QStringLiteral("127.0.0.1");
     s.LocalPort = server.port();
-    s.appcert = OpensslServer::fingerprint();
-    ThovraConnector c;
+    s.appCertificate = OpensslServer::fingerprint();
+    Connector c;
     c.settings = &s;
     Recorder rec(c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
-    c.RequestEx(r.get(), false, 1);
+    c.requestEx(r.get(), false, 1);
     QTRY_COMPARE_WITH_TIMEOUT(rec.failed.size(), 1, 10000);
     // The TLS connection stood, and only after the modern protocol was refused.
-    QVERIFY2(r->ErrorNr == ConError::Status, qPrintable(QString::number(r->ErrorNr) + rec.log.join(QLatin1Char('\n'))));
+    QVERIFY2(r->errorNr == ConError::Status, qPrintable(QString::number(r->errorNr) + rec.log.join(QLatin1Char('\n'))));
     QVERIFY(rec.log.join(QLatin1Char('\n')).contains(QLatin1String("TLS 1.2 refused")));
 }
 

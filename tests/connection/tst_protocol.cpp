@@ -1,11 +1,11 @@
 #include "CertificateCheck.h"
-#include "hovraBase.h"
-#include "hovraProtocol.h"
+#include "Helpers.h"
+#include "Protocol.h"
 
 #include <QCryptographicHash>
 #include <QTest>
 
-using namespace hovraProtocol;
+using namespace Protocol;
 
 class TestProtocol : public QObject
 {
@@ -55,7 +55,7 @@ void TestProtocol::contentLength()
     QFETCH(QStringList, options);
     QFETCH(qint64, length);
     const std::optional<QStringList> opt = options.isEmpty() ? std::nullopt : std::optional<QStringList>(options);
-    QCOMPARE(hovraProtocol::contentLength({user, password, QString(), QString()}, 2, subVersion, opt), length);
+    QCOMPARE(Protocol::contentLength({user, password, QString(), QString()}, 2, subVersion, opt), length);
     // The announced length is exactly what follows the blank line.
     const QByteArray req = buildRequest(QStringLiteral("/iphone/status"), {user, password, {}, {}}, 2, subVersion, opt);
     QCOMPARE(qint64(req.size() - req.indexOf("\r\n\r\n") - 4), length);
@@ -156,7 +156,7 @@ void TestProtocol::persistentAcknowledge()
 {
     QFETCH(QString, line);
     QFETCH(int, version);
-    QCOMPARE(hovraProtocol::persistentAcknowledge(line), version);
+    QCOMPARE(Protocol::persistentAcknowledge(line), version);
 }
 
 void TestProtocol::channelAnswer_data()

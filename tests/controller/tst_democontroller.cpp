@@ -4,11 +4,11 @@
 #include "Clock.h"
 #include "DemoModel.h"
 #include "DocumentBuilders.h"
-#include "DomusController.h"
-#include "TDemoController.h"
-#include "hovraBase.h"
-#include "hovraLang.h"
-#include "hovraProfileXML.h"
+#include "Controller.h"
+#include "DemoController.h"
+#include "Helpers.h"
+#include "Translator.h"
+#include "ProfileXml.h"
 
 #include <QLocale>
 #include <QSet>
@@ -18,7 +18,7 @@
 
 namespace {
 
-struct FakeLayout : IhovraLayoutTarget
+struct FakeLayout : ILayoutTarget
 {
     QStringList lines;
     void processStatusData(const QString &s) override
@@ -32,7 +32,7 @@ struct FakeLayout : IhovraLayoutTarget
     void refreshImages() override {}
 };
 
-class FakeCell : public QObject, public IhovraValueCell
+class FakeCell : public QObject, public IValueCell
 {
 public:
     QStringList got;
@@ -42,7 +42,7 @@ public:
     }
 };
 
-class FakeChart : public QObject, public IhovraAnswerReceiver
+class FakeChart : public QObject, public IAnswerReceiver
 {
 public:
     QStringList texts;
@@ -59,9 +59,9 @@ const QString kSentinelGroup = QStringLiteral("2/1/13");
 const QString kSentinelLine = QStringLiteral("S 69 I 7");
 
 // Walks the page tree: every page below the root's section, depth-first.
-void collectCells(const ThovraPageComponent &node, QList<const ThovraPageComponent *> &out)
+void collectCells(const PageComponent &node, QList<const PageComponent *> &out)
 {
-    for (const auto &child : node.childeren) {
+    for (const auto &child : node.children) {
         out << child.get();
         collectCells(*child, out);
     }
@@ -92,7 +92,7 @@ private Q_SLOTS:
     void missingLanguageFallsBackToEnglish();
 
 private:
-    std::unique_ptr<TDomus> makeDomus(int demo);
+    std::unique_ptr<Controller> makeController(int demo);
     QTemporaryDir m_dir;
     FakeLayout m_layout;
 };
@@ -111,12 +111,12 @@ void TestDemoController::cleanup()
     QLocale::setDefault(QLocale::c());
     loadLanguage(QStringLiteral("en"));
     setCurrentLanguage(QStringLiteral("en"));
-    hovraClock::setNowForTests({});
+    Clock::setNowForTests({});
 }
 
-std::unique_ptr<TDomus> TestDemoController::makeDomus(int demo)
+std::unique_ptr<Controller> TestDemoController::makeController(int demo)
 {
-    auto d = std::make_unique<TDomus>();
+    auto d = std::make_unique<Controller>();
     d->demo = demo;
     d->layout = &m_layout;
     return d;
@@ -160,7 +160,7 @@ void TestDemoController::writesChangeTheHouse()
     QFETCH(QString, group);
     QFETCH(QString, value);
     QFETCH(QStringList, status);
-    auto d = makeDomus(demo);
+    auto d = makeController(demo);
     d->setValueForGroup(group, QStringLiteral("1.001"), value, nullptr);
     d->setValueForGroup(kSentinelGroup, QStringLiteral("1.001"), QStringLiteral("7"), nullptr);
     // The house changed at once; the status follows after the device's delay.
@@ -173,7 +173,7 @@ void TestDemoController::writesChangeTheHouse()
 
 void TestDemoController::valuesAreAnsweredAtOnceAndReleased()
 {
-    auto d = makeDomus(1);
+    auto d = makeController(1);
     FakeCell cell;
     d->getValueForGroup(QStringLiteral("65"), &cell, 3);
     d->getValueForGroup(QStringLiteral("85"), &cell, 0);
@@ -187,9 +187,9 @@ void TestDemoController::valuesAreAnsweredAtOnceAndReleased()
 
     // The houses' clock answers the local date and time as seconds since 1970.
     const QDateTime now(QDate(2026, 12, 13), QTime(16, 45, 7), Qt::UTC);
-    hovraClock::setNowForTests([now] { return now.toLocalTime(); });
-    d->getValueForGroup(QString::number(TDemoController::kClockSlot), &cell, 0);
-    hovraClock::setNowForTests({});
+    Clock::setNowForTests([now] { return now.toLocalTime(); });
+    d->getValueForGroup(QString::number(DemoController::kClockSlot), &cell, 0);
+    Clock::setNowForTests({});
     QCOMPARE(cell.got.size(), 3);
     const qint64 shown = cell.got.last().section(QLatin1Char('='), 1).section(QLatin1Char('#'), 0, 0).toLongLong();
     QCOMPARE(QDateTime::fromSecsSinceEpoch(shown, Qt::UTC).time(), now.toLocalTime().time());
@@ -197,8 +197,8 @@ void TestDemoController::valuesAreAnsweredAtOnceAndReleased()
 
     // Outside a demonstration the demo controller is not asked.
     d->demo = 0;
-    QList<ThovraRequest *> sent;
-    d->sendHook = [&sent](ThovraRequest *r, TDomus::Route) { sent << r; };
+    QList<DeviceRequest *> sent;
+    d->sendHook = [&sent](DeviceRequest *r, Controller::Route) { sent << r; };
     d->getValueForGroup(QStringLiteral("65"), &cell, 0);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(cell.got.size(), 2);
@@ -207,7 +207,7 @@ void TestDemoController::valuesAreAnsweredAtOnceAndReleased()
 void TestDemoController::decimalsUseAPointWhateverTheLocale()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    auto d = makeDomus(1);
+    auto d = makeController(1);
     FakeCell cell;
     d->getValueForGroup(QStringLiteral("66"), &cell, 0);
     QCOMPARE(cell.got, QStringList{"66=36.5#0"});
@@ -215,7 +215,7 @@ void TestDemoController::decimalsUseAPointWhateverTheLocale()
     QTRY_COMPARE(m_layout.lines, QStringList{"S 67 F 19.5"});
     QCOMPARE(d->demoController()->sceneDocument(23).contains(QLatin1String("<fvalue>20</fvalue>")), true);
 
-    TStatusInfo s;
+    StatusInfo s;
     s.t = 2;
     s.setValue(QStringLiteral("0.1"));
     QCOMPARE(s.getValue(), QStringLiteral("0.1"));
@@ -228,7 +228,7 @@ void TestDemoController::decimalsUseAPointWhateverTheLocale()
 
 void TestDemoController::documentsArriveLikeTheDevicesAndAreReleased()
 {
-    auto d = makeDomus(2);
+    auto d = makeController(2);
     QStringList scenes;
     d->onScenesListLoaded = [&](const QList<SceneListItem *> &l, bool canadd) {
         QVERIFY(!canadd);
@@ -290,28 +290,28 @@ void TestDemoController::documentsArriveLikeTheDevicesAndAreReleased()
     int total = 0;
     for (const auto &s : d->demoController()->model().scenes) {
         total += int(s->parts.size());
-        for (const TSceneInfoPart &p : s->parts)
-            QVERIFY2(Translate(p.name) != p.name, qPrintable(p.name));
+        for (const SceneInfoPart &p : s->parts)
+            QVERIFY2(translate(p.name) != p.name, qPrintable(p.name));
     }
     QCOMPARE(total, 73);
 
     // Names come from the current language and stay well-formed in every one of them.
-    for (const TMLang &l : Languages()) {
+    for (const Language &l : languages()) {
         QVERIFY(loadLanguage(l.code));
         ScenesListDocument list;
         QVERIFY2(parseScenesXML(d->demoController()->scenesDocument(), list), qPrintable(l.code));
-        QCOMPARE(list.scenes.front()->name, Translate(QStringLiteral("Scenario Living room romantic")));
+        QCOMPARE(list.scenes.front()->name, translate(QStringLiteral("Scenario Living room romantic")));
         PartsDocument actions;
         QVERIFY(parsePartsXML(d->demoController()->scheduleActionsDocument(), actions));
         SchedulesDocument entries;
         QVERIFY(parseschedulersXML(d->demoController()->schedulesDocument(), entries));
-        QCOMPARE(entries.schedules.front()->name, Translate(QStringLiteral("DM Alarmclock")));
+        QCOMPARE(entries.schedules.front()->name, translate(QStringLiteral("DM Alarmclock")));
     }
 }
 
 void TestDemoController::unknownSceneGetsNoAnswer()
 {
-    auto d = makeDomus(1);
+    auto d = makeController(1);
     QList<int> answered;
     d->onSceneItemsLoaded = [&](int id, const QList<SceneListItem *> &, const QList<SceneListItem *> &) {
         answered << id;
@@ -326,7 +326,7 @@ void TestDemoController::unknownSceneGetsNoAnswer()
 
 void TestDemoController::savedSceneIsReadBack()
 {
-    auto d = makeDomus(1);
+    auto d = makeController(1);
     std::vector<std::unique_ptr<SceneListItem>> items;
     const auto item = [&](int id, int rtype, int value) {
         auto i = std::make_unique<SceneListItem>();
@@ -371,7 +371,7 @@ void TestDemoController::savedSceneIsReadBack()
 
 void TestDemoController::savedScheduleKeepsTypeTimesAndActions()
 {
-    auto d = makeDomus(1);
+    auto d = makeController(1);
     SchedulerListItem s;
     s.nr = 7;
     s.stype = 1;
@@ -415,7 +415,7 @@ void TestDemoController::savedScheduleKeepsTypeTimesAndActions()
     QTRY_COMPARE(count, 2);
     // The controller keeps the last schedules document.
     const SchedulerListItem *back = nullptr;
-    for (const auto &i : d->XMLparseSchedulerlist.schedules)
+    for (const auto &i : d->xmlParseSchedulerlist.schedules)
         if (i->nr == 7)
             back = i.get();
     QVERIFY(back);
@@ -455,7 +455,7 @@ void TestDemoController::savedScheduleKeepsTypeTimesAndActions()
 
 void TestDemoController::scheduleDeletion()
 {
-    auto d = makeDomus(1);
+    auto d = makeController(1);
     d->saveScheduler(buildScheduleDeletion(5), nullptr); // no such entry
     QCOMPARE(int(d->demoController()->model().schedules.size()), 1);
     d->saveScheduler(buildScheduleDeletion(0), nullptr);
@@ -485,8 +485,8 @@ void TestDemoController::statisticsEndNow()
     QFETCH(int, type);
     QFETCH(int, points);
     const QDateTime now = QDateTime(QDate(2026, 12, 13), QTime(15, 42, 10), Qt::UTC);
-    hovraClock::setNowForTests([now] { return now; });
-    auto d = makeDomus(1);
+    Clock::setNowForTests([now] { return now; });
+    auto d = makeController(1);
     FakeChart chart;
     d->getStatistics(sid, &chart);
     QCOMPARE(d->pendingCount(), 1);
@@ -498,19 +498,19 @@ void TestDemoController::statisticsEndNow()
                                 .arg(type)));
     const qint64 shift = textBetween(text, QStringLiteral("<timedif>"), QStringLiteral("</timedif>")).toLongLong();
     const qint64 hour = QDateTime(QDate(2026, 12, 13), QTime(15, 0), Qt::UTC).toSecsSinceEpoch();
-    QCOMPARE(TDemoController::kStatsRecordedEnd + shift, hour);
+    QCOMPARE(DemoController::kStatsRecordedEnd + shift, hour);
     QCOMPARE(int(text.count(QLatin1String("<dpoint>"))), points);
     QVERIFY(text.trimmed().endsWith(QLatin1String("</statgroup>")));
     // The last recorded point is the end of the recording.
-    QVERIFY(text.contains(QStringLiteral("<time>%1</time>").arg(TDemoController::kStatsRecordedEnd)));
+    QVERIFY(text.contains(QStringLiteral("<time>%1</time>").arg(DemoController::kStatsRecordedEnd)));
 }
 
 void TestDemoController::addressTable()
 {
-    const TDemoAddressTable &t = TDemoAddressTable::builtIn();
+    const DemoAddressTable &t = DemoAddressTable::builtIn();
     QCOMPARE(t.slotOf.size(), 54);
     QCOMPARE(t.special.size(), 9);
-    const TDemoModel model;
+    const DemoModel model;
     // Every address writes a slot that holds a value.
     for (auto it = t.slotOf.cbegin(); it != t.slotOf.cend(); ++it)
         QVERIFY2(model.statusA[it.value()].t != 0, qPrintable(it.key()));
@@ -520,10 +520,10 @@ void TestDemoController::addressTable()
         QVERIFY(t.special.contains(QLatin1String(special)));
 
     QString error;
-    QVERIFY(TDemoAddressTable::parse(QStringLiteral("1/1/1 1\n1/1/1 2\n"), &error).slotOf.isEmpty());
+    QVERIFY(DemoAddressTable::parse(QStringLiteral("1/1/1 1\n1/1/1 2\n"), &error).slotOf.isEmpty());
     QVERIFY(error.contains(QLatin1String("twice")));
-    QVERIFY(TDemoAddressTable::parse(QStringLiteral("1/1/1 101\n"), &error).slotOf.isEmpty());
-    QVERIFY(TDemoAddressTable::parse(QStringLiteral("1/1/1\n"), &error).slotOf.isEmpty());
+    QVERIFY(DemoAddressTable::parse(QStringLiteral("1/1/1 101\n"), &error).slotOf.isEmpty());
+    QVERIFY(DemoAddressTable::parse(QStringLiteral("1/1/1\n"), &error).slotOf.isEmpty());
 }
 
 void TestDemoController::demoDocuments_data()
@@ -537,7 +537,7 @@ void TestDemoController::demoDocuments_data()
     const QList<QStringList> kinds = {common + QStringList{"flextext", "iconrow"}, common + QStringList{"iconrow", "freevalue"},
                                       common + QStringList{"flextext"}};
     for (int n = 1; n <= 3; ++n)
-        for (const TMLang &l : Languages())
+        for (const Language &l : languages())
             QTest::newRow(qPrintable(QStringLiteral("demo %1 %2").arg(n).arg(l.code)))
                 << n << l.code << (n == 1 ? 9 : 8) << kinds.at(n - 1);
 }
@@ -551,45 +551,45 @@ void TestDemoController::demoDocuments()
     QFile own(QStringLiteral(":/Demo%1%2").arg(demo).arg(lang.toUpper()));
     QVERIFY2(own.exists(), "every language has its own document");
     QVERIFY(loadLanguage(lang));
-    const QString xml = TDemoController::demoDocument(demo, lang);
+    const QString xml = DemoController::demoDocument(demo, lang);
     ParsedConfiguration c;
     ProfileParseOptions options;
     options.demoMode = true;
-    options.stopDemoName = Translate(QStringLiteral("Stop demo"));
+    options.stopDemoName = translate(QStringLiteral("Stop demo"));
     QString error;
     QVERIFY2(parseProfileXML(xml, c, &error, options), qPrintable(error));
     QVERIFY(c.holdsLayout());
-    QCOMPARE(c.XMLstartpage, 1);
+    QCOMPARE(c.xmlStartpage, 1);
 
     // A menu column beside the content: the menu opens its pages in the content frame.
-    const ThovraFrameInfo &root = *c.XMLstartFrame;
+    const FrameInfo &root = *c.xmlStartFrame;
     QCOMPARE(root.frameType, QStringLiteral("h"));
-    QCOMPARE(int(root.childeren.size()), 2);
-    const ThovraFrameInfo &menu = *root.childeren[0];
-    const ThovraFrameInfo &content = *root.childeren[1];
+    QCOMPARE(int(root.children.size()), 2);
+    const FrameInfo &menu = *root.children[0];
+    const FrameInfo &content = *root.children[1];
     QCOMPARE(menu.framePt, QStringLiteral("x"));
     QVERIFY(menu.framePm > menu.framePv); // hidden on narrow windows
     QCOMPARE(menu.frameTarget, content.frameId);
     QCOMPARE(content.framePage, 1);
-    QCOMPARE(root.baseframeid, content.frameId);
+    QCOMPARE(root.baseFrameId, content.frameId);
 
     // The root lists the start page first, then the other pages.
-    const ThovraPageComponent *section = c.basePage->getSection(0);
+    const PageComponent *section = c.basePage->getSection(0);
     QVERIFY(section);
-    QCOMPARE(int(section->childeren.size()), pages);
-    const ThovraPageComponent &start = *section->childeren.front();
+    QCOMPARE(int(section->children.size()), pages);
+    const PageComponent &start = *section->children.front();
     QCOMPARE(start.value, QStringLiteral("1"));
-    QCOMPARE(start.childeren.front()->childeren.back()->extra, QStringLiteral("stopdemo=1"));
+    QCOMPARE(start.children.front()->children.back()->extra, QStringLiteral("stopdemo=1"));
 
     static const QStringList known = {"page",     "subpage", "section",     "switch", "dimmer", "rgb",    "sendvalue",
                                       "freevalue", "freecontrol", "tempc", "humid",  "inten",  "wind",   "press",
                                       "time",     "iconrow", "flextext",    "groupheader"};
-    const TDemoAddressTable &addresses = TDemoAddressTable::builtIn();
-    const TDemoModel model;
-    QList<const ThovraPageComponent *> nodes;
+    const DemoAddressTable &addresses = DemoAddressTable::builtIn();
+    const DemoModel model;
+    QList<const PageComponent *> nodes;
     collectCells(*c.basePage, nodes);
     QSet<QString> seen;
-    for (const ThovraPageComponent *n : std::as_const(nodes)) {
+    for (const PageComponent *n : std::as_const(nodes)) {
         seen << n->cType;
         QVERIFY2(known.contains(n->cType), qPrintable(n->cType));
         // Every text was translated and written as text.
@@ -598,12 +598,12 @@ void TestDemoController::demoDocuments()
         if (n->cType != QLatin1String("section") && n->cType != QLatin1String("time"))
             QVERIFY2(!n->Name.isEmpty(), qPrintable(n->cType));
         // A component shows the slot it writes, and that slot holds a value.
-        if (addresses.slotOf.contains(n->sendgroup) && !n->statusgroup.isEmpty())
-            QCOMPARE(n->statusgroup, QString::number(addresses.slotOf.value(n->sendgroup)));
-        if (!n->statusgroup.isEmpty())
-            QVERIFY2(model.statusA.at(n->statusgroup.toInt()).t != 0, qPrintable(n->statusgroup));
+        if (addresses.slotOf.contains(n->sendGroup) && !n->statusGroup.isEmpty())
+            QCOMPARE(n->statusGroup, QString::number(addresses.slotOf.value(n->sendGroup)));
+        if (!n->statusGroup.isEmpty())
+            QVERIFY2(model.statusA.at(n->statusGroup.toInt()).t != 0, qPrintable(n->statusGroup));
         // Demonstration 3 calls its scenes by KNX number, the others by scene id.
-        if (n->sendgroup == QLatin1String("3/1/0"))
+        if (n->sendGroup == QLatin1String("3/1/0"))
             QCOMPARE(demo, 3);
         if (n->cType == QLatin1String("page") && n != c.basePage.get() && demo == 3)
             QVERIFY2(n->bgImageID >= 100001, qPrintable(n->Name));
@@ -614,12 +614,12 @@ void TestDemoController::demoDocuments()
 
 void TestDemoController::missingLanguageFallsBackToEnglish()
 {
-    const QString english = TDemoController::demoDocument(2, QStringLiteral("en"));
+    const QString english = DemoController::demoDocument(2, QStringLiteral("en"));
     QVERIFY(!english.isEmpty());
-    QCOMPARE(TDemoController::demoDocument(2, QStringLiteral("xx")), english);
-    QCOMPARE(TDemoController::demoDocument(2, QString()), english);
-    QVERIFY(TDemoController::demoDocument(2, QStringLiteral("de")) != english);
-    QVERIFY(TDemoController::demoDocument(4, QStringLiteral("en")).isEmpty());
+    QCOMPARE(DemoController::demoDocument(2, QStringLiteral("xx")), english);
+    QCOMPARE(DemoController::demoDocument(2, QString()), english);
+    QVERIFY(DemoController::demoDocument(2, QStringLiteral("de")) != english);
+    QVERIFY(DemoController::demoDocument(4, QStringLiteral("en")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDemoController)

@@ -1,7 +1,7 @@
 // hovra-demogen: the documents it writes per language (texts filled in and escaped, English
 // where a language lacks a text) and the sources it refuses.
-#include "ThovraPageComponent.h"
-#include "hovraProfileXML.h"
+#include "PageComponent.h"
+#include "ProfileXml.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,9 +67,9 @@ void TestDemoGen::writesEveryLanguage()
         QString error;
         QVERIFY2(parseProfileXML(xml, c, &error), qPrintable(error));
         QVERIFY(c.holdsLayout());
-        const ThovraPageComponent &page = *c.basePage->getSection(0)->childeren.front();
+        const PageComponent &page = *c.basePage->getSection(0)->children.front();
         QCOMPARE(page.Name, QLatin1String(e.page));
-        const auto &cells = page.getSection(0)->childeren;
+        const auto &cells = page.getSection(0)->children;
         QCOMPARE(cells.at(0)->Name, QLatin1String(e.lamp));
         // A text inside an option list cannot split the options.
         QCOMPARE(cells.at(2)->extra, QStringLiteral("kind=knx,desc=") + QLatin1String(e.note));

@@ -29,7 +29,7 @@ QString own(const QString &rel)
 std::unique_ptr<SceneListItem> command(const QString &text, int rtype = -1)
 {
     auto i = std::make_unique<SceneListItem>();
-    i->iscommand = true;
+    i->isCommand = true;
     i->setCommand(text);
     i->rtype = rtype;
     return i;
@@ -47,7 +47,7 @@ std::unique_ptr<SceneListItem> component(int id, const QString &name, int rtype)
 // Every field the documents carry, for comparing what went out with what came back.
 QString fields(const SceneListItem &i)
 {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9").arg(i.iscommand ? i.command() : QString::number(i.id), i.name)
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9").arg(i.isCommand ? i.command() : QString::number(i.id), i.name)
         .arg(i.rtype).arg(i.ival()).arg(i.fval()).arg(i.rval()).arg(i.gval()).arg(i.bval()).arg(i.sval());
 }
 
@@ -63,8 +63,8 @@ QString fields(const SchedulerListItem &s)
 {
     QStringList l{QString::number(s.nr), s.name, s.command};
     for (int v : {s.stype, s.enabled, s.enabledComponent, s.enabledOptions, s.fromdd, s.todd, s.year, s.month, s.day, s.wday,
-                  s.hour, s.minute, s.sceneID, s.componentID, s.ivalue, s.rvalue, s.gvalue, s.bvalue, s.sunrisetime,
-                  s.sunsettime, int(s.sunenabled), int(s.weeknday), int(s.candelete)})
+                  s.hour, s.minute, s.sceneID, s.componentID, s.ivalue, s.rvalue, s.gvalue, s.bvalue, s.sunriseTime,
+                  s.sunsetTime, int(s.sunEnabled), int(s.weeknday), int(s.canDelete)})
         l << QString::number(v);
     l << QString::number(s.fvalue);
     for (const auto &a : s.actions)

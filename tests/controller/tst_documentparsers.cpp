@@ -31,7 +31,7 @@ QStringList describe(const SceneItemList &items)
 {
     QStringList l;
     for (const auto &i : items)
-        l << (i->iscommand ? QStringLiteral("c:") + i->command() : QString::number(i->id));
+        l << (i->isCommand ? QStringLiteral("c:") + i->command() : QString::number(i->id));
     return l;
 }
 
@@ -83,13 +83,13 @@ void TestDocumentParsers::houseScenes()
     QVERIFY(doc.canadd);
     QCOMPARE(describe(doc.scenes), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     QCOMPARE(doc.scenes[2]->name, QStringLiteral("All off"));
-    QVERIFY(doc.scenes[0]->candelete && doc.scenes[1]->candelete && !doc.scenes[2]->candelete);
+    QVERIFY(doc.scenes[0]->canDelete && doc.scenes[1]->canDelete && !doc.scenes[2]->canDelete);
 }
 
 void TestDocumentParsers::houseSceneDetails_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("sceneid");
+    QTest::addColumn<int>("sceneId");
     QTest::addColumn<QStringList>("enabled");
     QTest::addColumn<QStringList>("disabled");
     QTest::newRow("1") << "scene/1.xml" << 1 << QStringList{"c:5,1", "11", "12"} << QStringList{"14", "21"};
@@ -100,12 +100,12 @@ void TestDocumentParsers::houseSceneDetails_data()
 void TestDocumentParsers::houseSceneDetails()
 {
     QFETCH(QString, file);
-    QFETCH(int, sceneid);
+    QFETCH(int, sceneId);
     SceneDetailDocument doc;
     QString error;
     QVERIFY2(parseSceneXML(house(file), doc, &error), qPrintable(error));
     QVERIFY(doc.deliversItems());
-    QCOMPARE(doc.sceneid, sceneid);
+    QCOMPARE(doc.sceneId, sceneId);
     QTEST(describe(doc.enabled), "enabled");
     QTEST(describe(doc.disabled), "disabled");
 }
@@ -123,13 +123,13 @@ void TestDocumentParsers::houseCommandTree()
     for (const SceneListItem *sub : heating->subs)
         QCOMPARE(sub->parent, static_cast<void *>(heating));
     for (const SceneListItem *top : doc.top) {
-        QVERIFY(top->iscommand);
+        QVERIFY(top->isCommand);
         QCOMPARE(top->parent, nullptr);
     }
     QCOMPARE(doc.top[0]->ival(), 0);
-    QCOMPARE(doc.top[0]->ivalmax, 1);
+    QCOMPARE(doc.top[0]->ivalMax, 1);
     QCOMPARE(heating->subs[0]->fval(), 21.5); // written "21,5"
-    QCOMPARE(heating->subs[0]->fvalmin, 15.0);
+    QCOMPARE(heating->subs[0]->fvalMin, 15.0);
     QCOMPARE(heating->subs[1]->sval(), QStringLiteral("auto"));
     QCOMPARE(heating->subs[1]->svalcvs, QStringLiteral("auto;comfort;night;frost"));
     QCOMPARE(doc.top[0]->findCommandItem(QStringLiteral("62")), nullptr);
@@ -152,7 +152,7 @@ void TestDocumentParsers::houseSimulationAndAlertLog()
     QCOMPARE(log.alerts[0]->Message, QStringLiteral("Someone is at the door"));
     QCOMPARE(log.alerts[0]->When, QStringLiteral("2024-03-02 18:04:11"));
     QCOMPARE(log.alerts[0]->snapshot, 345);
-    QCOMPARE(log.alerts[0]->snapdevice, 2);
+    QCOMPARE(log.alerts[0]->snapshotDevice, 2);
     QCOMPARE(log.alerts[1]->snapshot, 0); // no picture
     QCOMPARE(log.alerts[2]->snapac, QStringLiteral("a1b2c3"));
 }
@@ -222,9 +222,9 @@ void TestDocumentParsers::sceneDetailLists()
     QTEST(describe(doc.enabled), "enabled");
     QTEST(describe(doc.disabled), "disabled");
     QTEST(doc.deliversItems(), "delivers");
-    if (doc.newscene) {
-        QCOMPARE(doc.newsceneid, 9);
-        QCOMPARE(doc.newscenename, QStringLiteral("Party"));
+    if (doc.newScene) {
+        QCOMPARE(doc.newSceneId, 9);
+        QCOMPARE(doc.newSceneName, QStringLiteral("Party"));
     }
 }
 
@@ -238,7 +238,7 @@ void TestDocumentParsers::sceneComponentValues()
                           doc));
     QCOMPARE(doc.enabled.size(), size_t(1));
     const SceneListItem &c = *doc.enabled[0];
-    QVERIFY(!c.iscommand);
+    QVERIFY(!c.isCommand);
     QCOMPARE(c.name, QStringLiteral("Mood <light>"));
     QCOMPARE(c.rtype, 3);
     QCOMPARE(c.options, 2);
@@ -256,7 +256,7 @@ void TestDocumentParsers::commandValuesByType_data()
     QTest::addColumn<int>("ival");
     QTest::addColumn<double>("fval");
     QTest::addColumn<QString>("sval");
-    QTest::addColumn<QString>("range"); // ivalmin ivalmax fvalmin fvalmax
+    QTest::addColumn<QString>("range"); // ivalMin ivalMax fvalMin fvalMax
     QTest::newRow("integer") << "<TYPE>2</TYPE><VALUE> 7 </VALUE><MIN>-3</MIN><MAX>9</MAX>" << 7 << 0.0 << "" << "-3 9 0 0";
     QTest::newRow("decimal with comma") << "<TYPE>3</TYPE><VALUE>21,5</VALUE><MIN>15,5</MIN><MAX>25</MAX>" << 0 << 21.5 << "" << "0 0 15.5 25";
     QTest::newRow("text") << "<TYPE>4</TYPE><VALUE>a, b</VALUE><MIN>x</MIN>" << 0 << 0.0 << "a, b" << "0 0 0 0";
@@ -277,7 +277,7 @@ void TestDocumentParsers::commandValuesByType()
     QTEST(c.ival(), "ival");
     QTEST(c.fval(), "fval");
     QTEST(c.sval(), "sval");
-    QTEST(QStringLiteral("%1 %2 %3 %4").arg(c.ivalmin).arg(c.ivalmax).arg(c.fvalmin).arg(c.fvalmax), "range");
+    QTEST(QStringLiteral("%1 %2 %3 %4").arg(c.ivalMin).arg(c.ivalMax).arg(c.fvalMin).arg(c.fvalMax), "range");
     QVERIFY(!c.changed);
 }
 
@@ -320,13 +320,13 @@ void TestDocumentParsers::schedules()
     QVERIFY2(parseschedulersXML(own(QStringLiteral("schedules.xml")), doc, &error), qPrintable(error));
     QCOMPARE(doc.schedules.size(), size_t(3));
     for (const auto &s : doc.schedules) {
-        QVERIFY(s->sunenabled && s->weeknday && s->candelete);
-        QCOMPARE(s->sunrisetime, 412);
-        QCOMPARE(s->sunsettime, 1208);
+        QVERIFY(s->sunEnabled && s->weeknday && s->canDelete);
+        QCOMPARE(s->sunriseTime, 412);
+        QCOMPARE(s->sunsetTime, 1208);
     }
     // Only the first entry says that nothing may be added.
-    QVERIFY(doc.schedules[0]->addnotallowed);
-    QVERIFY(!doc.schedules[1]->addnotallowed);
+    QVERIFY(doc.schedules[0]->addNotAllowed);
+    QVERIFY(!doc.schedules[1]->addNotAllowed);
 
     const SchedulerListItem &single = *doc.schedules[0];
     QCOMPARE(single.name, QStringLiteral("Wake up & shine"));
@@ -381,11 +381,11 @@ void TestDocumentParsers::schedulesTakeDocumentValuesSeenSoFar()
                                    + "<addnotallowed/></schedules>",
                                doc));
     QCOMPARE(doc.schedules.size(), size_t(2));
-    QVERIFY(!doc.schedules[0]->sunenabled);
-    QCOMPARE(doc.schedules[0]->sunsettime, 1800);
-    QVERIFY(doc.schedules[1]->sunenabled && doc.schedules[1]->weeknday);
-    QCOMPARE(doc.schedules[1]->sunsettime, 2100);
-    QVERIFY(doc.schedules[0]->addnotallowed); // known only after the walk, given to the first
+    QVERIFY(!doc.schedules[0]->sunEnabled);
+    QCOMPARE(doc.schedules[0]->sunsetTime, 1800);
+    QVERIFY(doc.schedules[1]->sunEnabled && doc.schedules[1]->weeknday);
+    QCOMPARE(doc.schedules[1]->sunsetTime, 2100);
+    QVERIFY(doc.schedules[0]->addNotAllowed); // known only after the walk, given to the first
 }
 
 void TestDocumentParsers::schedulesWithoutScheduleGiveOnePlaceholder()
@@ -395,9 +395,9 @@ void TestDocumentParsers::schedulesWithoutScheduleGiveOnePlaceholder()
     QCOMPARE(doc.schedules.size(), size_t(1));
     const SchedulerListItem &p = *doc.schedules[0];
     QCOMPARE(p.stype, -1);
-    QVERIFY(p.sunenabled && p.weeknday && p.addnotallowed);
-    QCOMPARE(p.sunrisetime, 530);
-    QCOMPARE(p.sunsettime, 1800);
+    QVERIFY(p.sunEnabled && p.weeknday && p.addNotAllowed);
+    QCOMPARE(p.sunriseTime, 530);
+    QCOMPARE(p.sunsetTime, 1800);
 }
 
 void TestDocumentParsers::simulation_data()
@@ -499,10 +499,10 @@ void TestDocumentParsers::rejected()
         untouched = d.canadd && d.scenes.size() == 1 && d.scenes[0].get() == held;
     } else if (kind == QLatin1String("scene")) {
         SceneDetailDocument d;
-        d.sceneid = 5;
+        d.sceneId = 5;
         auto *held = keep(d.enabled);
         ok = parseSceneXML(text, d, &error);
-        untouched = d.sceneid == 5 && d.enabled.size() == 1 && d.enabled[0].get() == held;
+        untouched = d.sceneId == 5 && d.enabled.size() == 1 && d.enabled[0].get() == held;
     } else if (kind == QLatin1String("commands")) {
         CommandsDocument d;
         auto *held = keep(d.items);
@@ -516,10 +516,10 @@ void TestDocumentParsers::rejected()
         untouched = d.parts.size() == 1 && d.parts[0].get() == held;
     } else if (kind == QLatin1String("schedules")) {
         SchedulesDocument d;
-        d.sunrisetime = 700;
+        d.sunriseTime = 700;
         auto *held = keep(d.schedules);
         ok = parseschedulersXML(text, d, &error);
-        untouched = d.sunrisetime == 700 && d.schedules.size() == 1 && d.schedules[0].get() == held;
+        untouched = d.sunriseTime == 700 && d.schedules.size() == 1 && d.schedules[0].get() == held;
     } else if (kind == QLatin1String("simulation")) {
         SimulationDocument d;
         d.access = true;

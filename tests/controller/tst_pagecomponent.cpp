@@ -1,14 +1,14 @@
 // The page-component model: values in the shared store, options, colours, visibility and
 // enable rules, the requests a node makes and the cell numbering of a section.
 #include "Clock.h"
-#include "ModelTestUtil.h"
-#include "ThovraPageComponent.h"
+#include "RecordingController.h"
+#include "PageComponent.h"
 #include "ValueStore.h"
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QTest>
 
-using PC = ThovraPageComponent;
+using PC = PageComponent;
 
 class TestPageComponent : public QObject
 {
@@ -50,7 +50,7 @@ void TestPageComponent::init()
 void TestPageComponent::cleanup()
 {
     PC::setController(nullptr);
-    hovraClock::setNowForTests({});
+    Clock::setNowForTests({});
 }
 
 void TestPageComponent::valueKeys()
@@ -119,7 +119,7 @@ void TestPageComponent::rgbKeepsChannelsApart()
 {
     auto rgb = PC::make(QStringLiteral("rgb"), QStringLiteral("Mood"), QStringLiteral("1/4/2"), {}, {},
                         QStringLiteral("Rst=1/4/10,bst=1/4/12,Gst=1/4/11"));
-    rgb->Init();
+    rgb->init();
     rgb->refreshValues();
     // Red, green and blue are asked with tags 0, 1 and 2 ...
     QCOMPARE(m_ctl.requestTexts(), QStringList({"1/4/10#0", "1/4/11#1", "1/4/12#2"}));
@@ -162,7 +162,7 @@ void TestPageComponent::requestsByKind()
     QFETCH(QString, extra);
     QFETCH(QStringList, requests);
     auto pc = PC::make(type, {}, group, {}, value, extra);
-    pc->Init();
+    pc->init();
     pc->refreshValues();
     QCOMPARE(m_ctl.requestTexts(), requests);
 }
@@ -170,7 +170,7 @@ void TestPageComponent::requestsByKind()
 void TestPageComponent::weatherRefreshWindow()
 {
     QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000);
-    hovraClock::setNowForTests([&now] { return now; });
+    Clock::setNowForTests([&now] { return now; });
     auto w = PC::make(QStringLiteral("weatherinfo"), {}, QStringLiteral("wx"));
     w->refreshValues();
     QCOMPARE(m_ctl.requests.size(), size_t(1));
@@ -205,7 +205,7 @@ void TestPageComponent::cameraRatio()
     QFETCH(double, ratio);
     QFETCH(int, iv);
     auto cam = PC::make(QStringLiteral("camera"), {}, {}, {}, {}, extra);
-    cam->Init();
+    cam->init();
     QCOMPARE(cam->camFv, ratio);
     QCOMPARE(cam->camIv, iv);
 }
@@ -222,7 +222,7 @@ void TestPageComponent::optionLookups()
     QCOMPARE(findKeyValue(pc->extra, QStringLiteral("key")).value, QStringLiteral("y"));
     pc->extra = QStringLiteral("pin=1234,Image=IM17,IconID=3,iinv=1");
     QCOMPARE(pc->getPIN(), QStringLiteral("1234"));
-    const TPageImageRef img = pc->getPageImage();
+    const PageImageRef img = pc->getPageImage();
     QVERIFY(img.present);
     QCOMPARE(img.number, 17);
     QCOMPARE(img.iconId, 3);
@@ -266,7 +266,7 @@ void TestPageComponent::pageColours()
     QFETCH(int, icon);
     QFETCH(int, image);
     auto page = PC::make(QStringLiteral("page"), {}, {}, {}, {}, extra);
-    page->Init();
+    page->init();
     QCOMPARE(page->bgColorSet, bgSet);
     QCOMPARE(page->bgColor, bg);
     QCOMPARE(page->fgColor, fg);
@@ -279,14 +279,14 @@ void TestPageComponent::pageColours()
 void TestPageComponent::enableWithoutId()
 {
     auto pc = PC::make(QStringLiteral("switch"), {}, {}, {}, {}, QStringLiteral("en=2,encid=-1"));
-    pc->Init();
+    pc->init();
     QCOMPARE(pc->en, quint8(2));
     QCOMPARE(pc->encid, quint64(0));
     QVERIFY(!pc->isEnabled());
     QVERIFY(m_ctl.requests.empty());
     QCOMPARE(pc->enval, PC::kWatchRequested);
     QVERIFY(!pc->isEnabled());
-    pc->resetbasevisen();
+    pc->resetBaseVisibleEnabled();
     QCOMPARE(pc->enval, PC::kWatchUnknown);
 }
 
@@ -298,7 +298,7 @@ void TestPageComponent::visibilityFollowsStatus()
     page->getSection(0)->addChildComponent(
         PC::make(QStringLiteral("switch"), {}, QStringLiteral("1/1/1"), {}, {}, QStringLiteral("vis=1"), QStringLiteral("vis=2,viscid=5")));
     PC *cell = page->getSection(0)->getCell(0);
-    cell->Init();
+    cell->init();
     QVERIFY(!cell->isVisible());
     QCOMPARE(m_ctl.requestTexts(), QStringList{"5#55552"});
     page->processStatusString(QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("1.001"), 15);
@@ -320,7 +320,7 @@ void TestPageComponent::resetToAppOpen()
     auto section = PC::make(QStringLiteral("section"));
     section->addChildComponent(PC::make(QStringLiteral("switch"), {}, {}, {}, {}, QStringLiteral("en=3,encid=9")));
     PC *cell = section->getCell(0);
-    cell->Init();
+    cell->init();
     cell->setValue(QStringLiteral("1"), {}, PC::kEnableTag);
     QVERIFY(!cell->isEnabled());
     section->resetVisEnToAppOpen();
@@ -337,15 +337,15 @@ void TestPageComponent::cellsAndGroups()
         section->addChildComponent(PC::make(QLatin1String(k), QLatin1String(k)));
     section->addChildComponent(PC::make(QStringLiteral("time"), {}, {}, {}, {}, QStringLiteral("SPACER")));
     section->addChildComponent(PC::make(QStringLiteral("switch"), QStringLiteral("last")));
-    QVERIFY(section->childeren.back()->isSpacer() == false);
-    QVERIFY(section->childeren[8]->isSpacer());
+    QVERIFY(section->children.back()->isSpacer() == false);
+    QVERIFY(section->children[8]->isSpacer());
     QCOMPARE(section->getCell(7)->cType, QStringLiteral("time")); // "mystery" is no cell
     section->setGrouping(false);
     QCOMPARE(section->getNumberOfCells(), 9);
     section->setGrouping(true);
     auto flags = [&](int i) {
-        const PC &c = *section->childeren[size_t(i)];
-        return QString::number(c.topOfGroup) + QString::number(c.bottomOfGroup) + QString::number(c.BottomShadowMargin);
+        const PC &c = *section->children[size_t(i)];
+        return QString::number(c.topOfGroup) + QString::number(c.bottomOfGroup) + QString::number(c.bottomShadowMargin);
     };
     QCOMPARE(flags(0), QStringLiteral("111")); // first, and ends before the camera
     QCOMPARE(flags(1), QStringLiteral("111")); // camera stands alone

@@ -1,14 +1,14 @@
 // The configuration document: the stand-in device's documents, the edge cases of page
 // building, rejected documents, the profile list and what an account takes from a document.
 #include "Log.h"
-#include "ModelTestUtil.h"
+#include "RecordingController.h"
 #include "ValueStore.h"
-#include "hovraProfileXML.h"
+#include "ProfileXml.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-using PC = ThovraPageComponent;
+using PC = PageComponent;
 
 namespace {
 QString fixture(const char *name)
@@ -18,19 +18,19 @@ QString fixture(const char *name)
 
 PC *rootPage(const ParsedConfiguration &c, int i)
 {
-    return c.basePage->getSection(0)->childeren[size_t(i)].get();
+    return c.basePage->getSection(0)->children[size_t(i)].get();
 }
 
 QStringList cellNames(const PC &page)
 {
     QStringList names;
-    for (const auto &c : page.getSection(0)->childeren)
+    for (const auto &c : page.getSection(0)->children)
         names << c->Name;
     return names;
 }
 } // namespace
 
-class TestProfileXML : public QObject
+class TestProfileXml : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void designPreference();
 };
 
-void TestProfileXML::houseConfiguration()
+void TestProfileXml::houseConfiguration()
 {
     ParsedConfiguration c;
     QString error;
@@ -65,7 +65,7 @@ void TestProfileXML::houseConfiguration()
     QCOMPARE(c.basePage->value, QStringLiteral("-1"));
     QCOMPARE(c.basePage->getNumberOfSections(), 1);
     QStringList pages;
-    for (const auto &p : c.basePage->getSection(0)->childeren)
+    for (const auto &p : c.basePage->getSection(0)->children)
         pages << p->Name + QLatin1Char('=') + p->value;
     QCOMPARE(pages, QStringList({"House=1", "Living room=2", "Kitchen=3", "Climate=4", "Outside=5"}));
     QVERIFY(rootPage(c, 0)->linked);
@@ -77,32 +77,32 @@ void TestProfileXML::houseConfiguration()
     // Page 5's cell before its page element stays, in document order.
     QCOMPARE(cellNames(*rootPage(c, 4)), QStringList({"Brightness", "Front door"}));
     QCOMPARE(rootPage(c, 4)->getSection(0)->getCell(1)->camFv, 0.75);
-    QCOMPARE(c.XMLstartFrame->frameType, QStringLiteral("h"));
-    QCOMPARE(c.XMLstartFrame->childeren.size(), size_t(2));
-    QCOMPARE(c.XMLstartFrame->childeren[0]->framePv, 320);
-    QCOMPARE(c.XMLstartFrame->childeren[1]->framePage, 2);
-    QCOMPARE(c.Alerts->alerts.size(), size_t(2));
-    QCOMPARE(c.Alerts->FindAlert(13)->maxEvery, 3600);
+    QCOMPARE(c.xmlStartFrame->frameType, QStringLiteral("h"));
+    QCOMPARE(c.xmlStartFrame->children.size(), size_t(2));
+    QCOMPARE(c.xmlStartFrame->children[0]->framePv, 320);
+    QCOMPARE(c.xmlStartFrame->children[1]->framePage, 2);
+    QCOMPARE(c.alerts->alerts.size(), size_t(2));
+    QCOMPARE(c.alerts->findAlert(13)->maxEvery, 3600);
     QCOMPARE(c.images.size(), size_t(1));
     QCOMPARE(c.images[0].localName, QStringLiteral("living.png"));
-    QCOMPARE(c.XMLpreferedProfile, 1004);
-    QCOMPARE(c.XMLreturnpageTime, 120);
+    QCOMPARE(c.xmlPreferredProfile, 1004);
+    QCOMPARE(c.xmlReturnpageTime, 120);
     QCOMPARE(c.logLines.size(), 4);
     QCOMPARE(c.logLines.first(), QStringLiteral("subpage: Living room [2]"));
 }
 
-void TestProfileXML::smallConfiguration()
+void TestProfileXml::smallConfiguration()
 {
     ParsedConfiguration c;
     QVERIFY(parseProfileXML(readFixture(QStringLiteral(HOVRA_DEVICESIM_FIXTURES "/config/2.xml")), c));
     QVERIFY(c.holdsLayout());
-    QCOMPARE(c.basePage->getSection(0)->childeren.size(), size_t(1));
+    QCOMPARE(c.basePage->getSection(0)->children.size(), size_t(1));
     QCOMPARE(cellNames(*rootPage(c, 0)), QStringList({"Worktop lights", "Clock"}));
-    QVERIFY(c.XMLstartFrame->childeren.empty());
-    QVERIFY(c.Alerts->alerts.empty());
+    QVERIFY(c.xmlStartFrame->children.empty());
+    QVERIFY(c.alerts->alerts.empty());
 }
 
-void TestProfileXML::pageBuilding_data()
+void TestProfileXml::pageBuilding_data()
 {
     // The edge-case document, page by page in root order (start page 2 first).
     QTest::addColumn<int>("index");
@@ -118,7 +118,7 @@ void TestProfileXML::pageBuilding_data()
     QTest::newRow("photo page") << 4 << "Plan" << "5" << "" << QStringList{"stays"};
 }
 
-void TestProfileXML::pageBuilding()
+void TestProfileXml::pageBuilding()
 {
     QFETCH(int, index);
     QFETCH(QString, name);
@@ -128,7 +128,7 @@ void TestProfileXML::pageBuilding()
     ParsedConfiguration c;
     QString error;
     QVERIFY2(parseProfileXML(fixture("edgecases.xml"), c, &error), qPrintable(error));
-    QCOMPARE(c.basePage->getSection(0)->childeren.size(), size_t(5));
+    QCOMPARE(c.basePage->getSection(0)->children.size(), size_t(5));
     const PC *page = rootPage(c, index);
     QCOMPARE(page->cType, QStringLiteral("page"));
     QCOMPARE(page->Name, name);
@@ -139,13 +139,13 @@ void TestProfileXML::pageBuilding()
     QCOMPARE(page->linked, index == 0);
 }
 
-void TestProfileXML::subpageLinking()
+void TestProfileXml::subpageLinking()
 {
     ParsedConfiguration c;
     QVERIFY(parseProfileXML(fixture("edgecases.xml"), c));
     const PC *hall = rootPage(c, 0);
-    QCOMPARE(hall->statusgroup, QStringLiteral("sg"));
-    QCOMPARE(hall->sendgroup, QStringLiteral("dg"));
+    QCOMPARE(hall->statusGroup, QStringLiteral("sg"));
+    QCOMPARE(hall->sendGroup, QStringLiteral("dg"));
     QCOMPARE(hall->extraraw, QStringLiteral("hallraw"));
     QVERIFY(hall->bgColorSet); // the tree is initialised
     QCOMPARE(hall->pageIconColor, 1);
@@ -163,46 +163,46 @@ void TestProfileXML::subpageLinking()
     QCOMPARE(porch->encid, quint64(77));
 }
 
-void TestProfileXML::documentSettings()
+void TestProfileXml::documentSettings()
 {
     ParsedConfiguration c;
     QVERIFY(parseProfileXML(fixture("edgecases.xml"), c));
-    QCOMPARE(c.XMLstartpage, 2); // nested inside other elements
-    QCOMPARE(c.XMLreturnpage, 3);
-    QCOMPARE(c.XMLreturnpageTime, 60);
-    QCOMPARE(c.XMLpreferedProfile, 2003);
-    QCOMPARE(c.XMLmd5, QStringLiteral("00112233445566778899aabbccddeeff"));
-    QVERIFY(c.XMLdeviceHasSEMSetup);
-    QVERIFY(!c.XMLmainConfigSEMEnabled);
-    QVERIFY(!c.XMLbeta);
+    QCOMPARE(c.xmlStartpage, 2); // nested inside other elements
+    QCOMPARE(c.xmlReturnpage, 3);
+    QCOMPARE(c.xmlReturnpageTime, 60);
+    QCOMPARE(c.xmlPreferredProfile, 2003);
+    QCOMPARE(c.xmlMd5, QStringLiteral("00112233445566778899aabbccddeeff"));
+    QVERIFY(c.xmlDeviceHasSemSetup);
+    QVERIFY(!c.xmlMainConfigSemEnabled);
+    QVERIFY(!c.xmlBeta);
 }
 
-void TestProfileXML::framesAlertsPictures()
+void TestProfileXml::framesAlertsPictures()
 {
     ParsedConfiguration c;
     QVERIFY(parseProfileXML(fixture("edgecases.xml"), c));
-    const ThovraFrameInfo &root = *c.XMLstartFrame;
+    const FrameInfo &root = *c.xmlStartFrame;
     QCOMPARE(root.frameType, QStringLiteral("v"));
     QCOMPARE(root.framePt, QStringLiteral("r")); // default
-    QCOMPARE(root.childeren.size(), size_t(2));
-    const ThovraFrameInfo &menu = *root.childeren[0];
+    QCOMPARE(root.children.size(), size_t(2));
+    const FrameInfo &menu = *root.children[0];
     QCOMPARE(menu.framePt, QStringLiteral("x"));
     QCOMPARE(menu.frameAlign, QStringLiteral("ml"));
     QCOMPARE(menu.frameTarget, 3);
-    QCOMPARE(root.childeren[1]->frameAlign, QStringLiteral("d"));
+    QCOMPARE(root.children[1]->frameAlign, QStringLiteral("d"));
     QCOMPARE(root.getFrameById(-2), &root);
-    QCOMPARE(root.getFrameById(3), root.childeren[1].get());
-    const ThovraAlert *a = c.Alerts->FindAlert(5);
+    QCOMPARE(root.getFrameById(3), root.children[1].get());
+    const Alert *a = c.alerts->findAlert(5);
     QVERIFY(a);
     QCOMPARE(a->Message, QStringLiteral("Open [x]"));
     QCOMPARE(a->gotoPage, 3);
     QCOMPARE(a->maxEvery, -1);
     QCOMPARE(c.images.size(), size_t(1));
-    QCOMPARE(c.images[0].LoadURL, QStringLiteral("http://example/p.png"));
+    QCOMPARE(c.images[0].loadUrl, QStringLiteral("http://example/p.png"));
     QCOMPARE(c.images[0].version, 2);
 }
 
-void TestProfileXML::rejectedDocuments_data()
+void TestProfileXml::rejectedDocuments_data()
 {
     QTest::addColumn<QString>("xml");
     QTest::newRow("integer child not a number") << fixture("bad_integer.xml");
@@ -219,7 +219,7 @@ void TestProfileXML::rejectedDocuments_data()
     QTest::newRow("settings nested without end") << deep;
 }
 
-void TestProfileXML::rejectedDocuments()
+void TestProfileXml::rejectedDocuments()
 {
     QFETCH(QString, xml);
     QTemporaryDir dir;
@@ -234,14 +234,14 @@ void TestProfileXML::rejectedDocuments()
     QVERIFY(!error.isEmpty());
     // Nothing changed.
     QCOMPARE(dumpTree(*c.basePage), before);
-    QCOMPARE(c.XMLstartpage, 2);
-    QCOMPARE(c.XMLmd5, QStringLiteral("00112233445566778899aabbccddeeff"));
-    QCOMPARE(c.Alerts->alerts.size(), size_t(1));
+    QCOMPARE(c.xmlStartpage, 2);
+    QCOMPARE(c.xmlMd5, QStringLiteral("00112233445566778899aabbccddeeff"));
+    QCOMPARE(c.alerts->alerts.size(), size_t(1));
     QCOMPARE(logged.size(), 1);
     QVERIFY(logged.first().contains(QStringLiteral("configuration rejected")));
 }
 
-void TestProfileXML::withoutLayout_data()
+void TestProfileXml::withoutLayout_data()
 {
     QTest::addColumn<QString>("xml");
     QTest::newRow("no frame") << fixture("no_frame.xml");
@@ -250,7 +250,7 @@ void TestProfileXML::withoutLayout_data()
                                            "<component><page>1</page><order>1</order><type>page</type></component></c>";
 }
 
-void TestProfileXML::withoutLayout()
+void TestProfileXml::withoutLayout()
 {
     QFETCH(QString, xml);
     ParsedConfiguration c;
@@ -261,17 +261,17 @@ void TestProfileXML::withoutLayout()
     QVERIFY(!QFile::exists(PC::componentsFileName(5)));
 }
 
-void TestProfileXML::pageNumberLimit()
+void TestProfileXml::pageNumberLimit()
 {
     ParsedConfiguration c;
     QVERIFY(parseProfileXML(
         "<c><component><page>2000000000</page><order>1</order><type>switch</type></component>"
         "<component><page>3</page><order>1</order><type>switch</type><desc>kept</desc></component></c>",
         c));
-    QCOMPARE(c.basePage->getSection(0)->childeren.size(), size_t(3));
+    QCOMPARE(c.basePage->getSection(0)->children.size(), size_t(3));
 }
 
-void TestProfileXML::demoStopCell()
+void TestProfileXml::demoStopCell()
 {
     ProfileParseOptions demo;
     demo.demoMode = true;
@@ -279,14 +279,14 @@ void TestProfileXML::demoStopCell()
     ParsedConfiguration c;
     QVERIFY(parseProfileXML(fixture("edgecases.xml"), c, nullptr, demo));
     const PC *start = rootPage(c, 0);
-    const PC *stop = start->getSection(0)->childeren.back().get();
+    const PC *stop = start->getSection(0)->children.back().get();
     QCOMPARE(stop->cType, QStringLiteral("sendvalue"));
     QCOMPARE(stop->Name, QStringLiteral("Demo beenden"));
     QCOMPARE(stop->extra, QStringLiteral("stopdemo=1"));
-    QVERIFY(stop->statusgroup.isEmpty() && stop->sendgroup.isEmpty());
+    QVERIFY(stop->statusGroup.isEmpty() && stop->sendGroup.isEmpty());
 }
 
-void TestProfileXML::profileList_data()
+void TestProfileXml::profileList_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("items");
@@ -297,17 +297,17 @@ void TestProfileXML::profileList_data()
     QTest::newRow("empty") << "" << QStringList{};
 }
 
-void TestProfileXML::profileList()
+void TestProfileXml::profileList()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, items);
     QStringList got;
-    for (const ThovraProfileItem &i : parseProfileList(text))
+    for (const ProfileItem &i : parseProfileList(text))
         got << QString::number(i.Id) + QLatin1Char(':') + i.Name;
     QCOMPARE(got, items);
 }
 
-void TestProfileXML::designPreference_data()
+void TestProfileXml::designPreference_data()
 {
     QTest::addColumn<int>("accountPref");
     QTest::addColumn<int>("docPref");
@@ -319,7 +319,7 @@ void TestProfileXML::designPreference_data()
     QTest::newRow("document without preference") << 1002 << -1 << 1 << 1 << false;
 }
 
-void TestProfileXML::designPreference()
+void TestProfileXml::designPreference()
 {
     QFETCH(int, accountPref);
     QFETCH(int, docPref);
@@ -328,7 +328,7 @@ void TestProfileXML::designPreference()
     QFETCH(bool, autoDark);
     ParsedConfiguration c;
     QVERIFY(parseProfileXML(QStringLiteral("<c><design_pref>%1</design_pref><returnpage>4</returnpage></c>").arg(docPref), c));
-    ThovraSettings account;
+    Settings account;
     account.preferedDesign = accountPref;
     applyConfigurationToAccount(c, account);
     QCOMPARE(account.designType, design);
@@ -337,5 +337,5 @@ void TestProfileXML::designPreference()
     QCOMPARE(account.returnToPage, 4);
 }
 
-QTEST_GUILESS_MAIN(TestProfileXML)
+QTEST_GUILESS_MAIN(TestProfileXml)
 #include "tst_profilexml.moc"

@@ -15,7 +15,7 @@ private Q_SLOTS:
 
 void TestStatusData::listPage()
 {
-    const QList<TStatusRecord> r = parseListPageStatus(QStringLiteral("S 1/2/3 1.001 21.5\r\nG 0/0/7 1.001 1\rX 1 2 3\n"
+    const QList<StatusRecord> r = parseListPageStatus(QStringLiteral("S 1/2/3 1.001 21.5\r\nG 0/0/7 1.001 1\rX 1 2 3\n"
                                                                      "S 5 14 Living room light\nS 1 2\n\nG  1.001 1"));
     QCOMPARE(r.size(), 4);
     QCOMPARE(r[0].kind, 'S');
@@ -30,7 +30,7 @@ void TestStatusData::listPage()
 
 void TestStatusData::photoPageKeepsWholeValue()
 {
-    const QList<TStatusRecord> r = parsePhotoPageStatus(QStringLiteral("S 5 14 Living room light\nG 1 2 3\nS 6 1 on"));
+    const QList<StatusRecord> r = parsePhotoPageStatus(QStringLiteral("S 5 14 Living room light\nG 1 2 3\nS 6 1 on"));
     QCOMPARE(r.size(), 2);
     QCOMPARE(r[0].value, QStringLiteral("Living room light"));
     QCOMPARE(r[1].group, QStringLiteral("6"));
@@ -63,9 +63,9 @@ void TestStatusData::alerts()
     const QList<AlertRecord> r = parseAlertRecords(QStringLiteral("S 1 2 3\n") + line + QStringLiteral("\nA\n"), &ok);
     QVERIFY(ok);
     QCOMPARE(r.size(), 1); // "A" alone and the status record are not alerts
-    QCOMPARE(r[0].AlertID, id);
-    QCOMPARE(r[0].snapshotid, snapshot);
-    QCOMPARE(r[0].snapshotcam, camera);
+    QCOMPARE(r[0].alertId, id);
+    QCOMPARE(r[0].snapshotId, snapshot);
+    QCOMPARE(r[0].snapshotCamera, camera);
     QCOMPARE(r[0].Value, value);
 }
 
@@ -75,7 +75,7 @@ void TestStatusData::badAlertEndsTheText()
     const QList<AlertRecord> r = parseAlertRecords(QStringLiteral("A 1 0 a\nA x 0\nA 3 0 c"), &ok);
     QVERIFY(!ok);
     QCOMPARE(r.size(), 1);
-    QCOMPARE(r[0].AlertID, 1);
+    QCOMPARE(r[0].alertId, 1);
 }
 
 QTEST_GUILESS_MAIN(TestStatusData)

@@ -1,11 +1,11 @@
 // Status delivery to a page: targets found by group, in the order a full walk gives.
-#include "ModelTestUtil.h"
+#include "RecordingController.h"
 #include "ValueStore.h"
-#include "hovraStatusRouting.h"
+#include "StatusRouter.h"
 
 #include <QTest>
 
-using PC = ThovraPageComponent;
+using PC = PageComponent;
 
 namespace {
 // A cell that writes every call it gets into one shared journal.
@@ -47,10 +47,10 @@ std::unique_ptr<PC> pageWithRules()
                                         QStringLiteral("vis=2,viscid=5,en=3,encid=5")));
     section->addChildComponent(PC::make(QStringLiteral("switch"), QStringLiteral("b"), QStringLiteral("1/1/2"), {}, {},
                                         QStringLiteral("en=2,encid=6")));
-    section->Init();
-    page->Init();
-    for (const auto &c : section->childeren)
-        c->Init();
+    section->init();
+    page->init();
+    for (const auto &c : section->children)
+        c->init();
     return page;
 }
 
@@ -59,7 +59,7 @@ QString ruleState(const PC &page)
     QString s;
     const PC *section = page.getSection(0);
     s += QString::number(page.visval);
-    for (const auto &c : section->childeren)
+    for (const auto &c : section->children)
         s += QLatin1Char('/') + QString::number(c->visval) + QLatin1Char(',') + QString::number(c->enval);
     return s;
 }
@@ -83,7 +83,7 @@ void TestStatusRouting::deliveryOrder()
     JournalController ctl(journal);
     PC::setController(&ctl);
     auto page = pageWithRules();
-    TStatusRouter router;
+    StatusRouter router;
     router.setPageComponent(page.get());
     JournalCell c1(QStringLiteral("c1"), journal), c2(QStringLiteral("c2"), journal), all(QStringLiteral("all"), journal),
         c4(QStringLiteral("c4"), journal);
@@ -127,26 +127,26 @@ void TestStatusRouting::rulesMatchTheWalk()
     PC::setController(&ctl);
     auto walked = pageWithRules();
     auto routed = pageWithRules();
-    walked->processStatusString(group, value, QStringLiteral("t"), TStatusRouter::kComponentDepth);
-    TStatusRouter router;
+    walked->processStatusString(group, value, QStringLiteral("t"), StatusRouter::kComponentDepth);
+    StatusRouter router;
     router.setPageComponent(routed.get());
-    router.route(TStatusRecord{'S', group, QStringLiteral("t"), value});
+    router.route(StatusRecord{'S', group, QStringLiteral("t"), value});
     QCOMPARE(ruleState(*routed), ruleState(*walked));
     // "G" records never reach the rules.
     auto untouched = pageWithRules();
     router.setPageComponent(untouched.get());
-    router.route(TStatusRecord{'G', group, QStringLiteral("t"), value});
+    router.route(StatusRecord{'G', group, QStringLiteral("t"), value});
     QCOMPARE(ruleState(*untouched), ruleState(*pageWithRules()));
 }
 
 void TestStatusRouting::defaultGroups()
 {
     auto pc = PC::make(QStringLiteral("switch"), {}, QStringLiteral("1/1/1"), {}, {}, QStringLiteral("en=2,encid=44"));
-    pc->Init();
-    QCOMPARE(TStatusRouter::defaultStatusGroups(*pc), QStringList({"1/1/1", "44"}));
+    pc->init();
+    QCOMPARE(StatusRouter::defaultStatusGroups(*pc), QStringList({"1/1/1", "44"}));
     pc->extra = QStringLiteral("en=1,encid=44");
-    pc->Init();
-    QCOMPARE(TStatusRouter::defaultStatusGroups(*pc), QStringList({"1/1/1"}));
+    pc->init();
+    QCOMPARE(StatusRouter::defaultStatusGroups(*pc), QStringList({"1/1/1"}));
 }
 
 QTEST_GUILESS_MAIN(TestStatusRouting)

@@ -3,7 +3,7 @@
 #include "SimClient.h"
 
 #include "CloudApi.h"
-#include "ThovraSettings.h"
+#include "Settings.h"
 
 #include <QDomDocument>
 #include <QNetworkDatagram>
@@ -442,19 +442,19 @@ void TestDeviceSim::cloudTokenOpensRelayToDevice()
     // accepts it and TLS runs through it to the device.
     setCloudBaseUrl(m_sim->cloudUrl());
     setCloudCaFile(testCloudCaFile());
-    ThovraSettings account;
+    Settings account;
     account.Username = QStringLiteral("demo");
     account.Password = QStringLiteral("demo1234");
     account.cliID = 77;
     int ec = -1;
-    const QString token = account.getNewTunlHash(false, ec);
+    const QString token = account.getNewTunnelHash(false, ec);
     QCOMPARE(ec, 0);
-    QCOMPARE(account.Tunlport, int(m_sim->relayPort()));
-    QCOMPARE(account.Tunlhost, QStringLiteral("127.0.0.1"));
+    QCOMPARE(account.tunnelPort, int(m_sim->relayPort()));
+    QCOMPARE(account.tunnelHost, QStringLiteral("127.0.0.1"));
 
     SimClient c;
-    QVERIFY(c.connectPlain(quint16(account.Tunlport)));
-    c.write(relayBlock(token, quint32(account.TunldevID), quint64(account.cliID)));
+    QVERIFY(c.connectPlain(quint16(account.tunnelPort)));
+    c.write(relayBlock(token, quint32(account.tunnelDeviceId), quint64(account.cliID)));
     QCOMPARE(c.readBytes(2), QByteArray("OK"));
     QVERIFY(c.startTls());
     QCOMPARE(fingerprintHex(c.peerCertificate()), m_sim->fingerprint());
@@ -463,7 +463,7 @@ void TestDeviceSim::cloudTokenOpensRelayToDevice()
 
     // The certificate fingerprint comes from the cloud too.
     QVERIFY(account.getNewAppCert());
-    QCOMPARE(account.appcert, m_sim->fingerprint());
+    QCOMPARE(account.appCertificate, m_sim->fingerprint());
 }
 
 void TestDeviceSim::relayRefusesWrongOrUsedToken()
@@ -474,22 +474,22 @@ void TestDeviceSim::relayRefusesWrongOrUsedToken()
     // A token from a base the relay never issued.
     SimClient wrong;
     QVERIFY(wrong.connectPlain(m_sim->relayPort()));
-    wrong.write(relayBlock(tunlToken(QString(64, QLatin1Char('A')), 0), 4711, 1));
+    wrong.write(relayBlock(tunnelToken(QString(64, QLatin1Char('A')), 0), 4711, 1));
     QCOMPARE(wrong.readToClose(), QByteArray("EC401"));
     // A good token for another device number.
     SimClient otherDevice;
     QVERIFY(otherDevice.connectPlain(m_sim->relayPort()));
-    otherDevice.write(relayBlock(tunlToken(base, 0), 4712, 1));
+    otherDevice.write(relayBlock(tunnelToken(base, 0), 4712, 1));
     QCOMPARE(otherDevice.readToClose(), QByteArray("EC401"));
 
     SimClient good;
     QVERIFY(good.connectPlain(m_sim->relayPort()));
-    good.write(relayBlock(tunlToken(base, 2), 4711, 1));
+    good.write(relayBlock(tunnelToken(base, 2), 4711, 1));
     QCOMPARE(good.readBytes(2), QByteArray("OK"));
     // The same token a second time.
     SimClient replay;
     QVERIFY(replay.connectPlain(m_sim->relayPort()));
-    replay.write(relayBlock(tunlToken(base, 2), 4711, 1));
+    replay.write(relayBlock(tunnelToken(base, 2), 4711, 1));
     QCOMPARE(replay.readToClose(), QByteArray("EC401"));
     QCOMPARE(m_sim->logLines().filter(QStringLiteral("refused")).size(), 3);
 
@@ -497,7 +497,7 @@ void TestDeviceSim::relayRefusesWrongOrUsedToken()
     QCOMPARE(m_sim->execute(QStringLiteral("relay-error 12")), QStringLiteral("OK"));
     SimClient forced;
     QVERIFY(forced.connectPlain(m_sim->relayPort()));
-    forced.write(relayBlock(tunlToken(base, 3), 4711, 1));
+    forced.write(relayBlock(tunnelToken(base, 3), 4711, 1));
     QCOMPARE(forced.readToClose(), QByteArray("EC012"));
 }
 
@@ -508,7 +508,7 @@ void TestDeviceSim::relayWaitsBeforeOk()
         base = s.relay().issueTokenBase(4711);
         s.relay().setWaits(2);
     });
-    const QByteArray block = relayBlock(tunlToken(base, 0), 4711, 5);
+    const QByteArray block = relayBlock(tunnelToken(base, 0), 4711, 5);
     SimClient c;
     QVERIFY(c.connectPlain(m_sim->relayPort()));
     c.write(block);

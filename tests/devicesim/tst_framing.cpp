@@ -6,7 +6,7 @@
 #include "SimClient.h"
 
 #include "CloudApi.h"
-#include "ThovraSettings.h"
+#include "Settings.h"
 
 #include <QtTest>
 
@@ -160,21 +160,21 @@ void TestFraming::polls()
 
 void TestFraming::relayBlockRoundTrip()
 {
-    const QString token = tunlToken(QStringLiteral("00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF"), 3);
-    TunlBlock b = parseTunlBlock(relayBlock(token, 4711, 0x0102030405060708ULL));
+    const QString token = tunnelToken(QStringLiteral("00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF"), 3);
+    TunnelBlock b = parseTunnelBlock(relayBlock(token, 4711, 0x0102030405060708ULL));
     QVERIFY2(b.valid, qPrintable(b.error));
     QCOMPARE(b.token, token);
     QCOMPARE(b.deviceId, 4711u);
     QCOMPARE(b.clientId, 0x0102030405060708ULL);
     QCOMPARE(b.target, QStringLiteral("127.0.0.1 2199"));
 
-    b = parseTunlBlock(relayBlock(token, 1, 2, QStringLiteral("127.0.0.1 8080")));
+    b = parseTunnelBlock(relayBlock(token, 1, 2, QStringLiteral("127.0.0.1 8080")));
     QCOMPARE(b.target, QStringLiteral("127.0.0.1 8080"));
 
     QByteArray bad = relayBlock(token, 1, 2);
     bad[45] = 'x';
-    QVERIFY(!parseTunlBlock(bad).valid);
-    QVERIFY(!parseTunlBlock(bad.left(100)).valid);
+    QVERIFY(!parseTunnelBlock(bad).valid);
+    QVERIFY(!parseTunnelBlock(bad.left(100)).valid);
 }
 
 void TestFraming::relayTokenMatchesTheClientsDerivation()
@@ -184,14 +184,14 @@ void TestFraming::relayTokenMatchesTheClientsDerivation()
     const QString base = QStringLiteral("9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08");
     setCloudBaseUrl(QStringLiteral("https://127.0.0.1:1"));
     setFormPosterForTests([&](const QUrl &, const QString &) { return FormResult{200, base + QStringLiteral(" 3600 4711 127.0.0.1 2299")}; });
-    ThovraSettings account;
+    Settings account;
     int ec = -1;
-    const QString first = account.getNewTunlHash(true, ec);
+    const QString first = account.getNewTunnelHash(true, ec);
     QCOMPARE(ec, 0);
-    QCOMPARE(first, tunlToken(base, 0));
+    QCOMPARE(first, tunnelToken(base, 0));
     setFormPosterForTests([&](const QUrl &, const QString &) { return FormResult{200, QStringLiteral("four parts only here")}; });
-    const QString second = account.getNewTunlHash(true, ec); // keeps the base, counts on
-    QCOMPARE(second, tunlToken(base, 1));
+    const QString second = account.getNewTunnelHash(true, ec); // keeps the base, counts on
+    QCOMPARE(second, tunnelToken(base, 1));
     setFormPosterForTests({});
     setCloudBaseUrl({});
 }

@@ -2,7 +2,7 @@
 // shares with it.
 #include "AccountImport.h"
 #include "SettingsFile.h"
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,22 +26,22 @@ QByteArray hallJson()
 }
 
 // An account list as the program leaves it after a few uses.
-void fillExisting(ThovraAppSettings &s)
+void fillExisting(AppSettings &s)
 {
     for (const char *name : {"Office", "Hall"}) {
-        auto a = std::make_unique<ThovraSettings>();
-        a->Accountname = QString::fromLatin1(name);
+        auto a = std::make_unique<Settings>();
+        a->accountName = QString::fromLatin1(name);
         a->LocalHost = QStringLiteral("old-host");
         a->Username = QStringLiteral("old-user");
         a->Password = QStringLiteral("old-password");
         a->AppToken = QStringLiteral("token");
-        a->appcert = QStringLiteral("ff");
+        a->appCertificate = QStringLiteral("ff");
         a->profiles.push_back({7, QStringLiteral("Main")});
         a->cliID = 4242;
         a->designType = 0;
         s.accounts.push_back(std::move(a));
     }
-    s.accountnr = 1;
+    s.accountNumber = 1;
     s.Lang = QStringLiteral("en");
 }
 } // namespace
@@ -143,18 +143,18 @@ void TestAccountImport::fingerprints()
 
 void TestAccountImport::importsAccountsAndPreferences()
 {
-    ThovraAppSettings s;
+    AppSettings s;
     fillExisting(s);
     s.accounts.erase(s.accounts.begin() + 1); // only "Office"
-    s.accountnr = 0;
+    s.accountNumber = 0;
     const AccountImportResult r = importAccounts(hallJson(), s);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.appended, 2);
     QCOMPARE(r.replaced, 0);
     QCOMPARE(int(s.accounts.size()), 3);
-    QCOMPARE(s.accountnr, 0);
-    const ThovraSettings &hall = *s.accounts[1];
-    QCOMPARE(hall.Accountname, QStringLiteral("Hall"));
+    QCOMPARE(s.accountNumber, 0);
+    const Settings &hall = *s.accounts[1];
+    QCOMPARE(hall.accountName, QStringLiteral("Hall"));
     QCOMPARE(hall.LocalHost, QStringLiteral("127.0.0.5"));
     QCOMPARE(hall.LocalPort, 8443);
     QCOMPARE(hall.RemoteHost, QStringLiteral("hall.example"));
@@ -163,22 +163,22 @@ void TestAccountImport::importsAccountsAndPreferences()
     QCOMPARE(hall.Password, QStringLiteral("secret12"));
     QCOMPARE(hall.SharedKey, QStringLiteral("sk-1"));
     QCOMPARE(hall.Profile, 3);
-    QCOMPARE(hall.appcert, kFp.toLower().remove(QLatin1Char(':')));
-    QVERIFY(!hall.useTunl);
-    const ThovraSettings &kitchen = *s.accounts[2];
+    QCOMPARE(hall.appCertificate, kFp.toLower().remove(QLatin1Char(':')));
+    QVERIFY(!hall.useTunnel);
+    const Settings &kitchen = *s.accounts[2];
     QCOMPARE(kitchen.LocalHost, QStringLiteral("::1"));
     QCOMPARE(kitchen.LocalPort, 2199);
-    QVERIFY(kitchen.useTunl);
+    QVERIFY(kitchen.useTunnel);
     QCOMPARE(s.Lang, QStringLiteral("de"));
     QCOMPARE(s.GSF, 1.25);
-    QVERIFY(s.autosnap);
+    QVERIFY(s.autoSnap);
     QVERIFY(s.autohide);
-    QVERIFY(s.FSButtons);
+    QVERIFY(s.fullScreenButtons);
 }
 
 void TestAccountImport::replacesByNameInPlace()
 {
-    ThovraAppSettings s;
+    AppSettings s;
     fillExisting(s);
     const AccountImportResult r = importAccounts(
         R"({"accounts": [{"name": "Hall", "localHost": "new-host", "username": "new-user", "password": "longer1"}]})",
@@ -186,29 +186,29 @@ void TestAccountImport::replacesByNameInPlace()
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.replaced, 1);
     QCOMPARE(int(s.accounts.size()), 2);
-    const ThovraSettings &hall = *s.accounts[1];
+    const Settings &hall = *s.accounts[1];
     QCOMPARE(hall.LocalHost, QStringLiteral("new-host"));
     QCOMPARE(hall.Username, QStringLiteral("new-user"));
     // Another device or user: what the old one issued is void; this installation stays itself.
     QVERIFY(hall.AppToken.isEmpty());
-    QVERIFY(hall.appcert.isEmpty());
+    QVERIFY(hall.appCertificate.isEmpty());
     QVERIFY(hall.profiles.empty());
     QCOMPARE(hall.cliID, qint64(4242));
     QCOMPARE(hall.designType, 0);
     QCOMPARE(s.accounts[0]->LocalHost, QStringLiteral("old-host"));
-    QCOMPARE(s.accountnr, 1);
+    QCOMPARE(s.accountNumber, 1);
 }
 
 void TestAccountImport::placeholderGivesWay()
 {
     QTemporaryDir dir;
-    ThovraAppSettings s;
+    AppSettings s;
     loadSettings(dir.filePath(QStringLiteral("settings.xcf")), s); // no file: one "New account"
     QCOMPARE(int(s.accounts.size()), 1);
     const AccountImportResult r = importAccounts(R"({"accounts": [{"name": "Hall", "localHost": "h"}]})", s);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(int(s.accounts.size()), 1);
-    QCOMPARE(s.accounts[0]->Accountname, QStringLiteral("Hall"));
+    QCOMPARE(s.accounts[0]->accountName, QStringLiteral("Hall"));
 }
 
 void TestAccountImport::badInputChangesNothing_data()
@@ -259,7 +259,7 @@ void TestAccountImport::badInputChangesNothing()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, error);
-    ThovraAppSettings s;
+    AppSettings s;
     fillExisting(s);
     const QByteArray before = serializeSettingsContent(s);
     const AccountImportResult r = importAccounts(json, s);
@@ -273,7 +273,7 @@ void TestAccountImport::fileImportIsAllOrNothing()
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
     const QString settings = dir.filePath(QStringLiteral("settings.xcf"));
-    ThovraAppSettings s;
+    AppSettings s;
     fillExisting(s);
     QVERIFY(saveSettings(settings, s));
     const auto bytes = [](const QString &fn) {
@@ -300,13 +300,13 @@ void TestAccountImport::fileImportIsAllOrNothing()
     write(hallJson());
     r = importAccountsFile(dir.filePath(QStringLiteral("accounts.json")), settings);
     QVERIFY2(r.ok, qPrintable(r.error));
-    ThovraAppSettings back;
+    AppSettings back;
     QVERIFY(loadSettings(settings, back).complete);
     QCOMPARE(int(back.accounts.size()), 3);
-    QCOMPARE(back.accounts[1]->Accountname, QStringLiteral("Hall"));
+    QCOMPARE(back.accounts[1]->accountName, QStringLiteral("Hall"));
     QCOMPARE(back.accounts[1]->LocalPort, 8443);
     QCOMPARE(back.accounts[1]->Password, QStringLiteral("secret12"));
-    QCOMPARE(back.accounts[2]->Accountname, QStringLiteral("Kitchen"));
+    QCOMPARE(back.accounts[2]->accountName, QStringLiteral("Kitchen"));
     QCOMPARE(back.accounts[0]->cliID, qint64(4242));
     QCOMPARE(back.Lang, QStringLiteral("de"));
     QCOMPARE(back.GSF, 1.25);

@@ -1,6 +1,6 @@
 #include "Dialogs.h"
 #include "PinHash.h"
-#include "hovraLang.h"
+#include "Translator.h"
 
 #include <QTest>
 
@@ -34,8 +34,8 @@ void TestDialogs::textsAreTranslated()
         text = m;
     };
     showWarning(QStringLiteral("Password too short."));
-    QCOMPARE(title, Translate(QStringLiteral("Warning")));
-    QCOMPARE(text, Translate(QStringLiteral("Password too short.")));
+    QCOMPARE(title, translate(QStringLiteral("Warning")));
+    QCOMPARE(text, translate(QStringLiteral("Password too short.")));
     QVERIFY(text != QStringLiteral("Password too short."));
     dialogHooks() = {};
     loadLanguage(QStringLiteral("en"));
@@ -76,8 +76,8 @@ void TestDialogs::pinStretchingBackendsAgree()
     QFETCH(QByteArray, salt);
     QFETCH(int, iterations);
     QFETCH(QByteArray, expectedHex);
-    const QByteArray toolkit = pbkdf2Sha256(password, salt, iterations, 32, TPbkdf2Backend::Toolkit);
-    const QByteArray openssl = pbkdf2Sha256(password, salt, iterations, 32, TPbkdf2Backend::OpenSsl);
+    const QByteArray toolkit = pbkdf2Sha256(password, salt, iterations, 32, Pbkdf2Backend::Toolkit);
+    const QByteArray openssl = pbkdf2Sha256(password, salt, iterations, 32, Pbkdf2Backend::OpenSsl);
     QCOMPARE(toolkit.size(), 32);
     if (!expectedHex.isEmpty())
         QCOMPARE(toolkit.toHex(), expectedHex);

@@ -1,5 +1,5 @@
 #include "Clock.h"
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QDir>
 #include <QLocale>
@@ -174,13 +174,13 @@ void TestHelpers::colourTemperatureEqualBounds()
 void TestHelpers::scrollMark()
 {
     qint64 now = 5000;
-    hovraClock::setMonotonicForTests([&now] { return now; });
+    Clock::setMonotonicForTests([&now] { return now; });
     markScrollMoment();
     now += 399;
     QVERIFY(scrolledRecently());
     now += 1;
     QVERIFY(!scrolledRecently());
-    hovraClock::setMonotonicForTests({});
+    Clock::setMonotonicForTests({});
 }
 
 void TestHelpers::dataDirFollowsEnvironment()

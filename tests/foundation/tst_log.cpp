@@ -36,7 +36,7 @@ void TestLog::linesFromManyThreadsAllArrive()
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back(QThread::create([t] {
             for (int i = 0; i < 500; ++i)
-                Log(QStringLiteral("worker %1 line %2").arg(t).arg(i));
+                writeLog(QStringLiteral("worker %1 line %2").arg(t).arg(i));
         }));
         threads.back()->start();
     }
@@ -71,7 +71,7 @@ void TestLog::rotatesKeepingOnePreviousCopy()
     setLogRotateSize(1000);
     QVERIFY(openLogFile(path));
     for (int i = 0; i < 100; ++i)
-        Log(QStringLiteral("line %1 ").arg(i) + QString(20, QLatin1Char('x')));
+        writeLog(QStringLiteral("line %1 ").arg(i) + QString(20, QLatin1Char('x')));
     closeLogFile();
     QVERIFY(QFileInfo(path).size() <= 1000);
     const QString old = dir.filePath(QStringLiteral("log.1.txt"));
@@ -100,7 +100,7 @@ void TestLog::secretsAreMasked()
     QCOMPARE(redactSecrets(text), masked);
     QTemporaryDir dir;
     QVERIFY(openLogFile(dir.filePath(QStringLiteral("log.txt"))));
-    Log(text);
+    writeLog(text);
     closeLogFile();
     QFile f(dir.filePath(QStringLiteral("log.txt")));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -115,7 +115,7 @@ void TestLog::listenerGetsLinesOnMainThread()
         seen << line;
         on = QThread::currentThreadId();
     });
-    std::unique_ptr<QThread> worker(QThread::create([] { Log(QStringLiteral("from worker")); }));
+    std::unique_ptr<QThread> worker(QThread::create([] { writeLog(QStringLiteral("from worker")); }));
     worker->start();
     QVERIFY(worker->wait(5000));
     QTRY_COMPARE(seen.size(), 1);
@@ -126,7 +126,7 @@ void TestLog::listenerGetsLinesOnMainThread()
 void TestLog::closedLogIgnoresLines()
 {
     QVERIFY(!logFileOpen());
-    Log(QStringLiteral("nobody listens"));
+    writeLog(QStringLiteral("nobody listens"));
     QVERIFY(!openLogFile(QStringLiteral("/nonexistent-folder/log.txt")));
 }
 

@@ -1,6 +1,6 @@
 #include "Clock.h"
-#include "hovraLang.h"
-#include "hovraRecords.h"
+#include "Translator.h"
+#include "Records.h"
 
 #include <QTest>
 
@@ -28,12 +28,12 @@ private Q_SLOTS:
 void TestRecords::initTestCase()
 {
     QVERIFY(loadLanguage(QStringLiteral("en")));
-    hovraClock::setNowForTests([] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0)); });
+    Clock::setNowForTests([] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0)); });
 }
 
 void TestRecords::cleanupTestCase()
 {
-    hovraClock::setNowForTests({});
+    Clock::setNowForTests({});
 }
 
 struct Entry
@@ -54,7 +54,7 @@ static std::unique_ptr<SchedulerListItem> makeEntry(const Entry &e)
     s->minute = e.minute;
     s->stype = e.stype;
     s->componentID = e.componentID;
-    s->sunenabled = e.sun;
+    s->sunEnabled = e.sun;
     return s;
 }
 
@@ -194,7 +194,7 @@ void TestRecords::previewText()
     SceneListItem item;
     item.id = 12;
     item.rtype = rtype;
-    item.iscommand = command;
+    item.isCommand = command;
     item.setCommand(QStringLiteral("cmd"));
     item.setIval(40);
     item.setFval(2.5);
@@ -252,7 +252,7 @@ void TestRecords::copyFromCopiesLists()
     org.times.push_back(std::move(t));
     org.actions.push_back(std::make_unique<SchedulerAction>());
     SchedulerListItem copy;
-    copy.CopyFrom(org);
+    copy.copyFrom(org);
     QCOMPARE(copy.name, org.name);
     QCOMPARE(copy.hour, 6);
     QVERIFY(!copy.changed);
@@ -266,24 +266,24 @@ void TestRecords::copyFromCopiesLists()
 
 void TestRecords::requestTwinsAndBookkeeping()
 {
-    QList<ThovraRequest *> removed;
-    ThovraRequest::onRemoveAllRequests = [&removed](ThovraRequest *r) { removed << r; };
-    auto a = std::make_unique<ThovraRequest>();
-    auto b = std::make_unique<ThovraRequest>();
-    QCOMPARE(a->postsubver, -1);
-    QVERIFY(!a->postbody.has_value());
-    ThovraRequest::linkTwins(a.get(), b.get());
+    QList<DeviceRequest *> removed;
+    DeviceRequest::onRemoveAllRequests = [&removed](DeviceRequest *r) { removed << r; };
+    auto a = std::make_unique<DeviceRequest>();
+    auto b = std::make_unique<DeviceRequest>();
+    QCOMPARE(a->postSubVersion, -1);
+    QVERIFY(!a->postBody.has_value());
+    DeviceRequest::linkTwins(a.get(), b.get());
     QCOMPARE(b->relatedRequest, a.get());
     const quintptr raw = quintptr(a.get());
     a.reset();
     QCOMPARE(b->relatedRequest, nullptr);
     QCOMPARE(removed.size(), 1);
     QCOMPARE(quintptr(removed.first()), raw);
-    b->postver = 2;
+    b->postVersion = 2;
     QCOMPARE(b->versionLine(), QStringLiteral("version=2"));
-    b->postsubver = 1;
+    b->postSubVersion = 1;
     QCOMPARE(b->versionLine(), QStringLiteral("version=2-1"));
-    ThovraRequest::onRemoveAllRequests = nullptr;
+    DeviceRequest::onRemoveAllRequests = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

@@ -3,9 +3,9 @@
 #include "PinHash.h"
 #include "SettingsFile.h"
 #include "StreamIO.h"
-#include "hovraBase.h"
-#include "hovraConstants.h"
-#include "hovraLang.h"
+#include "Helpers.h"
+#include "Constants.h"
+#include "Translator.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,17 +21,17 @@ struct Account
     QString name = QStringLiteral("Home"), user = QStringLiteral("anna"), pass = QStringLiteral("sécret pw"),
             sk = QStringLiteral("key-1"), sn = QStringLiteral("SN123"), local = QStringLiteral("192.0.2.5"),
             token = QStringLiteral("tok"), remote = QStringLiteral("home.example"), md5 = QStringLiteral("abc"),
-            appcert = QStringLiteral("00ff");
+            appCertificate = QStringLiteral("00ff");
     int lport = 2200, rport = 2300, rtp = 4, rtpt = 90, profile = 3, prefDesign = 1003, dtype = 2, dscheme = 5;
     qint64 alertSince = 1700000000, cliID = 424242;
-    bool semEnabled = false, hasSem = true, useTunl = true, dark = true;
+    bool semEnabled = false, hasSem = true, useTunnel = true, dark = true;
 };
 
 QByteArray account(int v, const Account &a)
 {
     QByteArray out;
     const auto w = [&out](const QString &s) { writeStreamString(out, s); };
-    const auto sc = [v](const QString &s, int f) { return v >= 7 ? ThovraSettings::scramble(s, f) : s; };
+    const auto sc = [v](const QString &s, int f) { return v >= 7 ? Settings::scramble(s, f) : s; };
     w(QStringLiteral("hsv") + QString::number(v));
     w(a.name);
     w(sc(a.user, hovra::ScrUsername));
@@ -65,9 +65,9 @@ QByteArray account(int v, const Account &a)
     if (v >= 5)
         w(QString::number(a.cliID));
     if (v >= 6)
-        w(a.useTunl ? QStringLiteral("1") : QStringLiteral("0"));
+        w(a.useTunnel ? QStringLiteral("1") : QStringLiteral("0"));
     if (v >= 9)
-        w(a.appcert);
+        w(a.appCertificate);
     if (v >= 10) {
         w(QString::number(a.dtype));
         w(QString::number(a.dscheme));
@@ -84,6 +84,7 @@ QByteArray account(int v, const Account &a)
 // Content of a settings file with the given tag index (0 = "hovraSettingsV1" .. 11 = "V1l").
 QByteArray file(int tag, int accounts, int accountVersion = 14, const QString &gsf = QStringLiteral("1.5"))
 {
+    // Stored names (the tags of settings.xcf).
     static const char *const tags[] = {"hovraSettingsV1",  "hovraSettingsV1b", "hovraSettingsV1c",
                                        "hovraSettingsV1d", "hovraSettingsV1e", "hovraSettingsV1f",
                                        "hovraSettingsV1g", "hovraSettingsV1h", "hovraSettingsV1i",
@@ -96,7 +97,7 @@ QByteArray file(int tag, int accounts, int accountVersion = 14, const QString &g
         w(QStringLiteral("1"));
     }
     if (tag >= 8)
-        w(QStringLiteral("1")); // introdone
+        w(QStringLiteral("1")); // introDone
     if (tag >= 1)
         for (const char *v : {"2", "10", "20", "800", "600"})
             w(QString::fromLatin1(v));
@@ -194,11 +195,11 @@ void TestSettings::accountVersions()
     const legacy::Account a;
     const QByteArray data = legacy::account(version, a);
     StreamReader in(data);
-    ThovraSettings s;
+    Settings s;
     QString error;
-    QVERIFY2(s.LoadFromStream(in, &error), qPrintable(error));
+    QVERIFY2(s.loadFromStream(in, &error), qPrintable(error));
     QVERIFY(in.atEnd());
-    QCOMPARE(s.Accountname, a.name);
+    QCOMPARE(s.accountName, a.name);
     QCOMPARE(s.Username, a.user);
     QCOMPARE(s.Password, a.pass);
     QCOMPARE(s.SharedKey, a.sk);
@@ -215,13 +216,13 @@ void TestSettings::accountVersions()
     QCOMPARE(s.mainConfigSEMEnabled, version >= 13 ? a.semEnabled : true);
     QCOMPARE(s.deviceHasSEMSetup, version >= 12 ? a.hasSem : false);
     QCOMPARE(s.preferedDesign, version >= 12 ? a.prefDesign : -2);
-    QCOMPARE(s.AlertSinceWhen, version >= 2 ? a.alertSince : 0);
+    QCOMPARE(s.alertSinceWhen, version >= 2 ? a.alertSince : 0);
     if (version >= 5)
         QCOMPARE(s.cliID, a.cliID);
     else
         QVERIFY(s.cliID > 0); // a new client number from the clock
-    QCOMPARE(s.useTunl, version >= 6 ? a.useTunl : false);
-    QCOMPARE(s.appcert, version >= 9 ? a.appcert : QString());
+    QCOMPARE(s.useTunnel, version >= 6 ? a.useTunnel : false);
+    QCOMPARE(s.appCertificate, version >= 9 ? a.appCertificate : QString());
     QCOMPARE(s.designType, version >= 10 ? a.dtype : 0);
     QCOMPARE(s.designColorScheme, version >= 10 ? a.dscheme : 0);
     QCOMPARE(s.autoDarkMode, version >= 10 ? a.dark : false);
@@ -243,53 +244,53 @@ void TestSettings::fileVersions()
 {
     QFETCH(int, tag);
     writeContent(legacy::file(tag, 2, tag < 6 ? 6 : 14));
-    ThovraAppSettings s;
+    AppSettings s;
     const SettingsReadResult r = loadSettings(path(), s);
     QVERIFY2(r.complete, qPrintable(r.error));
     QCOMPARE(int(s.accounts.size()), 2);
-    QCOMPARE(s.accounts[1]->Accountname, QStringLiteral("Account 1"));
-    QCOMPARE(s.accountnr, 1);
+    QCOMPARE(s.accounts[1]->accountName, QStringLiteral("Account 1"));
+    QCOMPARE(s.accountNumber, 1);
     QCOMPARE(s.windowWidth, tag >= 1 ? 800 : 400);
     QCOMPARE(s.windowHeight, tag >= 1 ? 600 : 650);
     QCOMPARE(s.windowLeft, tag >= 1 ? 10 : -1);
-    QCOMPARE(s.autosnap, tag >= 2);
+    QCOMPARE(s.autoSnap, tag >= 2);
     QCOMPARE(s.autohide, tag >= 2);
     QCOMPARE(s.GSF, tag >= 3 ? 1.5 : 1.0);
     QCOMPARE(s.Lang, tag >= 4 ? QStringLiteral("de") : QStringLiteral("en"));
     QCOMPARE(currentLanguage(), s.Lang);
-    QCOMPARE(s.FSButtons, tag >= 5);
-    QCOMPARE(s.PINreqScene, tag >= 6);
-    QCOMPARE(s.PINreqAlert, tag >= 6);
-    QCOMPARE(s.PINreqSimu, tag >= 7);
-    QCOMPARE(s.introdone, tag >= 8 ? 1 : 0);
-    QCOMPARE(s.PINreqStyle, tag >= 9);
-    QCOMPARE(s.PINreqFirmwareUpdate, tag >= 10);
-    QCOMPARE(s.PINreqSEM, tag >= 10);
-    QCOMPARE(s.DeviceName, tag >= 11 ? QStringLiteral("Panel hall") : QString());
-    QCOMPARE(s.DeviceNameChanged, tag >= 11);
+    QCOMPARE(s.fullScreenButtons, tag >= 5);
+    QCOMPARE(s.pinRequiredForScene, tag >= 6);
+    QCOMPARE(s.pinRequiredForAlert, tag >= 6);
+    QCOMPARE(s.pinRequiredForSimulation, tag >= 7);
+    QCOMPARE(s.introDone, tag >= 8 ? 1 : 0);
+    QCOMPARE(s.pinRequiredForStyle, tag >= 9);
+    QCOMPARE(s.pinRequiredForFirmwareUpdate, tag >= 10);
+    QCOMPARE(s.pinRequiredForSem, tag >= 10);
+    QCOMPARE(s.deviceName, tag >= 11 ? QStringLiteral("Panel hall") : QString());
+    QCOMPARE(s.deviceNameChanged, tag >= 11);
     QCOMPARE(pinMatches(QStringLiteral("4711"), s.SetupPIN), tag >= 6);
 }
 
 void TestSettings::roundTripKeepsEveryField()
 {
-    ThovraAppSettings s;
-    s.DeviceName = QStringLiteral("Küche Panel");
-    s.DeviceNameChanged = true;
-    s.introdone = 1;
+    AppSettings s;
+    s.deviceName = QStringLiteral("Küche Panel");
+    s.deviceNameChanged = true;
+    s.introDone = 1;
     s.windowState = 2;
     s.windowLeft = 5;
     s.windowTop = 6;
     s.windowWidth = 1024;
     s.windowHeight = 700;
     s.SetupPIN = hashPIN(QStringLiteral("2580"));
-    s.PINreqScheduler = s.PINreqStyle = s.PINreqSEM = true;
-    s.autosnap = true;
+    s.pinRequiredForScheduler = s.pinRequiredForStyle = s.pinRequiredForSem = true;
+    s.autoSnap = true;
     s.GSF = 1.25;
     s.Lang = QStringLiteral("nl");
-    s.accountnr = 1;
+    s.accountNumber = 1;
     for (int i = 0; i < 2; ++i) {
-        auto a = std::make_unique<ThovraSettings>();
-        a->Accountname = QStringLiteral("Account \"%1\"\nline").arg(i);
+        auto a = std::make_unique<Settings>();
+        a->accountName = QStringLiteral("Account \"%1\"\nline").arg(i);
         a->Username = QStringLiteral("ü-user%1").arg(i);
         a->Password = QStringLiteral("p@ss=word&%1").arg(i);
         a->SharedKey = QStringLiteral("k%1").arg(i);
@@ -306,10 +307,10 @@ void TestSettings::roundTripKeepsEveryField()
         a->mainConfigSEMEnabled = false;
         a->deviceHasSEMSetup = true;
         a->preferedDesign = 1004;
-        a->AlertSinceWhen = 1760000000;
+        a->alertSinceWhen = 1760000000;
         a->cliID = 0; // gets a number on the first load
-        a->useTunl = i == 1;
-        a->appcert = QStringLiteral("ab12");
+        a->useTunnel = i == 1;
+        a->appCertificate = QStringLiteral("ab12");
         a->designType = 2;
         a->designColorScheme = 6;
         a->autoDarkMode = true;
@@ -319,23 +320,23 @@ void TestSettings::roundTripKeepsEveryField()
     QVERIFY(saveSettings(path(), s));
     QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged")));
 
-    ThovraAppSettings l;
+    AppSettings l;
     QVERIFY(loadSettings(path(), l).complete);
-    QCOMPARE(l.DeviceName, s.DeviceName);
-    QVERIFY(l.DeviceNameChanged);
-    QCOMPARE(l.introdone, 1);
+    QCOMPARE(l.deviceName, s.deviceName);
+    QVERIFY(l.deviceNameChanged);
+    QCOMPARE(l.introDone, 1);
     QCOMPARE(l.windowState, 2);
     QCOMPARE(l.windowWidth, 1024);
     QCOMPARE(l.SetupPIN, s.SetupPIN);
-    QVERIFY(l.PINreqScheduler && l.PINreqStyle && l.PINreqSEM && !l.PINreqScene);
-    QVERIFY(l.autosnap && !l.autohide && !l.FSButtons);
+    QVERIFY(l.pinRequiredForScheduler && l.pinRequiredForStyle && l.pinRequiredForSem && !l.pinRequiredForScene);
+    QVERIFY(l.autoSnap && !l.autohide && !l.fullScreenButtons);
     QCOMPARE(l.GSF, 1.25);
     QCOMPARE(l.Lang, QStringLiteral("nl"));
-    QCOMPARE(l.accountnr, 1);
+    QCOMPARE(l.accountNumber, 1);
     QCOMPARE(l.accounts.size(), size_t(2));
     for (size_t i = 0; i < 2; ++i) {
-        const ThovraSettings &a = *s.accounts[i], &b = *l.accounts[i];
-        QCOMPARE(b.Accountname, a.Accountname);
+        const Settings &a = *s.accounts[i], &b = *l.accounts[i];
+        QCOMPARE(b.accountName, a.accountName);
         QCOMPARE(b.Username, a.Username);
         QCOMPARE(b.Password, a.Password);
         QCOMPARE(b.SharedKey, a.SharedKey);
@@ -352,9 +353,9 @@ void TestSettings::roundTripKeepsEveryField()
         QCOMPARE(b.mainConfigSEMEnabled, a.mainConfigSEMEnabled);
         QCOMPARE(b.deviceHasSEMSetup, a.deviceHasSEMSetup);
         QCOMPARE(b.preferedDesign, a.preferedDesign);
-        QCOMPARE(b.AlertSinceWhen, a.AlertSinceWhen);
-        QCOMPARE(b.useTunl, a.useTunl);
-        QCOMPARE(b.appcert, a.appcert);
+        QCOMPARE(b.alertSinceWhen, a.alertSinceWhen);
+        QCOMPARE(b.useTunnel, a.useTunnel);
+        QCOMPARE(b.appCertificate, a.appCertificate);
         QCOMPARE(b.designType, a.designType);
         QCOMPARE(b.designColorScheme, a.designColorScheme);
         QCOMPARE(b.autoDarkMode, a.autoDarkMode);
@@ -364,7 +365,7 @@ void TestSettings::roundTripKeepsEveryField()
     }
     // The client number is made once and then kept.
     QVERIFY(saveSettings(path(), l));
-    ThovraAppSettings again;
+    AppSettings again;
     QVERIFY(loadSettings(path(), again).complete);
     QCOMPARE(again.accounts[0]->cliID, l.accounts[0]->cliID);
     // Credentials are not readable in the file's content.
@@ -398,14 +399,14 @@ void TestSettings::cutShortKeepsEarlierAccounts()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
-    ThovraAppSettings s;
+    AppSettings s;
     const SettingsReadResult r = loadSettings(path(), s);
     QVERIFY(!r.complete);
     QCOMPARE(r.accountsRead, 1);
     QCOMPARE(s.accounts.size(), size_t(1));
-    QCOMPARE(s.accounts[0]->Accountname, QStringLiteral("Account 0"));
+    QCOMPARE(s.accounts[0]->accountName, QStringLiteral("Account 0"));
     QCOMPARE(s.accounts[0]->Password, legacy::Account{}.pass);
-    QCOMPARE(s.accountnr, 0); // clamped
+    QCOMPARE(s.accountNumber, 0); // clamped
     // The damaged file is kept aside before anything overwrites it.
     QFile aside(path() + QStringLiteral(".damaged"));
     QVERIFY(aside.open(QIODevice::ReadOnly));
@@ -437,13 +438,13 @@ void TestSettings::badFiles()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(raw);
     f.close();
-    ThovraAppSettings s;
+    AppSettings s;
     const SettingsReadResult r = loadSettings(path(), s);
     QCOMPARE(r.error, error);
     QCOMPARE(r.accountsRead, accounts);
     // Without accounts the client starts with one new, empty account.
     QCOMPARE(s.accounts.size(), size_t(1));
-    QCOMPARE(s.accounts[0]->Accountname, Translate(QStringLiteral("New account")));
+    QCOMPARE(s.accounts[0]->accountName, translate(QStringLiteral("New account")));
     QCOMPARE(s.accounts[0]->LocalPort, 2199);
     QCOMPARE(s.windowWidth, 400);
 }
@@ -463,7 +464,7 @@ void TestSettings::scaleFactorReadsEitherSeparator()
     QFETCH(QString, text);
     QFETCH(double, gsf);
     writeContent(legacy::file(11, 1, 14, text));
-    ThovraAppSettings s;
+    AppSettings s;
     loadSettings(path(), s);
     QCOMPARE(s.GSF, gsf);
 }
@@ -471,7 +472,7 @@ void TestSettings::scaleFactorReadsEitherSeparator()
 void TestSettings::pinIsStoredHashed()
 {
     writeContent(legacy::file(11, 1)); // holds the plain PIN "4711"
-    ThovraAppSettings s;
+    AppSettings s;
     QVERIFY(loadSettings(path(), s).complete);
     QVERIFY(isPinHash(s.SetupPIN));
     QVERIFY(pinMatches(QStringLiteral("4711"), s.SetupPIN));
@@ -492,16 +493,16 @@ void TestSettings::scrambling()
     for (int field = 0; field < 6; ++field) {
         for (const QString &text : {QString(), QStringLiteral("a"), QStringLiteral("пароль 密码 ü"),
                                     QString(300, QLatin1Char('x'))}) {
-            const QString s = ThovraSettings::scramble(text, field);
+            const QString s = Settings::scramble(text, field);
             QCOMPARE(s.size(), text.toUtf8().size() * 2);
-            QCOMPARE(ThovraSettings::unscramble(s, field), text);
-            QCOMPARE(ThovraSettings::unscramble(s.toLower(), field), text);
+            QCOMPARE(Settings::unscramble(s, field), text);
+            QCOMPARE(Settings::unscramble(s.toLower(), field), text);
         }
     }
     // Each field has its own key.
-    QVERIFY(ThovraSettings::scramble(QStringLiteral("same"), 0) != ThovraSettings::scramble(QStringLiteral("same"), 1));
-    QCOMPARE(ThovraSettings::unscramble(QStringLiteral("ZZ"), 0), QString());
-    QCOMPARE(ThovraSettings::unscramble(QStringLiteral("ABC"), 0), QString());
+    QVERIFY(Settings::scramble(QStringLiteral("same"), 0) != Settings::scramble(QStringLiteral("same"), 1));
+    QCOMPARE(Settings::unscramble(QStringLiteral("ZZ"), 0), QString());
+    QCOMPARE(Settings::unscramble(QStringLiteral("ABC"), 0), QString());
 }
 
 void TestSettings::hostAndPort_data()
@@ -524,7 +525,7 @@ void TestSettings::hostAndPort()
     QFETCH(QString, text);
     QFETCH(QString, host);
     QFETCH(int, port);
-    ThovraSettings s;
+    Settings s;
     s.setLocal(text);
     QCOMPARE(s.LocalHost, host);
     QCOMPARE(s.LocalPort, port);
@@ -536,9 +537,9 @@ void TestSettings::hostAndPort()
 static QString expectedToken(const QString &base, int counter)
 {
     QByteArray in;
-    in += hovra::kTunlMarker;
+    in += hovra::kTunnelMarker;
     in += QByteArray::number(counter);
-    in += hovra::kTunlMarker;
+    in += hovra::kTunnelMarker;
     in += QByteArray::fromHex(base.toLatin1());
     return QString::fromLatin1(QCryptographicHash::hash(in, QCryptographicHash::Sha256).toHex());
 }
@@ -552,32 +553,32 @@ void TestSettings::relayToken()
         calls.append({url, body});
         return FormResult{200, answer};
     });
-    ThovraSettings s;
+    Settings s;
     s.cliID = 99;
     s.RemoteHost = QStringLiteral("SN 123");
     s.Username = QStringLiteral("anna&co");
     s.Password = QStringLiteral("p=w");
     int ec = -5;
-    const QString t1 = s.getNewTunlHash(false, ec);
+    const QString t1 = s.getNewTunnelHash(false, ec);
     QCOMPARE(ec, 0);
     QCOMPARE(t1, expectedToken(QStringLiteral("0a0b0c"), 0));
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].first.toString(), QStringLiteral("https://127.0.0.1:9/api/iphone/getTunlClientToken.php"));
     QCOMPARE(calls[0].second, QStringLiteral("clientID=99&host=SN+123&username=anna%26co&password=p%3Dw"));
-    QCOMPARE(s.TunldevID, 77);
-    QCOMPARE(s.Tunlhost, QStringLiteral("relay.local"));
-    QCOMPARE(s.Tunlport, 2201);
-    QCOMPARE(s.TunlHashVN, 1);
+    QCOMPARE(s.tunnelDeviceId, 77);
+    QCOMPARE(s.tunnelHost, QStringLiteral("relay.local"));
+    QCOMPARE(s.tunnelPort, 2201);
+    QCOMPARE(s.tunnelHashVersion, 1);
     QVERIFY(!s.nextNewHash);
 
     // A four-part answer keeps the base; the counter still makes every token new.
     answer = QStringLiteral("ffff 1 2 3");
-    const QString t2 = s.getNewTunlHash(false, ec);
+    const QString t2 = s.getNewTunnelHash(false, ec);
     QCOMPARE(ec, 0);
     QCOMPARE(t2, expectedToken(QStringLiteral("0a0b0c"), 1));
     QVERIFY(t1 != t2);
     QCOMPARE(calls.size(), 2); // the validity test always asks again
-    QVERIFY(!s.getNewTunlHash(true, ec).isEmpty());
+    QVERIFY(!s.getNewTunnelHash(true, ec).isEmpty());
     QCOMPARE(calls.size(), 3);
 }
 
@@ -599,9 +600,9 @@ void TestSettings::relayTokenErrors()
     QFETCH(int, ec);
     setCloudBaseUrl(QStringLiteral("https://127.0.0.1:9"));
     setFormPosterForTests([&](const QUrl &, const QString &) { return FormResult{status, answer}; });
-    ThovraSettings s;
+    Settings s;
     int got = 0;
-    QCOMPARE(s.getNewTunlHash(false, got), QString());
+    QCOMPARE(s.getNewTunnelHash(false, got), QString());
     QCOMPARE(got, ec);
 }
 
@@ -614,9 +615,9 @@ void TestSettings::relayTokenWithoutCloudSendsNothing()
     });
     for (const QString &base : {QString(), QStringLiteral("http://127.0.0.1:9")}) {
         setCloudBaseUrl(base);
-        ThovraSettings s;
+        Settings s;
         int ec = 0;
-        QVERIFY(s.getNewTunlHash(false, ec).isEmpty());
+        QVERIFY(s.getNewTunnelHash(false, ec).isEmpty());
         QCOMPARE(ec, 98);
         QVERIFY(!s.getNewAppCert());
     }
@@ -632,16 +633,16 @@ void TestSettings::deviceCertificate()
         path = url.path();
         return answer;
     });
-    ThovraSettings s;
-    s.appcert = QStringLiteral("old");
+    Settings s;
+    s.appCertificate = QStringLiteral("old");
     QVERIFY(s.getNewAppCert());
     QCOMPARE(path, QStringLiteral("/iphone/getAppCert.php"));
-    QCOMPARE(s.appcert, QStringLiteral("0a1b2c"));
+    QCOMPARE(s.appCertificate, QStringLiteral("0a1b2c"));
     answer = {200, QStringLiteral("ERR nope")};
     QVERIFY(!s.getNewAppCert());
     answer = {404, QStringLiteral("OK 99")};
     QVERIFY(!s.getNewAppCert());
-    QCOMPARE(s.appcert, QStringLiteral("0a1b2c"));
+    QCOMPARE(s.appCertificate, QStringLiteral("0a1b2c"));
 }
 
 void TestSettings::accountFiles()

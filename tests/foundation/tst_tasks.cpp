@@ -1,4 +1,4 @@
-#include "TaskDelayed.h"
+#include "DelayedTask.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "hovraLang.h"
+#include "Translator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ void TestTranslate::cleanup()
 void TestTranslate::everyTableHasEveryKey_data()
 {
     QTest::addColumn<QString>("code");
-    for (const TMLang &l : Languages())
+    for (const Language &l : languages())
         QTest::newRow(qPrintable(l.code)) << l.code;
 }
 
@@ -45,12 +45,12 @@ void TestTranslate::everyTableHasEveryKey()
     const QStringList keys = loadedKeys();
     for (auto it = english.cbegin(); it != english.cend(); ++it)
         QVERIFY2(keys.contains(it.key()), qPrintable(code + QStringLiteral(": missing ") + it.key()));
-    QCOMPARE(Translate(QStringLiteral("langcode")), code);
+    QCOMPARE(translate(QStringLiteral("langcode")), code);
     if (code != QLatin1String("en")) {
         // A translated table is not English: most texts differ from the English ones.
         int same = 0;
         for (auto it = english.cbegin(); it != english.cend(); ++it)
-            same += Translate(it.key()) == it.value();
+            same += translate(it.key()) == it.value();
         QVERIFY2(same < english.size() / 5, qPrintable(QString::number(same)));
     }
 }
@@ -76,25 +76,25 @@ void TestTranslate::translateRules()
     QFETCH(QString, key);
     QFETCH(QString, text);
     QVERIFY(loadLanguage(QStringLiteral("en")));
-    QCOMPARE(Translate(key), text);
+    QCOMPARE(translate(key), text);
 }
 
 void TestTranslate::missingTableShowsKeys()
 {
     QVERIFY(!loadLanguage(QStringLiteral("xx")));
     QVERIFY(!loadLanguage(QStringLiteral("../en")));
-    QCOMPARE(Translate(QStringLiteral("Config")), QStringLiteral("Config"));
+    QCOMPARE(translate(QStringLiteral("Config")), QStringLiteral("Config"));
     QVERIFY(loadLanguage(QStringLiteral("De"))); // resource names compare without case
-    QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
+    QCOMPARE(translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
     // Asking again for the table in use keeps it; a failed load still leaves none.
     QVERIFY(loadLanguage(QStringLiteral("de")));
-    QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
+    QCOMPARE(translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
     QVERIFY(!loadLanguage(QStringLiteral("xx")));
-    QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Yes"));
+    QCOMPARE(translate(QStringLiteral("Yes")), QStringLiteral("Yes"));
     QVERIFY(loadLanguage(QStringLiteral("de")));
-    QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
+    QCOMPARE(translate(QStringLiteral("Yes")), QStringLiteral("Ja"));
     QVERIFY(loadLanguage(QStringLiteral("fr")));
-    QVERIFY(Translate(QStringLiteral("Yes")) != QStringLiteral("Ja"));
+    QVERIFY(translate(QStringLiteral("Yes")) != QStringLiteral("Ja"));
 }
 
 void TestTranslate::labels_data()
@@ -145,7 +145,7 @@ void TestTranslate::labels()
 void TestTranslate::frameworkHookUsesTables()
 {
     QVERIFY(loadLanguage(QStringLiteral("fr")));
-    QCOMPARE(QCoreApplication::translate("any", "Cancel"), Translate(QStringLiteral("Cancel")));
+    QCOMPARE(QCoreApplication::translate("any", "Cancel"), translate(QStringLiteral("Cancel")));
     QVERIFY(QCoreApplication::translate("any", "Cancel") != QStringLiteral("Cancel"));
     // Texts without an entry stay as the framework has them.
     QCOMPARE(QCoreApplication::translate("any", "&Open File"), QStringLiteral("&Open File"));
@@ -178,10 +178,10 @@ void TestTranslate::parserIgnoresCommentsAndJunk()
 void TestTranslate::languageListOrder()
 {
     QStringList codes;
-    for (const TMLang &l : Languages())
+    for (const Language &l : languages())
         codes << l.code;
     QCOMPARE(codes, (QStringList{"en", "de", "fr", "nl", "it", "es", "sv", "ru"}));
-    QCOMPARE(Languages().last().name, QStringLiteral("русский"));
+    QCOMPARE(languages().last().name, QStringLiteral("русский"));
 }
 
 QTEST_GUILESS_MAIN(TestTranslate)

@@ -1,5 +1,5 @@
-#include "hovraAlertFrame.h"
-#include "hovraBase.h"
+#include "AlertFrame.h"
+#include "Helpers.h"
 
 #include <QApplication>
 #include <QTest>
@@ -34,11 +34,11 @@ void TestAlertFrame::boxSize()
     QFETCH(QSize, box);
     QWidget layout;
     layout.resize(frame);
-    ThovraAlertFrame a(&layout);
+    AlertFrame a(&layout);
     if (withImage)
-        a.ShowMessageWI(QStringLiteral("Door"));
+        a.showMessageWithIcon(QStringLiteral("Door"));
     else
-        a.ShowMessage(QStringLiteral("Door"));
+        a.showMessage(QStringLiteral("Door"));
     QCOMPARE(a.boxRect().size(), box);
     QCOMPARE(a.boxRect().center(), a.rect().center());
     QCOMPARE(a.okRect().size(), QSize(100, 30));
@@ -59,8 +59,8 @@ void TestAlertFrame::labelGrowsWithLines()
     QFETCH(int, height);
     QWidget layout;
     layout.resize(800, 600);
-    ThovraAlertFrame a(&layout);
-    a.ShowMessageWI(text);
+    AlertFrame a(&layout);
+    a.showMessageWithIcon(text);
     QCOMPARE(a.messageRect().height(), height);
     QCOMPARE(a.messageRect().width(), a.boxRect().width() - 40);
     QCOMPARE(a.imageRect().y(), a.boxRect().y() + height + 35);
@@ -72,8 +72,8 @@ void TestAlertFrame::okHidesAndImageStopsSpinner()
     QWidget layout;
     layout.resize(800, 600);
     layout.show();
-    ThovraAlertFrame a(&layout);
-    a.ShowMessageWI(QStringLiteral("Front door <b>rang</b>\nCamera 2"));
+    AlertFrame a(&layout);
+    a.showMessageWithIcon(QStringLiteral("Front door <b>rang</b>\nCamera 2"));
     QVERIFY(a.isVisible());
     QVERIFY(a.spinning());
     QImage snap(640, 480, QImage::Format_RGB32);
@@ -86,9 +86,9 @@ void TestAlertFrame::okHidesAndImageStopsSpinner()
     QCOMPARE(QColor(shot.pixel(5, 5)).lightness() < 100, true);
     QCOMPARE(shot.pixel(a.boxRect().x() + 5, a.boxRect().y() + 5), qRgb(255, 255, 255));
     // A second alert replaces the text of a frame still shown.
-    a.ShowMessage(QStringLiteral("Frost"));
-    QCOMPARE(a.Mess(), QStringLiteral("Frost"));
-    QVERIFY(!a.hasimage());
+    a.showMessage(QStringLiteral("Frost"));
+    QCOMPARE(a.message(), QStringLiteral("Frost"));
+    QVERIFY(!a.hasImage());
     QTest::mouseClick(&a, Qt::LeftButton, {}, a.okRect().center());
     QVERIFY(!a.isVisible());
 }

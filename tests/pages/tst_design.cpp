@@ -1,13 +1,13 @@
-#include "ThovraSettings.h"
-#include "hDesign.h"
-#include "hLabel.h"
+#include "Settings.h"
+#include "Design.h"
+#include "TextLabel.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QTest>
 
-using namespace hDesign;
+using namespace Design;
 
 class TestDesign : public QObject
 {
@@ -65,7 +65,7 @@ void TestDesign::palette()
 void TestDesign::classicHasNoPalette()
 {
     setDesign(0, 4, false, false);
-    for (TColor c : {accentColor(), cellColor(), pageBackgroundColor(), shadowColor(), photoShadowColor(),
+    for (Rgba c : {accentColor(), cellColor(), pageBackgroundColor(), shadowColor(), photoShadowColor(),
                      headerTextColor(), valueTextColor()})
         QCOMPARE(c, 0u);
     // Only the value 1 selects design one.
@@ -177,13 +177,13 @@ void TestDesign::savingNeedsAnAccount()
 {
     int changes = 0, saves = 0;
     setOnDesignChanged([&] { ++changes; });
-    setAccountAccess({[]() -> ThovraSettings * { return nullptr; }, [&] { ++saves; }});
+    setAccountAccess({[]() -> Settings * { return nullptr; }, [&] { ++saves; }});
     setDesign(1, 3, true, true);
     QCOMPARE(getDesignType(), 1);
     QCOMPARE(getColorScheme(), 3);
     QCOMPARE(changes, 0);
     QCOMPARE(saves, 0);
-    ThovraSettings account;
+    Settings account;
     account.preferedDesign = 1004;
     setAccountAccess({[&] { return &account; }, [&] { ++saves; }});
     setDesign(1, 6, true, true);
@@ -197,7 +197,7 @@ void TestDesign::savingNeedsAnAccount()
 
 void TestDesign::autoWidth()
 {
-    ThLabel label;
+    TextLabel label;
     label.resize(77, 20);
     label.setAutoWidth();
     QCOMPARE(label.width(), 77);

@@ -3,21 +3,21 @@
 // reaching every page, the value refresh, alerts, the killed phase, and grabs of the layout in
 // the classic design and a dark scheme of design one.
 
-#include "DomusController.h"
-#include "LocalImage.h"
-#include "PageTestUtil.h"
-#include "ThovraAlerts.h"
-#include "ThovraConnector.h"
-#include "ThovraFrame.h"
-#include "ThovraFrameInfo.h"
-#include "ThovraLayout.h"
-#include "ThovraPageHeader.h"
-#include "ThovraPages.h"
+#include "Controller.h"
+#include "LocalImageCache.h"
+#include "PageTestEnv.h"
+#include "Alerts.h"
+#include "Connector.h"
+#include "Frame.h"
+#include "FrameInfo.h"
+#include "Layout.h"
+#include "PageHeader.h"
+#include "PageStack.h"
 #include "Clock.h"
 #include "Dialogs.h"
-#include "hDesign.h"
-#include "hovraBase.h"
-#include "hovraProfileXML.h"
+#include "Design.h"
+#include "Helpers.h"
+#include "ProfileXml.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,26 +35,26 @@ struct Sub
     QString align = QStringLiteral("d");
 };
 
-std::unique_ptr<ThovraFrameInfo> splitFrame(const QString &type, const QList<Sub> &subs)
+std::unique_ptr<FrameInfo> splitFrame(const QString &type, const QList<Sub> &subs)
 {
-    auto root = std::make_unique<ThovraFrameInfo>();
+    auto root = std::make_unique<FrameInfo>();
     root->frameType = type;
     int id = 10;
     for (const Sub &s : subs) {
-        auto c = std::make_unique<ThovraFrameInfo>();
+        auto c = std::make_unique<FrameInfo>();
         c->framePt = s.pt;
         c->framePv = s.pv;
         c->framePm = s.pm;
         c->frameAlign = s.align;
         c->frameId = id++;
-        root->childeren.push_back(std::move(c));
+        root->children.push_back(std::move(c));
     }
     return root;
 }
 
 } // namespace
 
-class tst_Layout : public QObject, public TPageTestEnv
+class TestLayout : public QObject, public PageTestEnv
 {
     Q_OBJECT
 
@@ -79,20 +79,20 @@ private slots:
     void grabs();
 
 private:
-    ThovraLayout *houseLayout(QSize size = QSize(1000, 700));
-    ThovraPages *stackOfFrame(int id) const { return m_layout->frame->getFrameById(id)->page; }
+    Layout *houseLayout(QSize size = QSize(1000, 700));
+    PageStack *stackOfFrame(int id) const { return m_layout->frame->getFrameById(id)->page; }
 
     ParsedConfiguration m_config;
-    ThovraLayout *m_layout = nullptr;
-    QList<ThovraRequest *> m_sent;
+    Layout *m_layout = nullptr;
+    QList<DeviceRequest *> m_sent;
     QStringList m_pinAsked;
     QString m_pinTyped;
 };
 
-void tst_Layout::init()
+void TestLayout::init()
 {
     m_sent.clear();
-    setUpEnv([this](ThovraRequest *r) { m_sent << r; });
+    setUpEnv([this](DeviceRequest *r) { m_sent << r; });
     useRecordingPages();
     m_pinAsked.clear();
     m_pinTyped.clear();
@@ -110,27 +110,27 @@ void tst_Layout::init()
     xml.replace(climate, climate + QStringLiteral("PIN=1234"));
     QString error;
     QVERIFY2(parseProfileXML(xml, m_config, &error), qPrintable(error));
-    m_domus->Alerts = std::move(m_config.Alerts);
+    m_controller->alerts = std::move(m_config.alerts);
 }
 
-void tst_Layout::cleanup()
+void TestLayout::cleanup()
 {
     tearDownEnv();
     m_layout = nullptr;
     shellHooks() = ShellHooks();
-    hovraClock::setNowForTests({});
+    Clock::setNowForTests({});
     m_config = ParsedConfiguration();
 }
 
-ThovraLayout *tst_Layout::houseLayout(QSize size)
+Layout *TestLayout::houseLayout(QSize size)
 {
     m_window->resize(size);
-    m_layout = new ThovraLayout(m_window.get(), m_config.XMLstartFrame.get(), m_config.basePage.get());
+    m_layout = new Layout(m_window.get(), m_config.xmlStartFrame.get(), m_config.basePage.get());
     m_window->show();
     return m_layout;
 }
 
-void tst_Layout::frameSizing_data()
+void TestLayout::frameSizing_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("length");
@@ -156,7 +156,7 @@ void tst_Layout::frameSizing_data()
                                    << QList<int>{540, 60, 0, 150, 150, 390};
 }
 
-void tst_Layout::frameSizing()
+void TestLayout::frameSizing()
 {
     QFETCH(QString, type);
     QFETCH(int, length);
@@ -166,11 +166,11 @@ void tst_Layout::frameSizing()
     const bool h = type == QLatin1String("h");
     m_window->resize(h ? QSize(length, 300) : QSize(300, length));
     const auto info = splitFrame(type, subs);
-    auto *layout = new ThovraLayout(m_window.get(), info.get(), nullptr);
+    auto *layout = new Layout(m_window.get(), info.get(), nullptr);
     m_window->show();
     QCOMPARE(layout->frame->geometry(), m_window->rect());
     for (int i = 0; i < subs.size(); ++i) {
-        ThovraFrame *f = layout->frame->childeren.at(size_t(i));
+        Frame *f = layout->frame->children.at(size_t(i));
         const QString what = QStringLiteral("sub-frame %1: ").arg(i);
         if (expected[2 * i] < 0) {
             QVERIFY2(f->isHidden(), qPrintable(what + QLatin1String("shown")));
@@ -185,21 +185,21 @@ void tst_Layout::frameSizing()
     }
 }
 
-void tst_Layout::houseFramesAndFirstPages()
+void TestLayout::houseFramesAndFirstPages()
 {
     houseLayout();
-    QCOMPARE(m_domus->layout, static_cast<IhovraLayoutTarget *>(m_layout));
+    QCOMPARE(m_controller->layout, static_cast<ILayoutTarget *>(m_layout));
     QCOMPARE(m_layout->frame->getFrameById(2)->geometry(), QRect(0, 0, 320, 700));
     QCOMPARE(m_layout->frame->getFrameById(3)->geometry(), QRect(320, 0, 680, 700));
-    ThovraPages *menu = stackOfFrame(2);
-    ThovraPages *content = stackOfFrame(3);
+    PageStack *menu = stackOfFrame(2);
+    PageStack *content = stackOfFrame(3);
     QCOMPARE(menu->pages().size(), size_t(1));
     QCOMPARE(menu->lastController()->pc->Name, QStringLiteral("House"));
     QCOMPARE(content->pages().size(), size_t(1));
     QCOMPARE(content->lastController()->pc->Name, QStringLiteral("Living room"));
     QCOMPARE(content->lastController()->geometry(), QRect(0, 0, 680, 700));
     // The status icon sits on the first stack's page.
-    QCOMPARE(m_domus->statusIconHeader, menu->getStatusIconHeader());
+    QCOMPARE(m_controller->statusIconHeader, menu->getStatusIconHeader());
     QVERIFY(m_layout->hasPages());
 
     // A narrower window keeps the menu at its fixed width.
@@ -208,13 +208,13 @@ void tst_Layout::houseFramesAndFirstPages()
     QCOMPARE(content->lastController()->size(), QSize(380, 500));
 }
 
-void tst_Layout::navigation()
+void TestLayout::navigation()
 {
     houseLayout();
-    ThovraPages *menu = stackOfFrame(2);
-    ThovraPages *content = stackOfFrame(3);
-    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
-    ThovraPageComponent *outside = m_config.basePage->findPage(5, 0, 20).back();
+    PageStack *menu = stackOfFrame(2);
+    PageStack *content = stackOfFrame(3);
+    PageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    PageComponent *outside = m_config.basePage->findPage(5, 0, 20).back();
 
     // From the menu: the page opens in the content frame, replacing its stack.
     pageCalls().clear();
@@ -222,12 +222,12 @@ void tst_Layout::navigation()
     QCOMPARE(content->pages().size(), size_t(1));
     QCOMPARE(content->lastController()->pc, kitchen);
     QCOMPARE(menu->pages().size(), size_t(1));
-    QCOMPARE(callsOf(QStringLiteral("GoneToPage")), QStringList{QStringLiteral("House|GoneToPage|Kitchen")});
+    QCOMPARE(callsOf(QStringLiteral("goneToPage")), QStringList{QStringLiteral("House|goneToPage|Kitchen")});
 
     // From the content frame itself: pushed on its stack, with a back button.
     content->lastController()->gotoPage(outside);
     QCOMPARE(content->pages().size(), size_t(2));
-    ThovraPageHeader *header = content->lastController()->pageHeader;
+    PageHeader *header = content->lastController()->pageHeader;
     QCOMPARE(header->pageName(), QStringLiteral("Outside"));
     QCOMPARE(header->backButtonText(), QStringLiteral("Kitchen"));
     header->back();
@@ -235,10 +235,10 @@ void tst_Layout::navigation()
     QCOMPARE(content->lastController()->pc, kitchen);
 
     // By number: opened in the base frame, else in the first visible page frame.
-    m_layout->GotoPageNr(5);
+    m_layout->gotoPageNr(5);
     QCOMPARE(menu->lastController()->pc, outside);
     QCOMPARE(menu->pages().size(), size_t(1));
-    m_layout->GotoPageNr(99);
+    m_layout->gotoPageNr(99);
     QCOMPARE(menu->lastController()->pc, outside);
 
     // Back to every frame's first page.
@@ -247,7 +247,7 @@ void tst_Layout::navigation()
     QCOMPARE(content->lastController()->pc->Name, QStringLiteral("Living room"));
 }
 
-void tst_Layout::pinProtectedPages_data()
+void TestLayout::pinProtectedPages_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("opens");
@@ -256,14 +256,14 @@ void tst_Layout::pinProtectedPages_data()
     QTest::newRow("nothing typed") << QString() << false;
 }
 
-void tst_Layout::pinProtectedPages()
+void TestLayout::pinProtectedPages()
 {
     QFETCH(QString, typed);
     QFETCH(bool, opens);
     houseLayout();
-    ThovraPages *content = stackOfFrame(3);
-    ThovraPageComponent *climate = m_config.basePage->findPage(4, 0, 20).back();
-    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    PageStack *content = stackOfFrame(3);
+    PageComponent *climate = m_config.basePage->findPage(4, 0, 20).back();
+    PageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
     m_pinTyped = typed;
 
     stackOfFrame(2)->lastController()->gotoPage(climate);
@@ -277,53 +277,53 @@ void tst_Layout::pinProtectedPages()
     QCOMPARE(content->lastController()->pc, kitchen);
 }
 
-void tst_Layout::statusTextReachesEveryPage()
+void TestLayout::statusTextReachesEveryPage()
 {
     houseLayout();
-    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    PageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
     stackOfFrame(3)->lastController()->gotoPage(kitchen);
     pageCalls().clear();
 
     const QString status = QStringLiteral("S 1/1/2 1 x\r\nS 1/2/2 40 x\r\n");
-    m_domus->ProcessStatusData(status);
+    m_controller->processStatusData(status);
     // Depth-first through the frames; every page of a stack, bottom first.
     QCOMPARE(callsOf(QStringLiteral("processStatusData")),
              QStringList({"House|processStatusData|" + status, "Living room|processStatusData|" + status,
                           "Kitchen|processStatusData|" + status}));
 }
 
-void tst_Layout::valueRefresh()
+void TestLayout::valueRefresh()
 {
     houseLayout();
-    QCOMPARE(m_layout->refreshTimer()->interval(), ThovraLayout::kRefreshMs);
+    QCOMPARE(m_layout->refreshTimer()->interval(), Layout::kRefreshMs);
     QVERIFY(m_layout->refreshTimer()->isActive());
 
     // Not connected: no request.
-    m_domus->hovraConnector()->status = 4;
+    m_controller->connector()->status = 4;
     m_sent.clear();
-    m_layout->RefreshValues();
+    m_layout->refreshValues();
     QVERIFY(m_sent.isEmpty());
 
     // Connected: one combined request for the values of every page on show.
-    m_domus->hovraConnector()->status = 2;
+    m_controller->connector()->status = 2;
     pageCalls().clear();
-    m_layout->RefreshValues();
-    QCOMPARE(callsOf(QStringLiteral("RefreshValues")),
-             QStringList({"House|RefreshValues", "Living room|RefreshValues"}));
+    m_layout->refreshValues();
+    QCOMPARE(callsOf(QStringLiteral("refreshValues")),
+             QStringList({"House|refreshValues", "Living room|refreshValues"}));
     QCOMPARE(m_sent.size(), 1);
-    QCOMPARE(m_sent[0]->postcom, QStringLiteral("/iphone/mstatus"));
-    const QString body = m_sent[0]->postbody.value_or(QStringList()).join(QLatin1Char('\n'));
+    QCOMPARE(m_sent[0]->postCommand, QStringLiteral("/iphone/mstatus"));
+    const QString body = m_sent[0]->postBody.value_or(QStringList()).join(QLatin1Char('\n'));
     QVERIFY2(body.contains(QStringLiteral("id=1/1/2")), qPrintable(body));
-    QVERIFY(!m_domus->multiRequestOpen());
+    QVERIFY(!m_controller->multiRequestOpen());
 
     // A page opened outside the refresh asks for its values in a combined request of its own.
     m_sent.clear();
     stackOfFrame(3)->lastController()->gotoPage(m_config.basePage->findPage(3, 0, 20).back());
     QCOMPARE(m_sent.size(), 1);
-    QCOMPARE(m_sent[0]->postcom, QStringLiteral("/iphone/mstatus"));
+    QCOMPARE(m_sent[0]->postCommand, QStringLiteral("/iphone/mstatus"));
 }
 
-void tst_Layout::alerts_data()
+void TestLayout::alerts_data()
 {
     QTest::addColumn<int>("maxEvery");
     QTest::addColumn<int>("secondsLater");
@@ -335,14 +335,14 @@ void tst_Layout::alerts_data()
     QTest::newRow("no limit") << 0 << 1 << true;
 }
 
-void tst_Layout::alerts()
+void TestLayout::alerts()
 {
     QFETCH(int, maxEvery);
     QFETCH(int, secondsLater);
     QFETCH(bool, firesAgain);
     houseLayout();
     QDateTime now(QDate(2026, 3, 14), QTime(9, 26, 53));
-    hovraClock::setNowForTests([&now] { return now; });
+    Clock::setNowForTests([&now] { return now; });
     QStringList sounds, shown;
     int woken = 0, alertEvents = 0;
     shellHooks().playSound = [&](const QString &s) { sounds << s; };
@@ -350,13 +350,13 @@ void tst_Layout::alerts()
     m_layout->alertHooks.showMessage = [&](const QString &m, bool withImage) {
         shown << m + (withImage ? QStringLiteral(" +image") : QString());
     };
-    m_domus->onAlert = [&] { ++alertEvents; };
-    ThovraAlert *doorbell = m_domus->Alerts->FindAlert(12);
+    m_controller->onAlert = [&] { ++alertEvents; };
+    Alert *doorbell = m_controller->alerts->findAlert(12);
     QVERIFY(doorbell);
     doorbell->maxEvery = maxEvery;
     doorbell->Message = QStringLiteral("[x] at the door [d] [t]");
 
-    m_domus->ProcessStatusData(QStringLiteral("A 12 0 Anna\r\nS 1/1/2 1 x\r\n"));
+    m_controller->processStatusData(QStringLiteral("A 12 0 Anna\r\nS 1/1/2 1 x\r\n"));
     QCOMPARE(shown, QStringList{QStringLiteral("Anna at the door 14-03 09:26")});
     QCOMPARE(sounds, QStringList{QStringLiteral("bell")});
     QCOMPARE(woken, 1);
@@ -367,33 +367,33 @@ void tst_Layout::alerts()
     QCOMPARE(callsOf(QStringLiteral("processStatusData")).size(), 2);
 
     now = now.addSecs(secondsLater);
-    m_domus->ProcessStatusData(QStringLiteral("A 12 0 Bob\r\n"));
+    m_controller->processStatusData(QStringLiteral("A 12 0 Bob\r\n"));
     QCOMPARE(alertEvents, firesAgain ? 2 : 1);
     QCOMPARE(shown.size(), firesAgain ? 2 : 1);
 
     // An unknown alert and an alert whose message is "-" (silent, nothing shown).
-    m_domus->ProcessStatusData(QStringLiteral("A 99 0 x\r\n"));
-    ThovraAlert *frost = m_domus->Alerts->FindAlert(13);
+    m_controller->processStatusData(QStringLiteral("A 99 0 x\r\n"));
+    Alert *frost = m_controller->alerts->findAlert(13);
     frost->Message = QStringLiteral("-");
     frost->gotoPage = -1;
     const int before = int(shown.size());
-    m_domus->ProcessStatusData(QStringLiteral("A 13 0 x\r\n"));
+    m_controller->processStatusData(QStringLiteral("A 13 0 x\r\n"));
     QCOMPARE(shown.size(), before);
     QCOMPARE(sounds.size(), firesAgain ? 2 : 1);
     QCOMPARE(alertEvents, firesAgain ? 3 : 2);
 }
 
-void tst_Layout::alertMessagePlaceholders()
+void TestLayout::alertMessagePlaceholders()
 {
     const QDateTime at(QDate(2026, 1, 2), QTime(3, 4, 5));
-    QCOMPARE(ThovraLayout::alertMessage(QStringLiteral("[x]: [d] [D] [t] [T] [y]"), QStringLiteral("21.5"), at),
+    QCOMPARE(Layout::alertMessage(QStringLiteral("[x]: [d] [D] [t] [T] [y]"), QStringLiteral("21.5"), at),
              QStringLiteral("21.5: 02-01 02-01-2026 03:04 03:04:05 [y]"));
     // A value that looks like a placeholder stays as the device sent it.
-    QCOMPARE(ThovraLayout::alertMessage(QStringLiteral("Door [x]"), QStringLiteral("[t]"), at),
+    QCOMPARE(Layout::alertMessage(QStringLiteral("Door [x]"), QStringLiteral("[t]"), at),
              QStringLiteral("Door [t]"));
 }
 
-void tst_Layout::alertSnapshot()
+void TestLayout::alertSnapshot()
 {
     houseLayout();
     QStringList shown;
@@ -405,18 +405,18 @@ void tst_Layout::alertSnapshot()
     m_sent.clear();
     // The snapshot requests among what was sent (opening the alert's page asks for values too).
     auto snaps = [this] {
-        QList<ThovraRequest *> out;
-        for (ThovraRequest *r : m_sent)
-            if (r->postcom == QLatin1String("/iphone/getsnapshot"))
+        QList<DeviceRequest *> out;
+        for (DeviceRequest *r : m_sent)
+            if (r->postCommand == QLatin1String("/iphone/getsnapshot"))
                 out << r;
         return out;
     };
-    m_domus->ProcessStatusData(QStringLiteral("A1 12 0 77 2 x\r\n"));
+    m_controller->processStatusData(QStringLiteral("A1 12 0 77 2 x\r\n"));
     QCOMPARE(shown, QStringList{QStringLiteral("Someone is at the door +image")});
-    QCOMPARE(m_layout->lastsnapid, 77);
+    QCOMPARE(m_layout->lastSnapshotId, 77);
     QTRY_COMPARE(snaps().size(), 1);
-    QCOMPARE(snaps()[0]->postcom, QStringLiteral("/iphone/getsnapshot"));
-    QVERIFY(snaps()[0]->postbody->join(QLatin1Char('\n')).contains(QStringLiteral("device=2")));
+    QCOMPARE(snaps()[0]->postCommand, QStringLiteral("/iphone/getsnapshot"));
+    QVERIFY(snaps()[0]->postBody->join(QLatin1Char('\n')).contains(QStringLiteral("device=2")));
 
     // An answer for another snapshot is not ours; a failure shows the "no picture" icon, a
     // second one asks camera 0.
@@ -427,7 +427,7 @@ void tst_Layout::alertSnapshot()
     QVERIFY(!images[0].isNull());
     m_layout->answerReceived(52, true, 200, {}, QByteArray("no picture"), 77, {});
     QCOMPARE(snaps().size(), 2);
-    QVERIFY(snaps()[1]->postbody->join(QLatin1Char('\n')).contains(QStringLiteral("device=0")));
+    QVERIFY(snaps()[1]->postBody->join(QLatin1Char('\n')).contains(QStringLiteral("device=0")));
 
     QImage pic(40, 30, QImage::Format_ARGB32);
     pic.fill(Qt::red);
@@ -445,13 +445,13 @@ void tst_Layout::alertSnapshot()
     QVERIFY(snaps().size() < 6);
 }
 
-void tst_Layout::fullViewAndKilledPhase()
+void TestLayout::fullViewAndKilledPhase()
 {
     houseLayout();
-    ThovraPages *content = stackOfFrame(3);
+    PageStack *content = stackOfFrame(3);
 
     // Full view: the stack covers the layout; the end button comes back with the frame.
-    ThovraPageController *c = content->lastController();
+    PageController *c = content->lastController();
     c->setPreferFullView(true);
     QVERIFY(c->hasFullScreenEndButton);
     QVERIFY(c->pageHeader->hasBackButton());
@@ -467,15 +467,15 @@ void tst_Layout::fullViewAndKilledPhase()
 
     // Killed: no frames, no refresh, no status icon header; the same state again changes nothing.
     int reloads = 0;
-    m_domus->onLayoutChanged = [&] { ++reloads; };
+    m_controller->onLayoutChanged = [&] { ++reloads; };
     m_layout->changeKilledPhase(true);
     QVERIFY(!m_layout->frame);
     QVERIFY(!m_layout->refreshTimer());
-    QCOMPARE(m_domus->statusIconHeader, nullptr);
+    QCOMPARE(m_controller->statusIconHeader, nullptr);
     QVERIFY(!m_layout->hasPages());
     m_layout->changeKilledPhase(true);
-    m_domus->ProcessStatusData(QStringLiteral("S 1/1/2 1 x\r\n"));
-    m_layout->RefreshValues();
+    m_controller->processStatusData(QStringLiteral("S 1/1/2 1 x\r\n"));
+    m_layout->refreshValues();
     QCOMPARE(reloads, 0);
 
     // Alive again: refreshing, and the controller loads the cached layout anew.
@@ -484,7 +484,7 @@ void tst_Layout::fullViewAndKilledPhase()
     QCOMPARE(reloads, 1);
 }
 
-void tst_Layout::grabs_data()
+void TestLayout::grabs_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("scheme");
@@ -492,16 +492,16 @@ void tst_Layout::grabs_data()
     QTest::newRow("design one, scheme 5") << 1 << 5;
 }
 
-void tst_Layout::grabs()
+void TestLayout::grabs()
 {
     QFETCH(int, design);
     QFETCH(int, scheme);
-    ThovraPageController::setViewFactory({});
-    hDesign::setDesign(design, scheme, false, false);
+    PageController::setViewFactory({});
+    Design::setDesign(design, scheme, false, false);
     houseLayout(QSize(900, 520));
-    m_domus->demo = 1;
-    m_domus->updateStatusIcon();
-    ThovraPageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
+    m_controller->demo = 1;
+    m_controller->updateStatusIcon();
+    PageComponent *kitchen = m_config.basePage->findPage(3, 0, 20).back();
     stackOfFrame(3)->lastController()->gotoPage(kitchen);
 
     const QImage shot = m_layout->grab().toImage();
@@ -512,20 +512,20 @@ void tst_Layout::grabs()
     // The menu's header carries the status icon at its right; the content header has a back
     // button at its left; below the headers the pages' cells and, under the last cell, the
     // pages' backgrounds.
-    const int headerH = hDesign::px(50);
-    const QColor pageBg = QColor::fromRgba(design == 1 ? hDesign::pageBackgroundColor() : 0xFFFFFFFFu);
+    const int headerH = Design::px(50);
+    const QColor pageBg = QColor::fromRgba(design == 1 ? Design::pageBackgroundColor() : 0xFFFFFFFFu);
     QCOMPARE(shot.pixelColor(160, 505), pageBg);
     QCOMPARE(shot.pixelColor(600, 450), pageBg);
     const QColor headerBg = shot.pixelColor(160, headerH * 3 / 4);
     QVERIFY(headerBg != pageBg);
-    ThovraPageHeader *menuHeader = stackOfFrame(2)->lastController()->pageHeader;
+    PageHeader *menuHeader = stackOfFrame(2)->lastController()->pageHeader;
     QCOMPARE(menuHeader->statusIconNumber(), 419);
     int iconPixels = 0;
-    for (int x = 320 - hDesign::px(40); x < 320 - hDesign::px(10); ++x)
-        for (int y = hDesign::px(10); y < headerH - hDesign::px(10); ++y)
-            iconPixels += shot.pixelColor(x, y) != shot.pixelColor(320 - hDesign::px(45), y) ? 1 : 0;
+    for (int x = 320 - Design::px(40); x < 320 - Design::px(10); ++x)
+        for (int y = Design::px(10); y < headerH - Design::px(10); ++y)
+            iconPixels += shot.pixelColor(x, y) != shot.pixelColor(320 - Design::px(45), y) ? 1 : 0;
     QVERIFY2(iconPixels > 20, "the status icon is not drawn");
 }
 
-QTEST_MAIN(tst_Layout)
+QTEST_MAIN(TestLayout)
 #include "tst_layout.moc"

@@ -3,13 +3,13 @@
 // exchange of two accounts' pictures.
 
 #include "DeviceSimThread.h"
-#include "DomusController.h"
-#include "LocalImage.h"
+#include "Controller.h"
+#include "LocalImageCache.h"
 #include "ResourceImages.h"
 #include "SimCerts.h"
-#include "ThovraConnector.h"
-#include "ThovraSettings.h"
-#include "hovraBase.h"
+#include "Connector.h"
+#include "Settings.h"
+#include "Helpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,8 +25,8 @@ namespace {
 
 struct Sent
 {
-    ThovraRequest *r;
-    TDomus::Route route;
+    DeviceRequest *r;
+    Controller::Route route;
 };
 
 QByteArray pngOf(const QImage &img)
@@ -45,15 +45,15 @@ QByteArray png(int w, int h, QColor c)
     return pngOf(img);
 }
 
-TImageInfo entry(int id, int version, int itype = 0, int profile = 3, const QString &url = QString())
+ImageInfo entry(int id, int version, int itype = 0, int profile = 3, const QString &url = QString())
 {
-    TImageInfo e;
+    ImageInfo e;
     e.identifier = id;
     e.localName = QStringLiteral("pic%1.png").arg(id);
     e.profile = profile;
     e.version = version;
     e.itype = itype;
-    e.LoadURL = url;
+    e.loadUrl = url;
     return e;
 }
 
@@ -106,10 +106,10 @@ QString imageFile(int account, int profile, int id)
 }
 
 // The list as stored in the account's list file.
-std::vector<TImageInfo> storedList(int account)
+std::vector<ImageInfo> storedList(int account)
 {
-    TImageInfoList l;
-    l.LoadFromFile(TImageInfoList::listFileName(account));
+    ImageInfoList l;
+    l.loadFromFile(ImageInfoList::listFileName(account));
     return l.info;
 }
 
@@ -147,11 +147,11 @@ private slots:
     void fetchThroughDevice();
 
 private:
-    std::unique_ptr<TDomus> makeDomus(int profile = 3);
+    std::unique_ptr<Controller> makeController(int profile = 3);
     void answer(int i, const QByteArray &bytes);
     void failRequest(int i);
     int fetchedId(int i) const;
-    QList<ThovraRequest *> imageFetches() const;
+    QList<DeviceRequest *> imageFetches() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<Sent> m_sent;
@@ -171,10 +171,10 @@ void TestLocalImages::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<TDomus> TestLocalImages::makeDomus(int profile)
+std::unique_ptr<Controller> TestLocalImages::makeController(int profile)
 {
-    auto d = std::make_unique<TDomus>();
-    auto a = std::make_unique<ThovraSettings>();
+    auto d = std::make_unique<Controller>();
+    auto a = std::make_unique<Settings>();
     a->Username = QStringLiteral("demo");
     a->Password = QStringLiteral("demo1234");
     a->SharedKey = QStringLiteral("house-key");
@@ -182,24 +182,24 @@ std::unique_ptr<TDomus> TestLocalImages::makeDomus(int profile)
     a->Profile = profile;
     a->LocalHost = QStringLiteral("127.0.0.1");
     d->prefs.accounts.push_back(std::move(a));
-    d->prefs.accountnr = 0;
-    d->sendHook = [this](ThovraRequest *r, TDomus::Route route) { m_sent.append({r, route}); };
+    d->prefs.accountNumber = 0;
+    d->sendHook = [this](DeviceRequest *r, Controller::Route route) { m_sent.append({r, route}); };
     return d;
 }
 
 void TestLocalImages::answer(int i, const QByteArray &bytes)
 {
-    ThovraRequest *r = m_sent.at(i).r;
+    DeviceRequest *r = m_sent.at(i).r;
     r->statusCode = 200;
     r->requestData = bytes;
-    TDomus::instance()->RequestSucces(r);
+    Controller::instance()->requestSucceeded(r);
 }
 
 void TestLocalImages::failRequest(int i)
 {
-    ThovraRequest *r = m_sent.at(i).r;
-    r->ErrorNr = 103;
-    TDomus::instance()->RequestFailed(r);
+    DeviceRequest *r = m_sent.at(i).r;
+    r->errorNr = 103;
+    Controller::instance()->requestFailed(r);
 }
 
 int TestLocalImages::fetchedId(int i) const
@@ -207,9 +207,9 @@ int TestLocalImages::fetchedId(int i) const
     return m_sent.at(i).r->nid;
 }
 
-QList<ThovraRequest *> TestLocalImages::imageFetches() const
+QList<DeviceRequest *> TestLocalImages::imageFetches() const
 {
-    QList<ThovraRequest *> out;
+    QList<DeviceRequest *> out;
     for (const Sent &s : m_sent)
         if (s.r->toDo == 51)
             out << s.r;
@@ -218,18 +218,18 @@ QList<ThovraRequest *> TestLocalImages::imageFetches() const
 
 void TestLocalImages::fetchesOneAtATimeInListOrder()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(5, 1), entry(3, 1, 1), entry(9, 2)});
 
     // One request, for the first picture, asked through the device.
     QCOMPARE(m_sent.size(), 1);
-    const ThovraRequest *r = m_sent[0].r;
+    const DeviceRequest *r = m_sent[0].r;
     QCOMPARE(r->toDo, 51);
     QCOMPARE(r->nid, 5);
-    QCOMPARE(r->postcom, QStringLiteral("/iphone/proxygeturlP"));
-    QVERIFY(r->postbody->join(QString()).contains(QStringLiteral("/iphone/getImage.php\r\nProfile=3&imageID=5\r\n")));
-    QCOMPARE(m_sent[0].route, TDomus::Route::OneShot);
+    QCOMPARE(r->postCommand, QStringLiteral("/iphone/proxygeturlP"));
+    QVERIFY(r->postBody->join(QString()).contains(QStringLiteral("/iphone/getImage.php\r\nProfile=3&imageID=5\r\n")));
+    QCOMPARE(m_sent[0].route, Controller::Route::OneShot);
     QCOMPARE(cache.fetching(), std::optional<int>(5));
 
     const QByteArray five = png(8, 4, Qt::red);
@@ -249,7 +249,7 @@ void TestLocalImages::fetchesOneAtATimeInListOrder()
     answer(2, png(1, 1, Qt::green));
     QCOMPARE(m_sent.size(), 3);
     QCOMPARE(cache.fetching(), std::nullopt);
-    for (const TImageInfo &e : storedList(0))
+    for (const ImageInfo &e : storedList(0))
         QVERIFY2(e.loaded && !e.loading, qPrintable(QString::number(e.identifier)));
     QCOMPARE(fileBytes(imageFile(0, 3, 3)), three);
     // No stray temporary files beside the pictures.
@@ -258,8 +258,8 @@ void TestLocalImages::fetchesOneAtATimeInListOrder()
 
 void TestLocalImages::failureSkipsUntilListIsReadAgain()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(1, 1), entry(2, 1)});
     failRequest(0);
     QCOMPARE(m_sent.size(), 2);
@@ -270,7 +270,7 @@ void TestLocalImages::failureSkipsUntilListIsReadAgain()
     QVERIFY(!QFile::exists(imageFile(0, 3, 1)));
     QVERIFY(!cache.findImageInfo(1)->loaded);
     // ... but after the list was read again.
-    cache.Load();
+    cache.load();
     cache.tryLoadNextImage();
     QCOMPARE(m_sent.size(), 3);
     QCOMPARE(fetchedId(2), 1);
@@ -287,7 +287,7 @@ void TestLocalImages::damagedBytesAreNotStored_data()
     QTest::newRow("bmp claiming 60000 x 60000") << bmpClaiming(60000, 60000);
     QTest::newRow("bmp claiming negative width") << bmpClaiming(-5, 10);
     QTest::newRow("gif claiming 65535 x 65535") << gifClaiming(65535, 65535);
-    QTest::newRow("wider than the limit") << png(TLocalImages::kMaxSide + 1, 1, Qt::red);
+    QTest::newRow("wider than the limit") << png(LocalImageCache::kMaxSide + 1, 1, Qt::red);
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919) & 0xff);
@@ -297,8 +297,8 @@ void TestLocalImages::damagedBytesAreNotStored_data()
 void TestLocalImages::damagedBytesAreNotStored()
 {
     QFETCH(QByteArray, bytes);
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(1, 1), entry(2, 1)});
     answer(0, bytes);
     QVERIFY(!QFile::exists(imageFile(0, 3, 1)));
@@ -307,13 +307,13 @@ void TestLocalImages::damagedBytesAreNotStored()
     // The cache goes on with the next picture.
     QCOMPARE(m_sent.size(), 2);
     QCOMPARE(fetchedId(1), 2);
-    QVERIFY(TLocalImages::parseDataToBitmap(bytes).isNull());
+    QVERIFY(LocalImageCache::parseDataToBitmap(bytes).isNull());
 }
 
 void TestLocalImages::damagedStoredFileGivesNone()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(4, 1)});
     answer(0, png(10, 10, Qt::red));
     QVERIFY(!cache.getImage(4, 0).isNull());
@@ -332,8 +332,8 @@ void TestLocalImages::damagedStoredFileGivesNone()
 
 void TestLocalImages::versionChangeRefetches()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(5, 1), entry(6, 1)});
     answer(0, png(4, 4, Qt::red));
     answer(1, png(4, 4, Qt::red));
@@ -354,8 +354,8 @@ void TestLocalImages::versionChangeRefetches()
 
 void TestLocalImages::answerForReplacedVersionIsDropped()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(5, 1)});
     // While version 1 is under way the layout asks for version 2: still one fetch at a time.
     cache.processImageArray({entry(5, 2)});
@@ -375,40 +375,40 @@ void TestLocalImages::configurationAnswerRestartsFetch()
     QVERIFY(xmlFile.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(xmlFile.readAll());
     QVERIFY(xml.contains(QLatin1String("<limageID>7</limageID>")));
-    auto d = makeDomus(1);
-    TLocalImages cache(d.get());
+    auto d = makeController(1);
+    LocalImageCache cache(d.get());
     QVERIFY(d->parseProfileXML(xml));
     QCOMPARE(imageFetches().size(), 1);
-    ThovraRequest *first = imageFetches()[0];
+    DeviceRequest *first = imageFetches()[0];
     QCOMPARE(first->nid, 7);
 
     // A configuration answer takes the senders off every pending request; the new layout
     // raised the picture's version. The cache asks again instead of waiting for good.
-    d->RemoveAllSenders(nullptr);
+    d->removeAllSenders(nullptr);
     QString v2 = xml;
     v2.replace(QLatin1String("<limageVersion>1</limageVersion>"), QLatin1String("<limageVersion>2</limageVersion>"));
     QVERIFY(d->parseProfileXML(v2));
-    const QList<ThovraRequest *> fetches = imageFetches();
+    const QList<DeviceRequest *> fetches = imageFetches();
     QCOMPARE(fetches.size(), 2);
     first->statusCode = 200;
     first->requestData = png(2, 2, Qt::red);
-    d->RequestSucces(first);
+    d->requestSucceeded(first);
     QVERIFY(!QFile::exists(imageFile(0, 1, 7)));
     fetches[1]->statusCode = 200;
     fetches[1]->requestData = png(2, 2, Qt::blue);
-    d->RequestSucces(fetches[1]);
+    d->requestSucceeded(fetches[1]);
     QCOMPARE(cache.getImage(7, 1).pixel(1, 1), QColor(Qt::blue).rgba());
     QCOMPARE(storedList(0).at(0).version, 2);
 }
 
 void TestLocalImages::missingFileIsFetchedAgain()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(5, 1)});
     answer(0, png(4, 4, Qt::red));
     QVERIFY(QFile::remove(imageFile(0, 3, 5)));
-    cache.Load();
+    cache.load();
     cache.tryLoadNextImage();
     QCOMPARE(m_sent.size(), 2);
     QCOMPARE(fetchedId(1), 5);
@@ -416,10 +416,10 @@ void TestLocalImages::missingFileIsFetchedAgain()
 
 void TestLocalImages::loadUrlPictures()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
-    QList<TImageInfo> handed;
-    cache.onLoadURL = [&](const TImageInfo &e) { handed << e; };
+    auto d = makeController();
+    LocalImageCache cache(d.get());
+    QList<ImageInfo> handed;
+    cache.onLoadURL = [&](const ImageInfo &e) { handed << e; };
     cache.processImageArray({entry(1, 1, 0, 3, QStringLiteral("file:///etc/passwd")),
                              entry(2, 1, 0, 3, QStringLiteral("https://pictures.example/floor.png")), entry(3, 1)});
     // The file address is never fetched; the web address goes to the fetcher, not the device.
@@ -437,10 +437,10 @@ void TestLocalImages::loadUrlPictures()
 
     // A fetcher that answers at once: the list is worked through without recursion.
     m_sent.clear();
-    auto d2 = makeDomus();
-    TLocalImages cache2(d2.get());
-    cache2.onLoadURL = [&](const TImageInfo &e) { cache2.imageFetchFailed(e.identifier); };
-    std::vector<TImageInfo> many;
+    auto d2 = makeController();
+    LocalImageCache cache2(d2.get());
+    cache2.onLoadURL = [&](const ImageInfo &e) { cache2.imageFetchFailed(e.identifier); };
+    std::vector<ImageInfo> many;
     for (int i = 1; i <= 500; ++i)
         many.push_back(entry(i, 1, 0, 3, QStringLiteral("http://127.0.0.1/%1.png").arg(i)));
     many.push_back(entry(1000, 1));
@@ -451,8 +451,8 @@ void TestLocalImages::loadUrlPictures()
 
 void TestLocalImages::lookupByIdAndType()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(5, 1, 0), entry(6, 1, 1)});
     answer(0, png(30, 20, Qt::red));
     answer(1, png(10, 10, Qt::blue));
@@ -469,8 +469,8 @@ void TestLocalImages::lookupByIdAndType()
     QCOMPARE(cache.getImage(5, 0).pixel(0, 0), QColor(Qt::red).rgba());
 
     // The list survives a restart.
-    TLocalImages again(d.get());
-    again.Load();
+    LocalImageCache again(d.get());
+    again.load();
     QCOMPARE(int(again.info().size()), 2);
     QCOMPARE(again.getImage(6, 1).size(), QSize(10, 10));
     QCOMPARE(m_sent.size(), 2);
@@ -499,9 +499,9 @@ void TestLocalImages::demoPictures()
 {
     QFETCH(int, id);
     QFETCH(QString, name);
-    auto d = makeDomus();
+    auto d = makeController();
     d->demo = 1;
-    TLocalImages cache(d.get());
+    LocalImageCache cache(d.get());
     for (int itype : {0, 1}) {
         const QImage img = cache.getImage(id, itype);
         if (name.isEmpty()) {
@@ -531,8 +531,8 @@ void TestLocalImages::icons()
 {
     QFETCH(int, nr);
     QFETCH(QString, name);
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     const QImage icon = cache.getIcon(nr, 0, false);
     if (name.isEmpty()) {
         QVERIFY(icon.isNull());
@@ -564,8 +564,8 @@ void TestLocalImages::icons()
 
 void TestLocalImages::customIconStretched()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     // 300 × 150: left half red, right half blue.
     QImage wide(300, 150, QImage::Format_ARGB32);
     wide.fill(Qt::red);
@@ -588,7 +588,7 @@ void TestLocalImages::customIconStretched()
     // A picture that is no custom icon is no icon.
     QVERIFY(cache.getIcon(999, 13, false).isNull());
     // Copies are exact and independent.
-    QImage copy = TLocalImages::copyBitmap(small);
+    QImage copy = LocalImageCache::copyBitmap(small);
     QCOMPARE(copy, small);
     copy.fill(Qt::black);
     QCOMPARE(small.pixel(0, 0), QColor(Qt::green).rgba());
@@ -604,7 +604,7 @@ void TestLocalImages::tinting()
             icon.setPixel(x, y, qRgba(0, 0, 0, 255));
     icon.setPixel(1, 1, qRgba(0, 0, 0, 128));
     QImage red = icon;
-    TLocalImages::colorBitmap(red, 0xFFFF0000);
+    LocalImageCache::colorBitmap(red, 0xFFFF0000);
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
             QCOMPARE(qAlpha(red.pixel(x, y)), qAlpha(icon.pixel(x, y)));
@@ -614,11 +614,11 @@ void TestLocalImages::tinting()
     }
     QCOMPARE(qRed(red.pixel(1, 1)), 255);
     QImage none;
-    TLocalImages::colorBitmap(none, 0xFFFF0000); // nothing to tint, nothing happens
+    LocalImageCache::colorBitmap(none, 0xFFFF0000); // nothing to tint, nothing happens
     QVERIFY(none.isNull());
 
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     const QImage plain = cache.imageNamedOfColor(QStringLiteral("IM475"), 0);
     QCOMPARE(plain, cache.getResourceImage(QStringLiteral("IM475")));
     const QImage green = cache.imageNamedOfColor(QStringLiteral("im475"), 0xFF00FF00);
@@ -656,8 +656,8 @@ void TestLocalImages::resourceNamesStayInFolder()
     writeFile(root + QStringLiteral("/Images/sub/inside.png"), bytes);
     writeFile(root + QStringLiteral("/Images/outside.png"), bytes);
     ResourceImages::instance().setImagesFolder(root + QStringLiteral("/Images"));
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     QVERIFY(!cache.getResourceImage(QStringLiteral("outside")).isNull()); // the folder itself works
     QVERIFY(cache.getResourceImage(name).isNull());
     QVERIFY(cache.imageNamedOfColor(name, 0xFF000000).isNull());
@@ -670,8 +670,8 @@ void TestLocalImages::animatedGifPlaysInLabel()
     QVERIFY(ResourceImages::instance().isAnimated(QStringLiteral("ocpp07.gif")));
     const QByteArray gif = fileBytes(gifPath);
     QVERIFY(!gif.isEmpty());
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     cache.processImageArray({entry(1, 1), entry(2, 1)});
     answer(0, gif);
     answer(1, png(6, 6, Qt::red));
@@ -705,16 +705,16 @@ void TestLocalImages::animatedGifPlaysInLabel()
 
 void TestLocalImages::switchAccountImages()
 {
-    auto d = makeDomus();
-    TLocalImages cache(d.get());
+    auto d = makeController();
+    LocalImageCache cache(d.get());
     // Account 0 holds picture 1, account 1 picture 2; a temporary folder and list are left over
     // from an interrupted swap.
     cache.processImageArray({entry(1, 1)});
     answer(0, png(1, 1, Qt::red));
-    d->prefs.accountnr = 1;
-    d->prefs.accounts.push_back(std::make_unique<ThovraSettings>());
+    d->prefs.accountNumber = 1;
+    d->prefs.accounts.push_back(std::make_unique<Settings>());
     d->prefs.accounts[1]->Profile = 3;
-    cache.Load();
+    cache.load();
     cache.processImageArray({entry(2, 1)});
     answer(1, png(2, 2, Qt::blue));
     writeFile(QDir(getDataDir()).filePath(QStringLiteral("LImages/axt/p3i99.dat")), "stale");
@@ -723,25 +723,25 @@ void TestLocalImages::switchAccountImages()
     cache.switchAccountImages(0, 1);
     QCOMPARE(storedList(0).at(0).identifier, 2);
     QCOMPARE(storedList(1).at(0).identifier, 1);
-    QCOMPARE(TLocalImages::parseDataToBitmap(fileBytes(imageFile(0, 3, 2))).size(), QSize(2, 2));
-    QCOMPARE(TLocalImages::parseDataToBitmap(fileBytes(imageFile(1, 3, 1))).size(), QSize(1, 1));
+    QCOMPARE(LocalImageCache::parseDataToBitmap(fileBytes(imageFile(0, 3, 2))).size(), QSize(2, 2));
+    QCOMPARE(LocalImageCache::parseDataToBitmap(fileBytes(imageFile(1, 3, 1))).size(), QSize(1, 1));
     QVERIFY(!QFile::exists(imageFile(0, 3, 1)));
     QVERIFY(!QDir(QDir(getDataDir()).filePath(QStringLiteral("LImages/axt"))).exists());
     QVERIFY(!QFile::exists(QDir(getDataDir()).filePath(QStringLiteral("ImageInfo.dxt"))));
 
     // With account 1 as the current one, it now sees picture 1.
-    cache.Load();
+    cache.load();
     QCOMPARE(cache.getImage(1, 0).size(), QSize(1, 1));
     QVERIFY(cache.getImage(2, 0).isNull());
 
     // An account without pictures swaps with one that has some; the list of the cleared
     // account is gone and reading it gives an empty list.
-    TLocalImages::ClearImagesOfAccount(0);
-    QVERIFY(!QFile::exists(TImageInfoList::listFileName(0)));
+    LocalImageCache::clearImagesOfAccount(0);
+    QVERIFY(!QFile::exists(ImageInfoList::listFileName(0)));
     cache.switchAccountImages(1, 0);
-    QVERIFY(!QFile::exists(TImageInfoList::listFileName(1)));
+    QVERIFY(!QFile::exists(ImageInfoList::listFileName(1)));
     QCOMPARE(storedList(0).at(0).identifier, 1);
-    cache.Load();
+    cache.load();
     QVERIFY(cache.info().empty());
     QCOMPARE(m_sent.size(), 2);
 }
@@ -751,13 +751,13 @@ void TestLocalImages::fetchThroughDevice()
     devicesim::DeviceSimThread sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
-    auto d = makeDomus(1);
+    auto d = makeController(1);
     d->sendHook = nullptr;
-    ThovraSettings *a = d->currentAccount();
+    Settings *a = d->currentAccount();
     a->LocalPort = sim.devicePort();
-    a->appcert = sim.fingerprint().remove(QLatin1Char(':')).toLower();
+    a->appCertificate = sim.fingerprint().remove(QLatin1Char(':')).toLower();
     a->MD5.clear();
-    TLocalImages cache(d.get());
+    LocalImageCache cache(d.get());
     // Picture 7 is on the device, picture 8 is not.
     cache.processImageArray({entry(8, 1, 0, 1), entry(7, 1, 1, 1)});
     QTRY_VERIFY_WITH_TIMEOUT(!cache.fetching().has_value(), 20000);

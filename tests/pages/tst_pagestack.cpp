@@ -2,22 +2,22 @@
 // pushes dropped while a slide runs, replacing the stack, the status icon following the top
 // page, page colours in both designs, the header's back button and plain device text.
 
-#include "DomusController.h"
-#include "LocalImage.h"
-#include "PageTestUtil.h"
-#include "ThovraListPage.h"
-#include "ThovraPageHeader.h"
-#include "ThovraPages.h"
-#include "hDesign.h"
-#include "hLabel.h"
-#include "hovraBase.h"
+#include "Controller.h"
+#include "LocalImageCache.h"
+#include "PageTestEnv.h"
+#include "ListPage.h"
+#include "PageHeader.h"
+#include "PageStack.h"
+#include "Design.h"
+#include "TextLabel.h"
+#include "Helpers.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class tst_PageStack : public QObject, public TPageTestEnv
+class TestPageStack : public QObject, public PageTestEnv
 {
     Q_OBJECT
 
@@ -36,58 +36,58 @@ private slots:
     void emptyStartupPage();
 
 private:
-    ThovraPageComponent *page(int i) const { return m_root->childeren.front()->childeren.at(i).get(); }
+    PageComponent *page(int i) const { return m_root->children.front()->children.at(i).get(); }
 };
 
-void tst_PageStack::init()
+void TestPageStack::init()
 {
     setUpEnv();
     useRecordingPages();
 
-    m_root = ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Home"), {}, {}, QStringLiteral("1"));
-    auto section = ThovraPageComponent::make(QStringLiteral("section"));
+    m_root = PageComponent::make(QStringLiteral("page"), QStringLiteral("Home"), {}, {}, QStringLiteral("1"));
+    auto section = PageComponent::make(QStringLiteral("section"));
     section->addChildComponent(
-        ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Living room"), {}, {}, QStringLiteral("2")));
+        PageComponent::make(QStringLiteral("page"), QStringLiteral("Living room"), {}, {}, QStringLiteral("2")));
     section->addChildComponent(
-        ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("Kitchen"), {}, {}, QStringLiteral("3")));
-    section->addChildComponent(ThovraPageComponent::make(QStringLiteral("page"), QStringLiteral("<b>Attic</b>"), {},
+        PageComponent::make(QStringLiteral("page"), QStringLiteral("Kitchen"), {}, {}, QStringLiteral("3")));
+    section->addChildComponent(PageComponent::make(QStringLiteral("page"), QStringLiteral("<b>Attic</b>"), {},
                                                          {}, QStringLiteral("4"),
                                                          QStringLiteral("bgColorR=10,bgColorG=20,bgColorB=30,bgColorA=255,"
                                                                         "bgBarColorR=200,bgBarColorG=100,bgBarColorB=50,"
                                                                         "bgBarColorA=255")));
     m_root->addChildComponent(std::move(section));
-    m_root->Init();
+    m_root->init();
 
     m_window->resize(400, 600);
 }
 
-void tst_PageStack::cleanup()
+void TestPageStack::cleanup()
 {
     tearDownEnv();
-    ThovraPages::setSlideAnimations(false);
+    PageStack::setSlideAnimations(false);
 }
 
-void tst_PageStack::pushAndPop()
+void TestPageStack::pushAndPop()
 {
-    auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
+    auto *stack = new PageStack(m_window.get(), nullptr, m_root.get());
     m_window->show();
     QCOMPARE(stack->pages().size(), size_t(1));
     QCOMPARE(stack->geometry(), m_window->rect());
 
     pageCalls().clear();
-    stack->PushPage(page(0), false);
+    stack->pushPage(page(0), false);
     QCOMPARE(stack->pages().size(), size_t(2));
-    ThovraPageController *top = stack->lastController();
+    PageController *top = stack->lastController();
     QCOMPARE(top->pc, page(0));
     QCOMPARE(top->geometry(), QRect(0, 0, 400, 600));
     QCOMPARE(stack->pages().front()->x(), -400);
     QVERIFY(top->pageHeader->hasBackButton());
     QCOMPARE(top->pageHeader->backButtonText(), QStringLiteral("Home"));
-    QCOMPARE(top->pageWidget()->geometry(), QRect(0, hDesign::px(50), 400, 600 - hDesign::px(50)));
+    QCOMPARE(top->pageWidget()->geometry(), QRect(0, Design::px(50), 400, 600 - Design::px(50)));
     // The new page's view is built, and its values asked for, when it comes into view.
-    QCOMPARE(pageCalls(), QStringList({"Home|willHide", "Living room|RefreshValues", "Living room|willShow"}));
+    QCOMPARE(pageCalls(), QStringList({"Home|willHide", "Living room|refreshValues", "Living room|willShow"}));
 
-    QPointer<ThovraPageController> gone(top);
+    QPointer<PageController> gone(top);
     pageCalls().clear();
     top->back();
     QCOMPARE(stack->pages().size(), size_t(1));
@@ -101,15 +101,15 @@ void tst_PageStack::pushAndPop()
     QCOMPARE(stack->lastController()->pc, m_root.get());
 }
 
-void tst_PageStack::slidesDropRequestsWhileRunning()
+void TestPageStack::slidesDropRequestsWhileRunning()
 {
-    ThovraPages::setSlideAnimations(true);
-    auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
+    PageStack::setSlideAnimations(true);
+    auto *stack = new PageStack(m_window.get(), nullptr, m_root.get());
     m_window->show();
 
-    stack->PushPage(page(0), false);
+    stack->pushPage(page(0), false);
     QVERIFY(stack->animating);
-    stack->PushPage(page(1), false);
+    stack->pushPage(page(1), false);
     stack->popPage();
     QCOMPARE(stack->pages().size(), size_t(2));
     QCOMPARE(stack->lastController()->pc, page(0));
@@ -118,7 +118,7 @@ void tst_PageStack::slidesDropRequestsWhileRunning()
     QCOMPARE(stack->pages().front()->x(), -400);
     QVERIFY(callsOf(QStringLiteral("didShow")).contains(QStringLiteral("Living room|didShow")));
 
-    QPointer<ThovraPageController> top(stack->lastController());
+    QPointer<PageController> top(stack->lastController());
     stack->popPage();
     QVERIFY(stack->animating);
     QCOMPARE(stack->pendingFree(), top.data());
@@ -129,41 +129,41 @@ void tst_PageStack::slidesDropRequestsWhileRunning()
     QCOMPARE(stack->pages().size(), size_t(1));
     QCOMPARE(stack->lastController()->x(), 0);
 
-    stack->PushPage(page(1), false);
+    stack->pushPage(page(1), false);
     QTRY_VERIFY(!stack->animating);
-    stack->PushPage(page(0), true);
+    stack->pushPage(page(0), true);
     QTRY_VERIFY(!stack->animating);
     QCOMPARE(stack->pages().size(), size_t(1));
     QCOMPARE(stack->lastController()->pc, page(0));
 }
 
-void tst_PageStack::stackOutlivedBySlideTasks()
+void TestPageStack::stackOutlivedBySlideTasks()
 {
-    ThovraPages::setSlideAnimations(true);
-    QPointer<ThovraPages> stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
+    PageStack::setSlideAnimations(true);
+    QPointer<PageStack> stack = new PageStack(m_window.get(), nullptr, m_root.get());
     m_window->show();
-    stack->PushPage(page(0), false);
-    QTest::qWait(ThovraPages::kSlideMs + 20);
+    stack->pushPage(page(0), false);
+    QTest::qWait(PageStack::kSlideMs + 20);
     stack->popPage();
-    QTest::qWait(ThovraPages::kSlideMs + 5);
+    QTest::qWait(PageStack::kSlideMs + 5);
     // The slide's end tasks (free the popped page, realign, lay out again) are still waiting.
     delete stack.data();
     QTest::qWait(300);
     QVERIFY(stack.isNull());
 }
 
-void tst_PageStack::asFirstPageReplacesStack()
+void TestPageStack::asFirstPageReplacesStack()
 {
-    auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
-    stack->PushPage(page(0), false);
-    QPointer<ThovraPageController> bottom(stack->pages().front());
-    QPointer<ThovraPageController> middle(stack->lastController());
+    auto *stack = new PageStack(m_window.get(), nullptr, m_root.get());
+    stack->pushPage(page(0), false);
+    QPointer<PageController> bottom(stack->pages().front());
+    QPointer<PageController> middle(stack->lastController());
     // Views are built on first show or use; the window is not shown yet.
     QVERIFY(!middle->hasView());
     QVERIFY(middle->page());
 
     pageCalls().clear();
-    stack->PushPage(page(1), true);
+    stack->pushPage(page(1), true);
     QCOMPARE(stack->pages().size(), size_t(1));
     QCOMPARE(stack->lastController()->pc, page(1));
     QVERIFY(!stack->lastController()->pageHeader->hasBackButton());
@@ -174,79 +174,79 @@ void tst_PageStack::asFirstPageReplacesStack()
     QVERIFY(pageCalls().contains(QStringLiteral("Living room|removeAllSenders")));
 
     // The same page as first page again: nothing happens.
-    ThovraPageController *only = stack->lastController();
-    stack->PushPage(page(1), true);
+    PageController *only = stack->lastController();
+    stack->pushPage(page(1), true);
     QCOMPARE(stack->lastController(), only);
     QCOMPARE(stack->pages().size(), size_t(1));
 }
 
-void tst_PageStack::statusIconFollowsTopPage()
+void TestPageStack::statusIconFollowsTopPage()
 {
-    auto *withIcon = new ThovraPages(m_window.get(), nullptr, m_root.get());
-    auto *other = new ThovraPages(m_window.get(), nullptr, m_root.get());
-    m_domus->statusIconHeader = withIcon->getStatusIconHeader();
-    m_domus->demo = 1; // shows the connected icon whatever the connection does
-    m_domus->updateStatusIcon();
+    auto *withIcon = new PageStack(m_window.get(), nullptr, m_root.get());
+    auto *other = new PageStack(m_window.get(), nullptr, m_root.get());
+    m_controller->statusIconHeader = withIcon->getStatusIconHeader();
+    m_controller->demo = 1; // shows the connected icon whatever the connection does
+    m_controller->updateStatusIcon();
     QCOMPARE(withIcon->getStatusIconHeader()->statusIconNumber(), 419);
 
-    withIcon->PushPage(page(0), false);
-    ThovraPageHeader *topHeader = withIcon->lastController()->pageHeader;
-    QCOMPARE(m_domus->statusIconHeader, topHeader);
+    withIcon->pushPage(page(0), false);
+    PageHeader *topHeader = withIcon->lastController()->pageHeader;
+    QCOMPARE(m_controller->statusIconHeader, topHeader);
     QCOMPARE(topHeader->statusIconNumber(), 419);
 
-    other->PushPage(page(1), false);
-    QCOMPARE(m_domus->statusIconHeader, topHeader);
+    other->pushPage(page(1), false);
+    QCOMPARE(m_controller->statusIconHeader, topHeader);
 
     withIcon->popPage();
-    QCOMPARE(m_domus->statusIconHeader, withIcon->getStatusIconHeader());
+    QCOMPARE(m_controller->statusIconHeader, withIcon->getStatusIconHeader());
 
     // A freed header does not stay behind as the status icon header.
     delete withIcon;
-    QCOMPARE(m_domus->statusIconHeader, nullptr);
+    QCOMPARE(m_controller->statusIconHeader, nullptr);
 }
 
-void tst_PageStack::pageColours_data()
+void TestPageStack::pageColours_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<int>("pageIndex");
-    QTest::addColumn<TColor>("text");
-    QTest::addColumn<TColor>("background");
-    QTest::addColumn<TColor>("separator");
-    QTest::addColumn<TColor>("headerBackground");
+    QTest::addColumn<Rgba>("text");
+    QTest::addColumn<Rgba>("background");
+    QTest::addColumn<Rgba>("separator");
+    QTest::addColumn<Rgba>("headerBackground");
 
-    QTest::newRow("classic, no options") << 0 << 0 << TColor(0xFF000000) << TColor(0xFFFFFFFF)
-                                         << TColor(0xFFE0E0E0) << TColor(0xFF728CA7);
-    QTest::newRow("classic, own backgrounds") << 0 << 2 << TColor(0xFF000000) << TColor(0xFF0A141E)
-                                              << TColor(0xFFE0E0E0) << TColor(0xFFC86432);
-    QTest::newRow("design one, scheme 4") << 1 << 2 << TColor(0) << TColor(0) << TColor(0) << TColor(0);
+    QTest::newRow("classic, no options") << 0 << 0 << Rgba(0xFF000000) << Rgba(0xFFFFFFFF)
+                                         << Rgba(0xFFE0E0E0) << Rgba(0xFF728CA7);
+    QTest::newRow("classic, own backgrounds") << 0 << 2 << Rgba(0xFF000000) << Rgba(0xFF0A141E)
+                                              << Rgba(0xFFE0E0E0) << Rgba(0xFFC86432);
+    QTest::newRow("design one, scheme 4") << 1 << 2 << Rgba(0) << Rgba(0) << Rgba(0) << Rgba(0);
 }
 
-void tst_PageStack::pageColours()
+void TestPageStack::pageColours()
 {
     QFETCH(int, design);
     QFETCH(int, pageIndex);
-    QFETCH(TColor, text);
-    QFETCH(TColor, background);
-    QFETCH(TColor, separator);
-    QFETCH(TColor, headerBackground);
-    hDesign::setDesign(design, 4, false, false);
+    QFETCH(Rgba, text);
+    QFETCH(Rgba, background);
+    QFETCH(Rgba, separator);
+    QFETCH(Rgba, headerBackground);
+    Design::setDesign(design, 4, false, false);
     if (design == 1) {
         // Design one ignores the page's options: the scheme decides.
-        text = hDesign::cellTextColor();
-        background = hDesign::pageBackgroundColor();
-        separator = hDesign::separatorColor();
+        text = Design::cellTextColor();
+        background = Design::pageBackgroundColor();
+        separator = Design::separatorColor();
     }
 
-    auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
-    stack->PushPage(page(pageIndex), false);
-    auto *view = static_cast<TRecordingPage *>(stack->lastController()->page());
-    QCOMPARE(view->GetfgColor(), text);
-    QCOMPARE(view->GetbgColor(), background);
-    QCOMPARE(view->GetspColor(), separator);
+    auto *stack = new PageStack(m_window.get(), nullptr, m_root.get());
+    stack->pushPage(page(pageIndex), false);
+    auto *view = static_cast<RecordingPage *>(stack->lastController()->page());
+    QCOMPARE(view->getFgColor(), text);
+    QCOMPARE(view->getBgColor(), background);
+    QCOMPARE(view->getSpColor(), separator);
 
-    ThovraPageHeader *header = stack->lastController()->pageHeader;
+    PageHeader *header = stack->lastController()->pageHeader;
     const QImage shot = header->grab().toImage();
-    const QColor expected = design == 1 ? QColor::fromRgba(hDesign::headerBackgroundColor())
+    const QColor expected = design == 1 ? QColor::fromRgba(Design::headerBackgroundColor())
                                         : QColor::fromRgba(headerBackground);
     if (design == 0)
         QCOMPARE(header->bgColor(), headerBackground);
@@ -257,46 +257,46 @@ void tst_PageStack::pageColours()
              qPrintable(seen.name() + QLatin1String(" vs ") + expected.name()));
 }
 
-void tst_PageStack::headerBackButtonAndPlainText()
+void TestPageStack::headerBackButtonAndPlainText()
 {
-    auto *stack = new ThovraPages(m_window.get(), nullptr, m_root.get());
+    auto *stack = new PageStack(m_window.get(), nullptr, m_root.get());
     m_window->show();
-    stack->PushPage(page(2), false);
-    ThovraPageHeader *header = stack->lastController()->pageHeader;
-    auto *label = header->findChild<ThLabel *>();
+    stack->pushPage(page(2), false);
+    PageHeader *header = stack->lastController()->pageHeader;
+    auto *label = header->findChild<TextLabel *>();
     QVERIFY(label);
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), QStringLiteral("<b>Attic</b>"));
-    QCOMPARE(header->height(), hDesign::px(50));
+    QCOMPARE(header->height(), Design::px(50));
 
     int headerClicks = 0, iconClicks = 0;
-    ThovraPageHeader::setClickHandlers([&] { ++headerClicks; }, [&] { ++iconClicks; });
+    PageHeader::setClickHandlers([&] { ++headerClicks; }, [&] { ++iconClicks; });
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(headerClicks, 1);
     QCOMPARE(iconClicks, 0);
-    ThovraPageHeader::setClickHandlers({}, {});
+    PageHeader::setClickHandlers({}, {});
 
     auto *back = header->findChild<QAbstractButton *>();
     QVERIFY(back);
-    QCOMPARE(back->size(), QSize(hDesign::px(80), hDesign::px(22)));
+    QCOMPARE(back->size(), QSize(Design::px(80), Design::px(22)));
     QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(stack->pages().size(), size_t(1));
 }
 
-void tst_PageStack::emptyStartupPage()
+void TestPageStack::emptyStartupPage()
 {
-    ThovraPageController::setViewFactory({});
-    auto *stack = new ThovraPages(m_window.get(), nullptr, nullptr);
+    PageController::setViewFactory({});
+    auto *stack = new PageStack(m_window.get(), nullptr, nullptr);
     QCOMPARE(stack->pages().size(), size_t(1));
-    ThovraPageController *c = stack->lastController();
+    PageController *c = stack->lastController();
     QCOMPARE(c->pc->cType, QStringLiteral("emptystartup"));
-    auto *list = dynamic_cast<ThovraListPage *>(c->page());
+    auto *list = dynamic_cast<ListPage *>(c->page());
     QVERIFY(list);
     QCOMPARE(list->cells.size(), size_t(1));
-    QCOMPARE(c->page()->GetbgColor(), TColor(0xFFFFFFFF));
+    QCOMPARE(c->page()->getBgColor(), Rgba(0xFFFFFFFF));
     const QImage shot = c->pageWidget()->grab().toImage();
     QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::white));
 }
 
-QTEST_MAIN(tst_PageStack)
+QTEST_MAIN(TestPageStack)
 #include "tst_pagestack.moc"

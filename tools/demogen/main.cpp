@@ -14,7 +14,7 @@
 // Usage: hovra-demogen --lang-dir DIR --addresses FILE --out-dir DIR demo1.xml [demo2.xml ...]
 
 #include "DemoAddressTable.h"
-#include "hovraLang.h"
+#include "Translator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +108,7 @@ QString translate(const QString &source, const QHash<QString, QString> &table, c
 }
 
 // Well-formed, and every component's groups agree with the address table.
-bool check(const QString &doc, const TDemoAddressTable &addresses, QString &error)
+bool check(const QString &doc, const DemoAddressTable &addresses, QString &error)
 {
     QXmlStreamReader xml(doc);
     QHash<QString, QString> fields;
@@ -181,9 +181,9 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("usage: --lang-dir DIR --addresses FILE --out-dir DIR demo1.xml ..."));
 
     QString text, error;
-    TDemoAddressTable addresses;
+    DemoAddressTable addresses;
     if (readText(addressFile, text))
-        addresses = TDemoAddressTable::parse(text, &error);
+        addresses = DemoAddressTable::parse(text, &error);
     if (addresses.slotOf.isEmpty() && addresses.special.isEmpty())
         return fail(addressFile + QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("cannot read") : error));
 

@@ -138,7 +138,7 @@ void DeviceModel::loadScenes()
         Scene s;
         const int id = childText(e, QStringLiteral("id")).toInt();
         s.name = childText(e, QStringLiteral("name"));
-        s.candelete = !e.firstChildElement(QStringLiteral("candelete")).isNull();
+        s.canDelete = !e.firstChildElement(QStringLiteral("candelete")).isNull();
         const QString detail = QString::fromUtf8(readFixture(QStringLiteral("scene/%1.xml").arg(id)));
         const qsizetype a = detail.indexOf(QLatin1String("<components>")), b = detail.lastIndexOf(QLatin1String("</components>"));
         if (a >= 0 && b > a)
@@ -215,7 +215,7 @@ QByteArray DeviceModel::scenesDocument() const
     for (auto it = m_scenes.cbegin(); it != m_scenes.cend(); ++it)
         out += QStringLiteral("<scene>") + tag(QStringLiteral("id"), QString::number(it.key()))
              + tag(QStringLiteral("name"), it->name)
-             + (it->candelete ? QStringLiteral("<candelete></candelete>") : QString()) + QStringLiteral("</scene>\n");
+             + (it->canDelete ? QStringLiteral("<candelete></candelete>") : QString()) + QStringLiteral("</scene>\n");
     out += QStringLiteral("</scenes>\n");
     return out.toUtf8();
 }
@@ -473,7 +473,7 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
         const int id = m_scenes.isEmpty() ? 1 : m_scenes.lastKey() + 1;
         Scene s;
         s.name = QStringLiteral("Scene %1").arg(id);
-        s.candelete = true;
+        s.canDelete = true;
         m_scenes.insert(id, s);
         a = Answer::xml(kXmlHead + QStringLiteral("<scenedetail><newscene><id>%1</id><name>%2</name></newscene></scenedetail>\n")
                                        .arg(id).arg(xmlEscape(s.name)).toUtf8());
@@ -481,7 +481,7 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
         const int id = req.option(QStringLiteral("sid")).toInt();
         if (!m_scenes.contains(id))
             return Answer::notFound();
-        if (!m_scenes[id].candelete)
+        if (!m_scenes[id].canDelete)
             return Answer::text({}, 408);
         m_scenes.remove(id);
         a = Answer::text(QStringLiteral("OK"));

@@ -72,7 +72,7 @@ private:
     struct Scene
     {
         QString name;
-        bool candelete = false;
+        bool canDelete = false;
         QString detail; // the components and commands inside <components>
     };
 

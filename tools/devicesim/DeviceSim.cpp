@@ -1,6 +1,6 @@
 #include "DeviceSim.h"
 
-#include "hovraBase.h"
+#include "Helpers.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>

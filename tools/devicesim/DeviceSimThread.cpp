@@ -1,6 +1,6 @@
 #include "DeviceSimThread.h"
 
-#include "ThovraSettings.h"
+#include "Settings.h"
 
 #include <QMetaObject>
 #include <cstdio>
@@ -114,7 +114,7 @@ void DeviceSimThread::clearLog()
 
 } // namespace devicesim
 
-void devicesim::DeviceSimThread::fillAccount(ThovraSettings &account)
+void devicesim::DeviceSimThread::fillAccount(Settings &account)
 {
     account.LocalHost = QStringLiteral("127.0.0.1");
     account.LocalPort = m_devicePort;
@@ -122,5 +122,5 @@ void devicesim::DeviceSimThread::fillAccount(ThovraSettings &account)
     account.Password = QStringLiteral("demo1234");
     account.SharedKey = QStringLiteral("house-key");
     account.Profile = 1;
-    account.appcert = fingerprint().remove(QLatin1Char(':')).toLower();
+    account.appCertificate = fingerprint().remove(QLatin1Char(':')).toLower();
 }

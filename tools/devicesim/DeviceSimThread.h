@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class ThovraSettings;
+class Settings;
 
 namespace devicesim {
 
@@ -36,7 +36,7 @@ public:
     QString fingerprint();
     // Points a client account at the stand-in device on loopback: its port, the fixture house's
     // credentials, profile 1 and the device certificate's fingerprint.
-    void fillAccount(ThovraSettings &account);
+    void fillAccount(Settings &account);
 
     // Log lines so far (thread-safe copy); lines are also written to stderr when
     // HOVRA_DEVICESIM_VERBOSE is set.

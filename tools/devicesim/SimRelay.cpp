@@ -1,6 +1,6 @@
 #include "SimRelay.h"
 
-#include "hovraConstants.h"
+#include "Constants.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -14,10 +14,10 @@ namespace {
 const QString kDeviceTarget = QStringLiteral("127.0.0.1 2199");
 } // namespace
 
-TunlBlock parseTunlBlock(const QByteArray &block)
+TunnelBlock parseTunnelBlock(const QByteArray &block)
 {
-    TunlBlock b;
-    if (block.size() != kTunlBlockSize) {
+    TunnelBlock b;
+    if (block.size() != kTunnelBlockSize) {
         b.error = QStringLiteral("connect block of %1 bytes").arg(block.size());
         return b;
     }
@@ -25,7 +25,7 @@ TunlBlock parseTunlBlock(const QByteArray &block)
     b.deviceId = qFromLittleEndian<quint32>(block.constData() + 16);
     b.clientId = qFromLittleEndian<quint64>(block.constData() + 36);
     QByteArray hex;
-    for (int i = 44; i < kTunlBlockSize && block.at(i) != '\0'; ++i)
+    for (int i = 44; i < kTunnelBlockSize && block.at(i) != '\0'; ++i)
         hex += block.at(i);
     if (hex.size() % 2 == 1) {
         if (!hex.endsWith('0')) {
@@ -44,12 +44,12 @@ TunlBlock parseTunlBlock(const QByteArray &block)
     return b;
 }
 
-QString tunlToken(const QString &baseHex, int counter)
+QString tunnelToken(const QString &baseHex, int counter)
 {
     QByteArray input;
-    input += hovra::kTunlMarker;
+    input += hovra::kTunnelMarker;
     input += QByteArray::number(counter);
-    input += hovra::kTunlMarker;
+    input += hovra::kTunnelMarker;
     input += QByteArray::fromHex(baseHex.toLatin1());
     return QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
 }
@@ -76,9 +76,9 @@ private:
             return;
         }
         m_buf += data;
-        while (!m_linking && m_buf.size() >= kTunlBlockSize) {
-            const TunlBlock b = parseTunlBlock(m_buf.left(kTunlBlockSize));
-            m_buf.remove(0, kTunlBlockSize);
+        while (!m_linking && m_buf.size() >= kTunnelBlockSize) {
+            const TunnelBlock b = parseTunnelBlock(m_buf.left(kTunnelBlockSize));
+            m_buf.remove(0, kTunnelBlockSize);
             QString why;
             const int code = m_relay.check(b, why, m_tokens);
             if (code) {
@@ -95,11 +95,11 @@ private:
             }
             link(b);
         }
-        if (!m_linking && m_buf.size() > 4 * kTunlBlockSize)
+        if (!m_linking && m_buf.size() > 4 * kTunnelBlockSize)
             m_client->abort();
     }
 
-    void link(const TunlBlock &b)
+    void link(const TunnelBlock &b)
     {
         m_linking = true;
         m_deviceId = b.deviceId;
@@ -203,7 +203,7 @@ QString SimRelay::issueTokenBase(quint32 deviceId)
     return base;
 }
 
-int SimRelay::check(const TunlBlock &b, QString &why, QSet<QString> &usedInConnection)
+int SimRelay::check(const TunnelBlock &b, QString &why, QSet<QString> &usedInConnection)
 {
     if (m_forcedError) {
         why = QStringLiteral("told to refuse");
@@ -217,8 +217,8 @@ int SimRelay::check(const TunlBlock &b, QString &why, QSet<QString> &usedInConne
     for (auto it = m_bases.cbegin(); it != m_bases.cend() && !known; ++it) {
         if (it.value() != b.deviceId)
             continue;
-        for (int n = 0; n < kTunlCounterWindow && !known; ++n)
-            known = tunlToken(it.key(), n) == b.token;
+        for (int n = 0; n < kTunnelCounterWindow && !known; ++n)
+            known = tunnelToken(it.key(), n) == b.token;
     }
     if (!known) {
         why = QStringLiteral("token %1... matches no base issued for device %2").arg(b.token.left(8)).arg(b.deviceId);

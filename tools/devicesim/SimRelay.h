@@ -13,11 +13,11 @@
 
 namespace devicesim {
 
-constexpr int kTunlBlockSize = 244;
+constexpr int kTunnelBlockSize = 244;
 // Counters (uses of one token base) that the relay accepts.
-constexpr int kTunlCounterWindow = 32;
+constexpr int kTunnelCounterWindow = 32;
 
-struct TunlBlock
+struct TunnelBlock
 {
     QString token;        // 64 lower-case hexadecimal characters
     quint32 deviceId = 0;
@@ -27,10 +27,10 @@ struct TunlBlock
     QString error;
 };
 
-// Reads the fields of a connect block (exactly kTunlBlockSize bytes).
-TunlBlock parseTunlBlock(const QByteArray &block);
+// Reads the fields of a connect block (exactly kTunnelBlockSize bytes).
+TunnelBlock parseTunnelBlock(const QByteArray &block);
 // The token a client derives from a base for a counter value.
-QString tunlToken(const QString &baseHex, int counter);
+QString tunnelToken(const QString &baseHex, int counter);
 
 class SimRelay : public QObject
 {
@@ -59,7 +59,7 @@ private:
     friend class RelayConnection;
     void accept();
     // 0 when the block may pass, otherwise the error code to answer.
-    int check(const TunlBlock &b, QString &why, QSet<QString> &usedInConnection);
+    int check(const TunnelBlock &b, QString &why, QSet<QString> &usedInConnection);
     void log(const QString &line) const;
 
     std::function<void(const QString &)> m_log;

@@ -8,11 +8,11 @@
 
 #include "Clock.h"
 #include "CloudApi.h"
-#include "ThovraConnector.h"
-#include "ThovraConnectorSocket.h"
-#include "ThovraSettings.h"
-#include "hovraBase.h"
-#include "hovraConstants.h"
+#include "Connector.h"
+#include "ConnectorSocket.h"
+#include "Settings.h"
+#include "Helpers.h"
+#include "Constants.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,7 +26,7 @@
 
 namespace {
 
-enum Exit { Ok = 0, Usage = 2, ConnectionFailed = 3, DeviceRefused = 4 };
+enum Exit { Ok = 0, Usage = 2, connectionFailed = 3, DeviceRefused = 4 };
 
 QTextStream &out()
 {
@@ -57,7 +57,7 @@ public:
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             err() << "timed out\n";
-            finish(ConnectionFailed);
+            finish(connectionFailed);
         });
         QCoreApplication::exec();
         out().flush();
@@ -70,17 +70,17 @@ public:
         QCoreApplication::exit(c);
     }
     QTimer timer;
-    int code = ConnectionFailed;
+    int code = connectionFailed;
 };
 
-int failureCode(const ThovraRequest &r)
+int failureCode(const DeviceRequest &r)
 {
-    if (r.ErrorNr == ConError::Status) {
+    if (r.errorNr == ConError::Status) {
         out() << "status: " << r.statusCode << "\n";
         return DeviceRefused;
     }
-    err() << "connection failed: error " << r.ErrorNr << " status " << r.statusCode << "\n";
-    return ConnectionFailed;
+    err() << "connection failed: error " << r.errorNr << " status " << r.statusCode << "\n";
+    return connectionFailed;
 }
 
 int search(const QString &address, int port, int seconds)
@@ -88,7 +88,7 @@ int search(const QString &address, int port, int seconds)
     QUdpSocket sock;
     if (!sock.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
         err() << "cannot open a UDP socket\n";
-        return ConnectionFailed;
+        return connectionFailed;
     }
     const QHostAddress target(address);
     if (target.isNull())
@@ -108,10 +108,10 @@ int search(const QString &address, int port, int seconds)
         }
     });
     QObject::disconnect(&session.timer, nullptr, nullptr, nullptr);
-    QObject::connect(&session.timer, &QTimer::timeout, [&] { session.finish(answers > 0 ? Ok : ConnectionFailed); });
+    QObject::connect(&session.timer, &QTimer::timeout, [&] { session.finish(answers > 0 ? Ok : connectionFailed); });
     QCoreApplication::exec();
     out().flush();
-    return answers > 0 ? Ok : ConnectionFailed;
+    return answers > 0 ? Ok : connectionFailed;
 }
 
 } // namespace
@@ -138,7 +138,7 @@ int main(int argc, char *argv[])
     p.addHelpOption();
     p.addVersionOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Device address, HOST[:PORT]."), QStringLiteral("HOST"));
-    const QCommandLineOption tunl(QStringLiteral("tunl"), QStringLiteral("Connect through the relay service."));
+    const QCommandLineOption tunnel(QStringLiteral("tunl"), QStringLiteral("Connect through the relay service."));
     const QCommandLineOption remote(QStringLiteral("remote"), QStringLiteral("The device's name at the relay."), QStringLiteral("NAME"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("U"));
     const QCommandLineOption key(QStringLiteral("shared-key"), QStringLiteral("Shared key."), QStringLiteral("K"));
@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Search address (default HOVRA_SEARCH_ADDRESS or the broadcast address)."), QStringLiteral("A"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Search port (default 2198)."), QStringLiteral("P"), QStringLiteral("2198"));
     // "--version V" belongs to the request command; the program's own version is -v.
-    p.addOptions({host, tunl, remote, user, key, passwordFile, fingerprint, cloudUrl, cloudCa, timeout, seconds, address, port});
+    p.addOptions({host, tunnel, remote, user, key, passwordFile, fingerprint, cloudUrl, cloudCa, timeout, seconds, address, port});
     QStringList args = app.arguments();
     QString requestVersion = QStringLiteral("2");
     const int vAt = args.indexOf(QStringLiteral("--version"));
@@ -181,14 +181,14 @@ int main(int argc, char *argv[])
         setCloudBaseUrl(p.value(cloudUrl));
     if (p.isSet(cloudCa))
         setCloudCaFile(p.value(cloudCa));
-    ThovraSettings account;
-    account.cliID = hovraClock::msecsSinceDateOrigin();
+    Settings account;
+    account.cliID = Clock::msecsSinceDateOrigin();
     if (p.isSet(host))
         account.setLocal(p.value(host));
-    if (p.isSet(tunl)) {
+    if (p.isSet(tunnel)) {
         if (!p.isSet(remote))
             return usage(QStringLiteral("--tunl needs --remote NAME"));
-        account.useTunl = true;
+        account.useTunnel = true;
         account.LocalHost.clear();
     }
     if (p.isSet(remote))
@@ -205,9 +205,9 @@ int main(int argc, char *argv[])
         account.Password = QString::fromUtf8(f.readAll()).section(QLatin1Char('\n'), 0, 0).trimmed();
     }
     if (p.isSet(fingerprint))
-        account.appcert = p.value(fingerprint).remove(QLatin1Char(':')).toLower();
+        account.appCertificate = p.value(fingerprint).remove(QLatin1Char(':')).toLower();
 
-    ThovraConnector connector;
+    Connector connector;
     connector.settings = &account;
     if (qEnvironmentVariableIsSet("HOVRACTL_VERBOSE"))
         connector.onLog = [](const QString &s) { err() << s << "\n"; };
@@ -218,44 +218,44 @@ int main(int argc, char *argv[])
     };
     const int endpoint = account.LocalHost.isEmpty() ? 2 : 1;
 
-    auto request = std::make_unique<ThovraRequest>();
-    ThovraRequest &r = *request;
-    const auto body = [&r](const QString &text) { r.postbody = QStringList{text}; };
+    auto request = std::make_unique<DeviceRequest>();
+    DeviceRequest &r = *request;
+    const auto body = [&r](const QString &text) { r.postBody = QStringList{text}; };
     if (command == QLatin1String("request")) {
         if (pos.size() < 2)
             return usage(QStringLiteral("request needs a PATH"));
-        r.postcom = pos.at(1);
+        r.postCommand = pos.at(1);
         const QStringList v = requestVersion.split(QLatin1Char('-'));
-        r.postver = v.value(0).toInt(&ok);
+        r.postVersion = v.value(0).toInt(&ok);
         if (!ok)
             return usage(QStringLiteral("--version takes V or V-S"));
         if (v.size() > 1)
-            r.postsubver = v.value(1).toInt();
+            r.postSubVersion = v.value(1).toInt();
         if (pos.size() > 2)
-            r.postbody = pos.mid(2);
+            r.postBody = pos.mid(2);
     } else if (command == QLatin1String("profiles")) {
-        r.postcom = QStringLiteral("/iphone/proxygeturl");
-        r.postver = 3;
+        r.postCommand = QStringLiteral("/iphone/proxygeturl");
+        r.postVersion = 3;
         body(QStringLiteral("\r\n/iphone/getprofilesproxy.php\r\n\r\n"));
     } else if (command == QLatin1String("config")) {
         if (pos.size() < 2)
             return usage(QStringLiteral("config needs a PROFILE"));
-        r.postcom = QStringLiteral("/iphone/proxygeturl");
-        r.postver = 3;
+        r.postCommand = QStringLiteral("/iphone/proxygeturl");
+        r.postVersion = 3;
         body(QStringLiteral("\r\n/iphone/getconfigproxy.php?Profile=") + urlEncode(pos.at(1)) +
              QStringLiteral("&DevType=Desktop&appv=3&DeviceToken=") + urlEncode(getInstallationID()) +
              QStringLiteral("\r\n\r\n"));
     } else if (command == QLatin1String("status")) {
         if (pos.size() < 2)
             return usage(QStringLiteral("status needs a GROUP"));
-        r.postcom = QStringLiteral("/iphone/status");
-        r.postver = 2;
+        r.postCommand = QStringLiteral("/iphone/status");
+        r.postVersion = 2;
         body(QStringLiteral("md5=\r\nid=") + pos.at(1) + QStringLiteral("\r\n"));
     } else if (command == QLatin1String("send")) {
         if (pos.size() < 4)
             return usage(QStringLiteral("send needs GROUP EIS VALUE"));
-        r.postcom = QStringLiteral("/iphone/send");
-        r.postver = 2;
+        r.postCommand = QStringLiteral("/iphone/send");
+        r.postVersion = 2;
         body(QStringLiteral("md5=\r\ngroup=") + pos.at(1) + QStringLiteral("\r\neis=") + pos.at(2) +
              QStringLiteral("\r\nvalue=") + pos.at(3) + QStringLiteral("\r\n"));
     } else if (command != QLatin1String("watch")) {
@@ -266,7 +266,7 @@ int main(int argc, char *argv[])
     const int watchSeconds = p.isSet(seconds) ? p.value(seconds).toInt() : 0;
     Session session(command == QLatin1String("watch") && watchSeconds > 0 ? watchSeconds + timeoutS : timeoutS);
 
-    connector.onRequestSucces = [&](ThovraRequest *req) {
+    connector.onRequestSucceeded = [&](DeviceRequest *req) {
         out() << "status: " << req->statusCode << "\n";
         if (!req->requestResultString.isEmpty())
             out() << req->requestResultString << (req->requestResultString.endsWith(QLatin1Char('\n')) ? "" : "\n");
@@ -274,14 +274,14 @@ int main(int argc, char *argv[])
             out() << "(" << req->requestData.size() << " bytes of " << "data)\n";
         session.finish(req->statusCode >= 200 && req->statusCode <= 299 ? Ok : DeviceRefused);
     };
-    connector.onRequestFailed = [&](ThovraRequest *req) { session.finish(failureCode(*req)); };
+    connector.onRequestFailed = [&](DeviceRequest *req) { session.finish(failureCode(*req)); };
     connector.onConnectionFailed = [&](int e, int s, const QString &) {
         err() << "connection failed: error " << e << " status " << s << "\n";
-        session.finish(ConnectionFailed);
+        session.finish(connectionFailed);
     };
     connector.onConnectionDisconnected = [&](const QString &) {
         err() << "disconnected\n";
-        session.finish(command == QLatin1String("watch") ? Ok : ConnectionFailed);
+        session.finish(command == QLatin1String("watch") ? Ok : connectionFailed);
     };
     connector.onStatusData = [&](const QString &text) {
         if (command != QLatin1String("watch"))
@@ -291,9 +291,9 @@ int main(int argc, char *argv[])
         out().flush();
     };
     if (channel) {
-        connector.onConnectionSucces = [&](int, const QString &) {
+        connector.onConnectionSucceeded = [&](int, const QString &) {
             if (command == QLatin1String("send")) {
-                connector.Request(&r, true);
+                connector.request(&r, true);
             } else {
                 err() << "watching\n";
                 err().flush();
@@ -301,12 +301,12 @@ int main(int argc, char *argv[])
                     QTimer::singleShot(watchSeconds * 1000, [&] { session.finish(Ok); });
             }
         };
-        connector.Connect();
+        connector.connectToDevice();
     } else {
-        connector.RequestEx(&r, false, endpoint);
+        connector.requestEx(&r, false, endpoint);
     }
     const int rc = session.run();
-    connector.CloseCon();
-    connector.Disconnect();
+    connector.closeConnection();
+    connector.disconnectFromDevice();
     return rc;
 }

@@ -1,0 +1,11 @@
+#include "CellKinds.h"
+
+void registerCells()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerControlCells();
+    registerValueCells();
+}
