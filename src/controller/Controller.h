@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -281,7 +282,6 @@ private:
     DeviceRequest *newRequest(const QString &command, int version, int subVersion, const QString &body, int toDo,
                               QObject *sender, bool doReturn = true);
     void send(DeviceRequest *r, Send how);
-    void sendOrDemo(DeviceRequest *r, Send how);
     // The value request of a group: a sub-request of the open batch (batched) or a new pending
     // request, not yet sent.
     DeviceRequest *valueRequest(const QString &statusGroup, QObject *Sender, int Tag, bool &batched);
@@ -318,6 +318,7 @@ private:
     bool m_multiGetStarted = false;
     std::vector<std::unique_ptr<DeviceRequest>> m_multiGetRequests;
     QString m_multiGetString;
+    QSet<QString> m_multiGetGroups;
     bool m_multiSendStarted = false;
     QString m_multiSendString;
     int m_tag = 0;

@@ -94,7 +94,7 @@ void Controller::getValueForGroup(const QString &group, PageComponent *sender, i
     DeviceRequest *r = valueRequest(group, nullptr, tag, batched);
     m_componentSenders.insert(r, sender);
     if (!batched)
-        sendOrDemo(r, Send::Channel);
+        send(r, Send::Channel);
 }
 
 void Controller::getSEMjson(quint64 id, PageComponent *sender, int tag)

@@ -58,8 +58,15 @@ void Controller::dispatch(DeviceRequest *r, Route route)
     }
 }
 
+// The one gate of every request: while a demonstration runs nothing reaches the device; the
+// demo controller answers what it knows and the rest is dropped.
 void Controller::send(DeviceRequest *r, Send how)
 {
+    if (demo > 0) {
+        if (!(demoHandler && demoHandler(r)))
+            takePending(r);
+        return;
+    }
     m_connector->settings = currentAccount();
     switch (how) {
     case Send::Channel:
@@ -84,17 +91,6 @@ void Controller::send(DeviceRequest *r, Send how)
     }
 }
 
-void Controller::sendOrDemo(DeviceRequest *r, Send how)
-{
-    if (demo == 0) {
-        send(r, how);
-        return;
-    }
-    // In a demonstration the demo controller answers; a request it does not take is dropped.
-    if (!(demoHandler && demoHandler(r)))
-        takePending(r);
-}
-
 // ---- Values ---------------------------------------------------------------------------------
 
 DeviceRequest *Controller::valueRequest(const QString &statusGroup, QObject *Sender, int Tag, bool &batched)
@@ -108,7 +104,12 @@ DeviceRequest *Controller::valueRequest(const QString &statusGroup, QObject *Sen
         sub->tag = Tag;
         sub->doReturn = true;
         m_multiGetRequests.push_back(std::move(sub));
-        m_multiGetString += QStringLiteral("id=") + singleLine(statusGroup) + CRLF;
+        // The answer reaches every sub-request of the group: the device is asked once.
+        const QString line = QStringLiteral("id=") + singleLine(statusGroup) + CRLF;
+        if (!m_multiGetGroups.contains(line)) {
+            m_multiGetGroups.insert(line);
+            m_multiGetString += line;
+        }
         return m_multiGetRequests.back().get();
     }
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/status"), 2, -1,
@@ -123,7 +124,7 @@ void Controller::getValueForGroup(const QString &statusGroup, QObject *Sender, i
     bool batched = false;
     DeviceRequest *r = valueRequest(statusGroup, Sender, Tag, batched);
     if (!batched)
-        sendOrDemo(r, Send::Channel);
+        send(r, Send::Channel);
 }
 
 void Controller::setValueForGroup(const QString &group, const QString &EIS, const QString &value, QObject *Sender)
@@ -136,7 +137,7 @@ void Controller::setValueForGroup(const QString &group, const QString &EIS, cons
     }
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/send"), 2, -1, md5Line() + lines, 4, Sender);
     r->snid = group;
-    sendOrDemo(r, Send::Channel);
+    send(r, Send::Channel);
 }
 
 void Controller::setValueForCID(const QString &value, const QString &CID, int valueType, QObject *Sender)
@@ -160,6 +161,7 @@ void Controller::initMultiRequest()
     m_multiGetStarted = true;
     m_multiGetRequests.clear();
     m_multiGetString.clear();
+    m_multiGetGroups.clear();
 }
 
 void Controller::doMultiRequest()
@@ -169,6 +171,7 @@ void Controller::doMultiRequest()
     m_multiGetStarted = false;
     if (m_multiGetString.isEmpty()) {
         m_multiGetRequests.clear();
+        m_multiGetGroups.clear();
         return;
     }
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/mstatus"), 2, -1,
@@ -177,6 +180,7 @@ void Controller::doMultiRequest()
     r->subRequests = std::move(m_multiGetRequests);
     m_multiGetRequests.clear();
     m_multiGetString.clear();
+    m_multiGetGroups.clear();
     send(r, Send::Channel);
 }
 
@@ -287,7 +291,7 @@ void Controller::getFirmwareUpdate(QObject *Sender, bool onlyStatus)
 void Controller::getScenes(QObject *Sender)
 {
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/scenes"), 2, -1, md5Line(), 6, Sender);
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 void Controller::getScene(int sceneID, QObject *Sender)
@@ -295,7 +299,7 @@ void Controller::getScene(int sceneID, QObject *Sender)
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/gscene"), 3, 3,
                                   md5Line() + QStringLiteral("sid=") + QString::number(sceneID) + CRLF, 7, Sender);
     r->nid = sceneID;
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 void Controller::learnScene(int sceneID)
@@ -337,7 +341,7 @@ void Controller::addScene(QObject *Sender)
 void Controller::saveScene(const QString &sceneData, QObject *Sender)
 {
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/sscene"), 2, -1, md5Line() + sceneData, 8, Sender);
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 void Controller::pageOpened(int p)
@@ -364,7 +368,7 @@ void Controller::previewComponents(const QString &compString, QObject *Sender)
 void Controller::getCommands(QObject *Sender)
 {
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/gcommands"), 2, -1, md5Line(), 17, Sender);
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 // ---- Schedules and simulation ---------------------------------------------------------------------
@@ -372,19 +376,19 @@ void Controller::getCommands(QObject *Sender)
 void Controller::getSchedulers(QObject *Sender)
 {
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/gschedule"), 3, 3, md5Line(), 9, Sender);
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 void Controller::getScheduleParts(QObject *Sender)
 {
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/gschactions"), 2, -1, md5Line(), 10, Sender);
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 void Controller::saveScheduler(const QString &scheduleData, QObject *Sender)
 {
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/sschedule"), 2, -1, md5Line() + scheduleData, 11, Sender);
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 void Controller::getSimulation(QObject *Sender)
@@ -429,7 +433,7 @@ void Controller::getStatistics(int sid, QObject *Sender)
     DeviceRequest *r = newRequest(QStringLiteral("/iphone/gstatistic"), 3, -1,
                                   md5Line() + QStringLiteral("sid=") + QString::number(sid) + CRLF + CRLF, 18, Sender);
     r->nid = sid;
-    sendOrDemo(r, Send::OneShot);
+    send(r, Send::OneShot);
 }
 
 void Controller::enableRemoteAccess()

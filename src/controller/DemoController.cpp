@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <vector>
 
 namespace {
 
@@ -33,16 +34,29 @@ QString textOf(const QString &key)
     return xmlEscapeText(translate(key));
 }
 
-// The value of a "key=" line of a request body.
-QString bodyValue(const DeviceRequest *r, const QString &key)
+struct Write
 {
+    QString group, eis, value;
+};
+
+// The group writes a send request carries, in order: each "group=" line opens one, the "eis="
+// and "value=" lines after it fill it.
+std::vector<Write> writesOf(const DeviceRequest *r)
+{
+    std::vector<Write> writes;
     if (!r->postBody || r->postBody->isEmpty())
-        return QString();
-    const QStringList lines = r->postBody->value(0).split(QStringLiteral("\r\n"));
-    for (const QString &line : lines)
-        if (line.startsWith(key))
-            return line.mid(key.size());
-    return QString();
+        return writes;
+    for (const QString &line : r->postBody->value(0).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1String("group=")))
+            writes.push_back({line.mid(6), QString(), QString()});
+        else if (writes.empty())
+            continue;
+        else if (line.startsWith(QLatin1String("eis=")))
+            writes.back().eis = line.mid(4);
+        else if (line.startsWith(QLatin1String("value=")))
+            writes.back().value = line.mid(6);
+    }
+    return writes;
 }
 
 // The document a save request carries: the body after its "md5=" line.
@@ -161,7 +175,9 @@ bool DemoController::handleRequest(DeviceRequest *r, int Demo)
     case 1:
         return getDemoValue(r->snid, r, r->tag, Demo);
     case 4:
-        setDemoValue(bodyValue(r, QStringLiteral("value=")), r->snid, bodyValue(r, QStringLiteral("eis=")), Demo);
+        // A single write or a batch ("/iphone/msend"): every group, eis and value triple.
+        for (const Write &w : writesOf(r))
+            setDemoValue(w.value, w.group, w.eis, Demo);
         m_controller.demoAnswer(r, QString());
         return true;
     case 6:
