@@ -69,6 +69,8 @@ public:
     virtual void resetVisEnToAppOpen() = 0;
     virtual void refreshAllValues() = 0;
     virtual void refreshImages() = 0;
+    // A visibility rule's value changed: the shown pages hide and show their cells again.
+    virtual void iconsVisibilityUpdate() {}
 };
 
 // The page header whose icon shows the connection state.

@@ -117,6 +117,8 @@ void Controller::resetVisiblePageComponents()
         if (!self)
             return;
         self->m_resetPosted = false;
+        if (self->layout)
+            self->layout->iconsVisibilityUpdate();
         if (self->onResetVisiblePageComponents)
             self->onResetVisiblePageComponents();
     });

@@ -57,7 +57,7 @@ public:
     void doLayout();
     void doLayoutE();
     void rescale();
-    void iconsVisibilityUpdate();
+    void iconsVisibilityUpdate() override;
     void refreshImages() override;
     void hideWebsites();
     void showWebsites();
