@@ -34,10 +34,13 @@ PageCell::PageCell(QWidget *owner, PageComponent *pc) : BaseCell(owner, pc)
         rightImage->setImage(resourceImage(QStringLiteral("pageiconBlauw"), 0, height(), dpr));
         placeBox(false, rightImage, QMargins(0, 15, 0, 15));
     }
-    m_goTimer.setSingleShot(true);
-    connect(&m_goTimer, &QTimer::timeout, this, [this] { delayedGoToPage(); });
     if (pc)
         setEnabledChanged(pc->isEnabled());
+}
+
+PageCell::~PageCell()
+{
+    cancelDelayed(m_goTask);
 }
 
 void PageCell::setExtra(const QString &e)
@@ -67,7 +70,12 @@ void PageCell::selectCell(QObject *Sender)
     if (!selectBase(Sender))
         return;
     if (ownerPage()) {
-        m_goTimer.start(100);
+        cancelDelayed(m_goTask);
+        QPointer<PageCell> self(this);
+        m_goTask = runDelayedCancelable(100, [self] {
+            if (self)
+                self->delayedGoToPage();
+        });
     } else if (linkedParent && onSelectedPageCell) {
         onSelectedPageCell(this);
     }

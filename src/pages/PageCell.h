@@ -3,12 +3,14 @@
 // left; selecting it opens the page through the page view, the stack and the layout.
 
 #include "BaseCell.h"
+#include "DelayedTask.h"
 
 class PageCell : public BaseCell
 {
     Q_OBJECT
 public:
     PageCell(QWidget *owner, PageComponent *pc);
+    ~PageCell() override;
 
     void setExtra(const QString &e) override;
     // The classic chevron's colour: 0 blue, 1 white, 2 black.
@@ -25,5 +27,7 @@ public:
     bool pageSelected = false;
 
 private:
-    QTimer m_goTimer;
+    // The tap opens the page a moment later, as a cancellable task: a page change or an alert
+    // in between drops it.
+    TaskHandle m_goTask;
 };
