@@ -124,6 +124,10 @@ void MainWindow::formCreate()
     grid->addWidget(m_popups, 0, 0);
     setCentralWidget(host);
     m_windows->isMessagePopupShown = [this] { return m_popups->isShowing(); };
+    m_windows->keepInFront = [this] {
+        if (m_popups->isShowing())
+            m_popups->raise();
+    };
 
     initBase();
     if (!logFileOpen())

@@ -65,6 +65,8 @@ void PopupWindows::showInfo(const PopupWindowInfo &info)
     info.window->show();
     show();
     raise();
+    if (keepInFront)
+        keepInFront();
     place();
     update();
 }

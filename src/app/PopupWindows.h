@@ -38,6 +38,9 @@ public:
 
     // A message popup is shown too: the dim layer is lighter and the popup stays in front.
     std::function<bool()> isMessagePopupShown;
+    // Called after a window came to the front: what must stay above it (a message popup) is
+    // raised again.
+    std::function<void()> keepInFront;
 
     QWidget *shownWindow() const { return m_shown.window; }
     int popupWindowCount() const { return int(m_prevpopupwindows.size()); }

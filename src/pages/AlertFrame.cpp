@@ -17,6 +17,8 @@ constexpr int kSpinnerFrame = 48;
 
 AlertFrame::AlertFrame(QWidget *owner) : QWidget(owner)
 {
+    if (owner)
+        owner->installEventFilter(this);
     setAttribute(Qt::WA_NoSystemBackground);
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText); // alert texts come from the device
@@ -86,10 +88,10 @@ void AlertFrame::doResize()
 void AlertFrame::show(const QString &text)
 {
     m_mess = text;
-    doResize();
-    m_message->setText(text);
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+    doResize();
+    m_message->setText(text);
     QWidget::show();
     raise();
     update();
@@ -132,6 +134,14 @@ void AlertFrame::okClick()
 {
     m_ani->stop();
     hide();
+}
+
+// The overlay covers its layout whatever size the layout takes.
+bool AlertFrame::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == parentWidget() && e->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, e);
 }
 
 void AlertFrame::resizeEvent(QResizeEvent *)

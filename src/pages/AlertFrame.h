@@ -36,6 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void mousePressEvent(class QMouseEvent *e) override;
 
 private:

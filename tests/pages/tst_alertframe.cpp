@@ -13,6 +13,8 @@ private Q_SLOTS:
     void labelGrowsWithLines_data();
     void labelGrowsWithLines();
     void okHidesAndImageStopsSpinner();
+    void coversItsLayoutAfterResize_data();
+    void coversItsLayoutAfterResize();
 };
 
 void TestAlertFrame::boxSize_data()
@@ -91,6 +93,37 @@ void TestAlertFrame::okHidesAndImageStopsSpinner()
     QVERIFY(!a.hasImage());
     QTest::mouseClick(&a, Qt::LeftButton, {}, a.okRect().center());
     QVERIFY(!a.isVisible());
+}
+
+void TestAlertFrame::coversItsLayoutAfterResize_data()
+{
+    QTest::addColumn<QSize>("before");
+    QTest::addColumn<QSize>("after");
+    QTest::newRow("grows") << QSize(300, 200) << QSize(1000, 800);
+    QTest::newRow("shrinks") << QSize(1000, 800) << QSize(300, 200);
+}
+
+// The layout is resized while an alert shows (and before one shows): the dim layer covers it
+// and the box sits in its middle.
+void TestAlertFrame::coversItsLayoutAfterResize()
+{
+    QFETCH(QSize, before);
+    QFETCH(QSize, after);
+    QWidget layout;
+    layout.resize(before);
+    auto *alert = new AlertFrame(&layout);
+    layout.show();
+    alert->showMessage(QStringLiteral("Front door open"));
+    QCOMPARE(alert->geometry(), layout.rect());
+    layout.resize(after);
+    QTRY_COMPARE(alert->geometry(), layout.rect());
+    QCOMPARE(alert->boxRect().center(), layout.rect().center());
+
+    alert->okClick();
+    layout.resize(before);
+    alert->showMessage(QStringLiteral("Window open"));
+    QCOMPARE(alert->geometry(), layout.rect());
+    QCOMPARE(alert->boxRect().center(), layout.rect().center());
 }
 
 QTEST_MAIN(TestAlertFrame)
