@@ -6,6 +6,7 @@
 #include "LocalImageCache.h"
 #include "Log.h"
 #include "MessagePopups.h"
+#include "Platform.h"
 #include "PopupWindows.h"
 #include "ListPage.h"
 #include "PageHeader.h"
@@ -19,6 +20,7 @@
 #include "Translator.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFile>
 #include <QGridLayout>
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,6 +63,13 @@ MainWindow::~MainWindow()
     m_popups->cancelAll();
     m_windows->closeAll();
     dialogHooks() = DialogHooks();
+    {
+        // The sound player's hook stays: it is the player's own.
+        ShellHooks &h = shellHooks();
+        h.wakeMonitor = nullptr;
+        h.bringMainWindowToFront = nullptr;
+        h.openURL = nullptr;
+    }
     Design::setOnDesignChanged(nullptr);
     Design::setAccountAccess({});
     PageHeader::setClickHandlers({}, {});
@@ -134,6 +144,7 @@ void MainWindow::formCreate()
         openLogFile(getDataDir() + QStringLiteral("log.txt"));
     setLogListener([this](const QString &line) { appendLogLine(line); });
     installDialogHooks();
+    installShellHooks();
 
     chooseStartLanguage();
     buildMenu();
@@ -183,6 +194,36 @@ void MainWindow::formCreate()
     m_cellsToCome = true;
     m_controller->loadLayout();
     m_controller->reconnect();
+}
+
+// What the controller and the pages ask of the shell: an alert wakes a dark panel and brings
+// the window to the front; configured addresses open in the desktop's browser.
+void MainWindow::installShellHooks()
+{
+    ShellHooks &h = shellHooks();
+    h.wakeMonitor = [] { platform::wakeDisplay(); };
+    QPointer<MainWindow> self(this);
+    h.bringMainWindowToFront = [self] {
+        if (self)
+            self->bringToFront();
+    };
+    h.openURL = [](const QString &text) {
+        const QUrl url = QUrl::fromUserInput(text.trimmed());
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            QDesktopServices::openUrl(url);
+        else
+            writeLog(QStringLiteral("Address not opened (only http and https are): ") + url.scheme());
+    };
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized() || !isVisible())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::installDialogHooks()

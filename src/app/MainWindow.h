@@ -69,6 +69,8 @@ public:
     void userAction();
     void gotoAccount(int i) { gotoAccountEx1(i, false); }
     void gotoMenu(int i);
+    // Un-minimises, raises and activates the window (an alert arrived).
+    void bringToFront();
     void headerClick();
     void statusIconClicked();
 
@@ -100,6 +102,7 @@ private:
     void buildMenu();
     QAction *addItem(QMenu *menu, const QString &key, std::function<void()> action);
     void installDialogHooks();
+    void installShellHooks();
     void applyAccountDesign();
     void applyPageBackground();
     void placeWindow();
