@@ -56,6 +56,7 @@ QWidget *AppScreens::openSettings()
             m_profilesPopup = 0;
         };
         h.onLanguageChanged = [this] { m_window->initLanguage(); };
+        h.onScaleChanged = [this](double scale) { m_window->rescaleLayout(scale); };
     }
     Controller &d = w.controller();
     m_lastAccount = d.currentAccount();

@@ -217,6 +217,17 @@ void MainWindow::installShellHooks()
     };
 }
 
+void MainWindow::rescaleLayout(double scale)
+{
+    Design::setScaleFactor(scale);
+    cancelAllDelayed();
+    // The trees do not depend on the scale, only the widgets made from them (a running
+    // demonstration has no cache to load from).
+    if (m_controller->basePage || m_controller->layoutFrame)
+        layoutChanged();
+    m_controller->updateStatusIcon();
+}
+
 void MainWindow::bringToFront()
 {
     if (isMinimized() || !isVisible())

@@ -69,6 +69,9 @@ public:
     void userAction();
     void gotoAccount(int i) { gotoAccountEx1(i, false); }
     void gotoMenu(int i);
+    // Builds the pages again at a new interface scale: waiting taps and animations are
+    // dropped, the layout is made anew from the configuration in memory.
+    void rescaleLayout(double scale);
     // Un-minimises, raises and activates the window (an alert arrived).
     void bringToFront();
     void headerClick();

@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cmath>
 
 using Design::px;
 
@@ -88,6 +89,14 @@ void SettingsScreen::init()
     graphicsFixCheck->setChecked(graphicsFixMarker());
     deviceNameEdit->setText(p.deviceName);
     snapCheck->setChecked(p.autoSnap);
+    // The nearest offered scale (an imported one may lie between two).
+    int nearest = 0;
+    for (int i = 1; i < scaleCombo->count(); ++i)
+        if (std::abs(scaleCombo->itemData(i).toDouble() - p.GSF) <
+            std::abs(scaleCombo->itemData(nearest).toDouble() - p.GSF))
+            nearest = i;
+    scaleCombo->setCurrentIndex(nearest);
+    m_shownScaleIndex = nearest;
     m_fullScreenButtonsCheck->setChecked(p.fullScreenButtons);
     autoHideCheck->setChecked(p.autoSnap && p.autohide);
     autoHideCheck->setEnabled(p.autoSnap);
@@ -722,7 +731,14 @@ void SettingsScreen::okClick()
         p.deviceNameChanged = true;
     }
     takePreferences();
+    // Only a scale the user picked counts: an imported one between two offered stays.
+    const double scale = scaleCombo->currentData().toDouble();
+    const bool scaleChanged = scaleCombo->currentIndex() != m_shownScaleIndex && scale > 0;
+    if (scaleChanged)
+        p.GSF = scale;
     m_controller.saveSettingsFile();
+    if (scaleChanged && hooks.onScaleChanged)
+        hooks.onScaleChanged(scale);
     if (profileChanged && profilesList->currentItem() && (profilesList->currentItem()->flags() & Qt::ItemIsEnabled) &&
         askWarning(QStringLiteral("Profile selection has changed, do you want to load this profile?"))) {
         if (nameChanged)

@@ -52,6 +52,8 @@ struct SettingsHooks
     std::function<void()> hideLoading;
     // A language was chosen: the main window translates its own captions.
     std::function<void()> onLanguageChanged;
+    // The interface scale was changed and taken (OK): the pages are built again at that scale.
+    std::function<void(double scale)> onScaleChanged;
     // Asks for the new PIN a second time (default: the PinPopup keypad dialog).
     std::function<bool(const QString &label, const QString &expected)> repeatPIN;
 };
@@ -116,6 +118,8 @@ public:
     QCheckBox *graphicsFixCheck = nullptr;
     QLineEdit *deviceNameEdit = nullptr;
     QComboBox *languageCombo = nullptr;
+    QComboBox *scaleCombo = nullptr;
+    int m_shownScaleIndex = -1;
     QPushButton *OK = nullptr;
     QPushButton *cancelButton = nullptr;
 

@@ -281,11 +281,19 @@ QWidget *SettingsScreen::buildPreferences()
     languageCombo->setObjectName(QStringLiteral("LangCB"));
     langLabel->setBuddy(languageCombo);
     m_captions << qMakePair(langLabel, QStringLiteral("Language"));
+    auto *scaleLabel = new QLabel(c);
+    scaleCombo = new QComboBox(c);
+    scaleCombo->setObjectName(QStringLiteral("ScaleCB"));
+    scaleLabel->setBuddy(scaleCombo);
+    m_captions << qMakePair(scaleLabel, QStringLiteral("Interface scale"));
+    for (double scale : {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
+        scaleCombo->addItem(QStringLiteral("%1 %").arg(qRound(scale * 100)), scale);
     for (QWidget *w : {snapCheck->parentWidget(), m_fullScreenButtonsCheck->parentWidget(), static_cast<QWidget *>(nameLabel),
                        static_cast<QWidget *>(deviceNameEdit)})
         col1->addWidget(w);
     for (QWidget *w : {autoHideCheck->parentWidget(), graphicsFixCheck->parentWidget(), static_cast<QWidget *>(langLabel),
-                       static_cast<QWidget *>(languageCombo)})
+                       static_cast<QWidget *>(languageCombo), static_cast<QWidget *>(scaleLabel),
+                       static_cast<QWidget *>(scaleCombo)})
         col2->addWidget(w);
     // The first column holds the longer captions.
     box->addLayout(col1, 3);

@@ -16,9 +16,11 @@
 #include "CloudApi.h"
 #include "Helpers.h"
 #include "EmptyStartCell.h"
+#include "BaseCell.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void closingTheScreen();
     void relayedCheck();
     void startPageSetupOpensTheScreen();
+    void scaleChangeRebuildsThePages();
 };
 
 void TestSettingsFlow::accountAddedInTheScreen()
@@ -395,6 +398,44 @@ void TestSettingsFlow::startPageSetupOpensTheScreen()
     QTest::mouseClick(start->configButton, Qt::LeftButton, {}, start->configButton->rect().center());
     QTRY_VERIFY(screens->settingsScreen());
     QCOMPARE(window.popupWindows().shownWindow(), screens->settingsScreen());
+}
+
+// The interface scale picked in the settings screen is taken at OK: the pages are built again
+// at that scale (no restart) and it is kept for the next start.
+void TestSettingsFlow::scaleChangeRebuildsThePages()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    WindowWithScreens shown(QSize(1024, 780));
+    MainWindow &window = shown.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Controller &controller = window.controller();
+    controller.sendHook = [](DeviceRequest *, Controller::Route) {};
+    QFile config(QString::fromUtf8(HOVRA_DEVICESIM_FIXTURES) + QStringLiteral("/config/1.xml"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QVERIFY(controller.parseProfileXML(QString::fromUtf8(config.readAll())));
+    const auto kitchenHeight = [&window] {
+        for (BaseCell *c : window.findChildren<BaseCell *>())
+            if (c->leftLabel.text == QLatin1String("Kitchen") && c->isVisible())
+                return c->height();
+        return -1;
+    };
+    QTRY_VERIFY(kitchenHeight() > 0);
+    const int before = kitchenHeight();
+
+    window.menuAction(QStringLiteral("Open settings"))->trigger();
+    SettingsScreen *form = shown.screens->settingsScreen();
+    QVERIFY(form);
+    QCOMPARE(form->scaleCombo->currentData().toDouble(), 1.0);
+    form->scaleCombo->setCurrentIndex(form->scaleCombo->findData(2.0));
+    form->OK->click();
+    QCOMPARE(controller.prefs.GSF, 2.0);
+    QTRY_COMPARE(kitchenHeight(), 2 * before);
+
+    AppSettings stored;
+    QVERIFY(loadSettings(getDataDir() + QStringLiteral("settings.xcf"), stored).complete);
+    QCOMPARE(stored.GSF, 2.0);
+    window.shutdown();
 }
 
 QTEST_MAIN(TestSettingsFlow)
