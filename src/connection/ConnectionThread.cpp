@@ -190,7 +190,7 @@ bool ConnectionThread::connectSocket(ConnectorSocket &con)
             return false;
         }
         int ec = 0;
-        const QString token = settings->getNewTunnelHash(false, ec);
+        const QString token = settings->getNewTunnelHash(false, ec, [this] { return stopping(); });
         if (ec != 0 || token.isEmpty()) {
             postLog(QStringLiteral("Hash failed: ") + QString::number(ec));
             m_errorNr = ConError::RelayToken;

@@ -3,6 +3,8 @@
 #include "ConnectorSocket.h"
 #include "Settings.h"
 
+#include <QDeadlineTimer>
+
 class Connector::ThreadListener : public ConnectionListener
 {
 public:
@@ -113,7 +115,7 @@ public:
         if (c->onSSLFail)
             c->onSSLFail();
         if (req) {
-            req->errorNr = ConError::connectToDevice;
+            req->errorNr = ConError::Connect;
             req->statusCode = 88;
             onRequestFailed(t, req);
         }
@@ -192,6 +194,9 @@ ConnectionThread *Connector::newThread()
             return;
         m_retired.erase(raw);
         m_concluded.erase(raw);
+        // finished is emitted from the thread itself, which is still winding down: it is over
+        // a moment later, and only then may its object go.
+        raw->wait();
         std::erase_if(m_threads, [raw](const std::unique_ptr<ConnectionThread> &p) { return p.get() == raw; });
     }, Qt::QueuedConnection);
     m_threads.push_back(std::move(t));
@@ -305,10 +310,13 @@ void Connector::disconnectFromDevice()
     for (ConnectionThread *t : channels)
         if (t)
             retire(t);
-    // Every wait of a thread is cut into short slices: they end within a few hundred ms.
+    // Every wait of a thread is cut into short slices, so they usually end at once; the window
+    // is never held longer than kDisconnectWaitMs in all. One still running ends on its own
+    // and is freed when it reports that it finished.
+    const QDeadlineTimer deadline(kDisconnectWaitMs);
     for (ConnectionThread *t : channels)
         if (t)
-            t->wait(1000);
+            t->wait(deadline);
     preferredActiveConnection = nullptr;
 }
 

@@ -58,6 +58,8 @@ public:
     ConnectionThread *remoteConnection = nullptr;
     QList<ConnectionThread *> singleConnectors;
 
+    // The longest the window waits for its channels when it disconnects.
+    static constexpr int kDisconnectWaitMs = 100;
     // Threads alive (running or ending), for tests.
     int threadCount() const { return int(m_threads.size()); }
 

@@ -157,7 +157,7 @@ bool ConnectorSocket::connectSsl()
     if (!ok) {
         if (m_sock && !sslFailed)
             log(QStringLiteral("Connect failed: ") + m_sock->errorString());
-        fail(ConError::connectToDevice);
+        fail(ConError::Connect);
         return false;
     }
     m_connected = true;
@@ -211,19 +211,19 @@ bool ConnectorSocket::connectTunnel(const QString &ihash, bool persistent)
     errorNr = ConError::None;
     m_stop = false;
     if (!connectTcp(false, false)) {
-        fail(ConError::connectToDevice);
+        fail(ConError::Connect);
         return false;
     }
     if (!relayHandshake()) {
         if (errorNr == ConError::None)
-            errorNr = ConError::connectToDevice;
+            errorNr = ConError::Connect;
         fail(errorNr);
         return false;
     }
     if (stopped())
         return false;
     if (!startTls(false)) {
-        fail(ConError::connectToDevice);
+        fail(ConError::Connect);
         return false;
     }
     m_connected = true;

@@ -21,7 +21,7 @@ namespace ConError {
 constexpr int None = 0;
 constexpr int Reading = 1;
 constexpr int RelayAnswer = -2;
-constexpr int connectToDevice = 101;
+constexpr int Connect = 101;
 constexpr int Send = 102;
 constexpr int NoAnswer = 103;
 constexpr int Read = 104;

@@ -217,6 +217,10 @@ void Controller::connectionSucceeded(int SC, const QString &s)
     firstConnectionSucceeded = false;
     if (onLog)
         onLog(s);
+    // Values the pages asked for while the connection was being made were turned away; what
+    // they show is asked again now that the channel is there, not at the next refresh.
+    if (layout && layout->hasPages() && demo == 0)
+        layout->refreshAllValues();
     if (SC == 202)
         warningNr(3);
     else if (SC == 203)

@@ -30,6 +30,13 @@ bool isDocumentToDo(int toDo)
     }
 }
 
+// Failures of the way a request went, not of the device: it went down with a channel that was
+// closed or replaced (a reconnect, an account switch) or was turned away while the connection
+// race runs. They raise no warning of their own.
+bool lostInTransit(int error)
+{
+    return error == ConError::Send || error == ConError::Unexpected || error == ConError::NoRequest;
+}
 } // namespace
 
 void Controller::requestSucceeded(DeviceRequest *req)
@@ -96,7 +103,6 @@ void Controller::requestSucceeded(DeviceRequest *req)
         break;
     case 2:
         clearOtherWarnings();
-        removeAllSenders(nullptr);
         justActive = true;
         m_activeTimer = std::make_unique<QTimer>();
         m_activeTimer->setSingleShot(true);
@@ -108,6 +114,10 @@ void Controller::requestSucceeded(DeviceRequest *req)
             req->relatedRequest->doReturn = false;
         // Sent to both endpoints: the first answer counts, its twin's is not returned.
         if (returned || !req->relatedRequest) {
+            // The pages of the old configuration stop hearing answers. Only the answer that is
+            // taken does this: the twin that comes after the new pages asked for their values
+            // must leave their requests alone.
+            removeAllSenders(nullptr);
             if (onConfigurationDocument)
                 onConfigurationDocument(text);
             else
@@ -309,7 +319,12 @@ void Controller::requestFailed(DeviceRequest *req)
             status = req->relatedStatusCode;
         }
         const bool forced = req->toDo == 2 || req->toDo == 3;
-        if (returned && req->toDo != 12) {
+        if (returned && req->toDo != 12 && lostInTransit(error)) {
+            // The connection reports for itself whether the device can be reached; the
+            // refresh asks for values again once it is back.
+            log(QStringLiteral("Request lost with its connection: ") + req->postCommand + QLatin1Char(' ') +
+                QString::number(error));
+        } else if (returned && req->toDo != 12) {
             if (error == ConError::Status) {
                 if (status == 401)
                     warningNr(1, forced);

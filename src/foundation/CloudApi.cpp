@@ -53,7 +53,7 @@ void setFormPosterForTests(FormPoster poster)
     g_poster = std::move(poster);
 }
 
-FormResult postForm(const QUrl &url, const QString &body, int timeoutMs)
+FormResult postForm(const QUrl &url, const QString &body, int timeoutMs, const std::function<bool()> &stop)
 {
     FormResult result;
     if (!url.isValid() || url.scheme() != QLatin1String("https"))
@@ -79,10 +79,22 @@ FormResult postForm(const QUrl &url, const QString &body, int timeoutMs)
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    if (!reply->isFinished())
+    // The caller may be told to stop while it waits (its connection closes, the client quits):
+    // it looks every 50 ms, as the device socket does.
+    QTimer poll;
+    if (stop) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stop())
+                loop.quit();
+        });
+        poll.start(kStopSliceMs);
+    }
+    if (!reply->isFinished() && !(stop && stop()))
         loop.exec();
     if (!reply->isFinished()) {
         reply->abort();
+        if (stop && stop())
+            return result;
         writeLog(QStringLiteral("postForm: time-out for ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
         return result;
     }
@@ -93,7 +105,7 @@ FormResult postForm(const QUrl &url, const QString &body, int timeoutMs)
     return result;
 }
 
-FormResult cloudPost(const QString &path, const QString &body)
+FormResult cloudPost(const QString &path, const QString &body, const std::function<bool()> &stop)
 {
     FormPoster poster;
     {
@@ -110,5 +122,5 @@ FormResult cloudPost(const QString &path, const QString &body)
     if (p.endsWith(QLatin1Char('/')))
         p.chop(1);
     url.setPath(p + path);
-    return poster ? poster(url, body) : postForm(url, body);
+    return poster ? poster(url, body) : postForm(url, body, kFormTimeoutMs, stop);
 }

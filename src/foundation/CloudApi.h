@@ -18,7 +18,12 @@ using FormPoster = std::function<FormResult(const QUrl &url, const QString &body
 // One HTTPS POST (application/x-www-form-urlencoded) with the platform's certificate checks
 // plus the extra trusted authority, redirects followed; blocks the calling thread (at most
 // timeoutMs). Usable from any thread.
-FormResult postForm(const QUrl &url, const QString &body, int timeoutMs = 30000);
+// stop, when given, is asked every kStopSliceMs while the answer is awaited: true ends the wait
+// at once (the request is aborted, nothing is returned).
+constexpr int kFormTimeoutMs = 30000;
+constexpr int kStopSliceMs = 50;
+FormResult postForm(const QUrl &url, const QString &body, int timeoutMs = kFormTimeoutMs,
+                    const std::function<bool()> &stop = {});
 
 void setCloudBaseUrl(const QString &url);
 QString cloudBaseUrl();
@@ -28,7 +33,7 @@ QString cloudCaFile();
 
 // Posts to the cloud API path; {0, ""} at once when no cloud is configured or the base URL
 // is not an https address.
-FormResult cloudPost(const QString &path, const QString &body);
+FormResult cloudPost(const QString &path, const QString &body, const std::function<bool()> &stop = {});
 
 // Replaces the poster used by cloudPost (tests). An empty function restores postForm.
 void setFormPosterForTests(FormPoster poster);

@@ -267,12 +267,21 @@ QString Settings::cloudRequestBody() const
            QStringLiteral("&username=") + urlEncode(Username) + QStringLiteral("&password=") + urlEncode(Password);
 }
 
-QString Settings::getNewTunnelHash(bool forceNew, int &ec)
+QString Settings::getNewTunnelHash(bool forceNew, int &ec, const std::function<bool()> &stop)
 {
-    std::lock_guard lock(m_tunnelMutex);
+    std::unique_lock lock(m_tunnelMutex);
     const qint64 now = Clock::msecsSinceDateOrigin();
     if (forceNew || nextNewHash || now - hashValidto > 600000) {
-        const FormResult res = cloudPost(QStringLiteral("/iphone/getTunlClientToken.php"), cloudRequestBody());
+        // The lock is not held while the cloud answers (up to its time-out): another thread
+        // that only reads the relay target must not wait for it.
+        const QString request = cloudRequestBody();
+        lock.unlock();
+        const FormResult res = cloudPost(QStringLiteral("/iphone/getTunlClientToken.php"), request, stop);
+        lock.lock();
+        if (stop && stop()) {
+            ec = 97;
+            return {};
+        }
         const QString answer = res.body.trimmed();
         if (res.status == 200 && !answer.startsWith(QLatin1Char('-'))) {
             const QStringList parts = answer.split(QLatin1Char(' '));

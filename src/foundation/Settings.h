@@ -3,6 +3,7 @@
 // relay token state, trusted device certificate, profile choice and display preferences.
 
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -70,7 +71,8 @@ public:
 
     // A relay token for one connection; ec 0 on success (98 HTTP failure, 99 bad answer,
     // a service error code, or -1 when no digest can be made).
-    QString getNewTunnelHash(bool forceNew, int &ec);
+    // stop: asked while the cloud is awaited; true gives up (ec 97, no token).
+    QString getNewTunnelHash(bool forceNew, int &ec, const std::function<bool()> &stop = {});
     // Where the last relay token sends a connection, read together under the relay lock.
     struct RelayTarget
     {

@@ -4,15 +4,24 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QReadWriteLock>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace {
-QReadWriteLock g_lock;
-StringsTable g_table;
+// The loaded table is never changed in place: loading makes a new one and swaps the pointer,
+// so a worker thread that translates keeps reading the table it took while the main thread
+// loads another. The mutex (a plain one, which thread checkers see) guards only the swap.
+std::mutex g_lock;
+std::shared_ptr<const StringsTable> g_table = std::make_shared<const StringsTable>();
 QString g_loaded; // the code whose table g_table holds
 QString g_current = QStringLiteral("en");
+
+std::shared_ptr<const StringsTable> currentTable()
+{
+    std::lock_guard lock(g_lock);
+    return g_table;
+}
 std::unique_ptr<Translator> g_translator;
 
 QList<Language> &languageList()
@@ -173,11 +182,8 @@ int StringsTable::compareKeys(QStringView a, QStringView b)
 QString translate(const QString &key)
 {
     QString result = key;
-    {
-        QReadLocker lock(&g_lock);
-        if (std::optional<QString> found = g_table.value(key))
-            result = *found;
-    }
+    if (std::optional<QString> found = currentTable()->value(key))
+        result = *found;
     if (!key.isEmpty() && !result.isEmpty() && !keyIsIdentifier(key)) {
         const QChar first = key.at(0);
         if (first == first.toUpper())
@@ -199,11 +205,11 @@ bool loadLanguage(const QString &code)
 {
     bool loaded = false;
     {
-        QWriteLocker lock(&g_lock);
+        std::lock_guard lock(g_lock);
         // The table in use is kept: start-up asks for the same language twice.
-        loaded = !g_table.isEmpty() && !code.isEmpty() && g_loaded.compare(code, Qt::CaseInsensitive) == 0;
+        loaded = !g_table->isEmpty() && !code.isEmpty() && g_loaded.compare(code, Qt::CaseInsensitive) == 0;
         if (!loaded) {
-            g_table.clear();
+            g_table = std::make_shared<const StringsTable>();
             g_loaded.clear();
         }
     }
@@ -234,10 +240,10 @@ bool loadLanguage(const QString &code)
     QFile f(found);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    StringsTable table;
-    table.load(f.readAll());
+    auto table = std::make_shared<StringsTable>();
+    table->load(f.readAll());
     {
-        QWriteLocker lock(&g_lock);
+        std::lock_guard lock(g_lock);
         g_table = std::move(table);
         g_loaded = code;
     }
@@ -258,20 +264,19 @@ QString chooseStartLanguage()
 
 QString currentLanguage()
 {
-    QReadLocker lock(&g_lock);
+    std::lock_guard lock(g_lock);
     return g_current;
 }
 
 void setCurrentLanguage(const QString &code)
 {
-    QWriteLocker lock(&g_lock);
+    std::lock_guard lock(g_lock);
     g_current = code;
 }
 
 QStringList loadedKeys()
 {
-    QReadLocker lock(&g_lock);
-    return g_table.keys();
+    return currentTable()->keys();
 }
 
 QString actionTypeLabel(int n)
@@ -359,10 +364,7 @@ QString Translator::translate(const char *, const char *sourceText, const char *
     if (!sourceText || !*sourceText)
         return {};
     const QString key = QString::fromUtf8(sourceText);
-    {
-        QReadLocker lock(&g_lock);
-        if (!g_table.contains(key))
-            return {};
-    }
+    if (!currentTable()->contains(key))
+        return {};
     return ::translate(key);
 }

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void relayedCheck();
     void startPageSetupOpensTheScreen();
     void scaleChangeRebuildsThePages();
+    void profileLoadedFromTheScreenTakesValues();
 };
 
 void TestSettingsFlow::accountAddedInTheScreen()
@@ -398,6 +399,73 @@ void TestSettingsFlow::startPageSetupOpensTheScreen()
     QTest::mouseClick(start->configButton, Qt::LeftButton, {}, start->configButton->rect().center());
     QTRY_VERIFY(screens->settingsScreen());
     QCOMPARE(window.popupWindows().shownWindow(), screens->settingsScreen());
+}
+
+namespace {
+// The text the visible cell of that name shows on its right; empty when there is none.
+QString cellValue(QWidget &window, const QString &name)
+{
+    for (BaseCell *c : window.findChildren<BaseCell *>())
+        if (c->leftLabel.text == name && c->isVisible())
+            return c->rightLabel.text;
+    return {};
+}
+} // namespace
+
+// A new user's way, many times in a row: the profile loaded from the settings screen shows its
+// pages, and a value the device pushes right after is painted in its cell.
+void TestSettingsFlow::profileLoadedFromTheScreenTakesValues()
+{
+    devicesim::DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    // Each round a newly set-up client: the account imported, nothing cached yet; the device
+    // answers at once, slowly to the configuration, or slowly to everything.
+    const QStringList faults{QStringLiteral("faults clear"), QStringLiteral("fault /iphone/proxygeturl delay=700"),
+                             QStringLiteral("fault * delay=300")};
+    for (int round = 1; round <= 6; ++round) {
+        sim.execute(QStringLiteral("faults clear"));
+        sim.execute(faults[round % faults.size()]);
+        QTemporaryDir dir;
+        setDataDirOverride(dir.path());
+        writeFile(dir.filePath(QStringLiteral("accounts.json")), accountJson(sim, QStringLiteral("demo1234")));
+        QVERIFY(importAccountsFile(dir.filePath(QStringLiteral("accounts.json")), getDataDir() + QStringLiteral("settings.xcf")).ok);
+        WindowWithScreens shown(QSize(1024, 700));
+        MainWindow &window = shown.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Controller &controller = window.controller();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.currentStatus, 4, 15000);
+
+        window.menuAction(QStringLiteral("Open settings"))->trigger();
+        SettingsScreen *form = shown.screens->settingsScreen();
+        QVERIFY(form);
+        QTRY_COMPARE(window.popupWindows().shownWindow(), static_cast<QWidget *>(form));
+        form->button1->click(); // "Refresh profile list"
+        QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 2 && !window.popups().isShowing(), 15000);
+        form->profilesList->setCurrentRow(0);
+        // The value the device holds when the pages come: their first answer brings it.
+        const QString initial = QStringLiteral("1%1.25").arg(round);
+        sim.execute(QStringLiteral("set 1/3/2 9.001 ") + initial);
+        const ILayoutTarget *before = controller.layout;
+        form->loadProfileButton->click();
+        // The configuration answer replaces the layout shown so far.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.layout && controller.layout != before && controller.basePage &&
+                                     !controller.basePage->children.empty(),
+                                 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.popupWindows().shownWindow(), static_cast<QWidget *>(nullptr), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.currentStatus, 4, 15000);
+        // Sooner than the layout's refresh (every 3 s) could bring it.
+        QTRY_VERIFY2_WITH_TIMEOUT(cellValue(window, QStringLiteral("Temperature")).startsWith(initial),
+                                  qPrintable(QStringLiteral("round %1: %2").arg(round).arg(cellValue(window, QStringLiteral("Temperature")))),
+                                  2000);
+
+        const QString pushed = QStringLiteral("%1.75").arg(20 + round);
+        sim.execute(QStringLiteral("set 1/3/2 9.001 ") + pushed);
+        QTRY_VERIFY2_WITH_TIMEOUT(cellValue(window, QStringLiteral("Temperature")).startsWith(pushed),
+                                  qPrintable(QStringLiteral("round %1: %2").arg(round).arg(cellValue(window, QStringLiteral("Temperature")))),
+                                  3000);
+        window.shutdown();
+    }
 }
 
 // The interface scale picked in the settings screen is taken at OK: the pages are built again

@@ -468,7 +468,7 @@ void TestConnection::noHostFailsAtOnce()
     auto r2 = statusRequest(QStringLiteral("1/1/1"));
     c.requestEx(r2.get(), false, 1);
     QTRY_COMPARE(rec.failed.size(), 2);
-    QCOMPARE(r2->errorNr, int(ConError::connectToDevice));
+    QCOMPARE(r2->errorNr, int(ConError::Connect));
 }
 
 // openssl s_server with the stand-in's device certificate, echoing lines reversed: a TLS

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void configurationBecomesLayoutAndCache();
     void badDocumentChangesNothing();
     void componentsGetTheirValues();
+    void lateTwinKeepsTheNewPagesRequests();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -171,6 +172,35 @@ void TestControllerLayout::componentsGetTheirValues()
     late->statusCode = 200;
     late->requestResultString = QStringLiteral("statusgroup:x\nvalue: 0\n");
     d->requestSucceeded(late); // must not touch the freed component
+}
+
+// The configuration is asked of both endpoints. The first answer builds the pages, whose
+// components ask for their values at once; the twin's answer, coming after, must not cut them
+// off from those answers.
+void TestControllerLayout::lateTwinKeepsTheNewPagesRequests()
+{
+    QList<Sent> sent;
+    auto d = makeController(sent);
+    d->reloadConfigProxy();
+    QCOMPARE(sent.size(), 2);
+    DeviceRequest *first = sent[0].r, *twin = sent[1].r;
+    first->statusCode = 200;
+    first->requestResultString = houseConfig();
+    d->requestSucceeded(first);
+    PageComponent *sw = findKind(d->basePage.get(), QStringLiteral("switch"));
+    QVERIFY(sw);
+    sent.clear();
+    sw->refreshValues();
+    QVERIFY(!sent.isEmpty());
+    DeviceRequest *value = sent.first().r;
+
+    twin->statusCode = 200;
+    twin->requestResultString = houseConfig();
+    d->requestSucceeded(twin);
+    value->statusCode = 200;
+    value->requestResultString = QStringLiteral("statusgroup:") + sw->statusGroup + QStringLiteral("\nvalue: 1\n");
+    d->requestSucceeded(value);
+    QCOMPARE(sw->currentIValue(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestControllerLayout)

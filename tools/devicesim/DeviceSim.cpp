@@ -34,6 +34,7 @@ const char *const kHelp =
     "  relay-waits <n>                        WA answers before OK\n"
     "  relay-error <code>                     relay answers EC + code (0: normal)\n"
     "  token-error <code>                     cloud token answer \"- code\" (0: normal)\n"
+    "  token-hang on|off                      on: the cloud takes the token call and never answers\n"
     "  notice on|off                          cloud notice\n"
     "  channels                               number of open persistent channels\n"
     "  drop                                   close every device connection\n";
@@ -304,6 +305,8 @@ QString DeviceSim::execute(const QString &command)
         return m_relay->setForcedError(number), QStringLiteral("OK");
     if (cmd == QLatin1String("token-error") && ok && m_cloud)
         return m_cloud->setTokenError(number), QStringLiteral("OK");
+    if (cmd == QLatin1String("token-hang") && onOff(w.value(1), flag) && m_cloud)
+        return m_cloud->setTokenHang(flag), QStringLiteral("OK");
     if (cmd == QLatin1String("notice") && onOff(w.value(1), flag) && m_cloud)
         return m_cloud->setNoticeEnabled(flag), QStringLiteral("OK");
     if (cmd == QLatin1String("channels"))

@@ -96,6 +96,12 @@ void SimCloud::accept()
             const HttpParse p = parseHttpRequest(*buffer);
             if (p.kind == HttpParse::NeedMore)
                 return;
+            if (p.kind == HttpParse::Done && m_tokenHang && p.request.path == QLatin1String("/iphone/getTunlClientToken.php")) {
+                // A cloud that takes the call and never answers it: the connection stays open.
+                log(QStringLiteral("%1 %2 -> no answer").arg(p.request.method, p.request.path));
+                buffer->clear();
+                return;
+            }
             Reply reply;
             if (p.kind == HttpParse::Error) {
                 reply.status = 400;

@@ -43,6 +43,7 @@ public:
 
     // Answer the token request with "- " + code (0: hand out tokens).
     void setTokenError(int code) { m_tokenError = code; }
+    void setTokenHang(bool on) { m_tokenHang = on; }
     void setNoticeEnabled(bool on) { m_notice = on; }
 
 Q_SIGNALS:
@@ -66,6 +67,7 @@ private:
     std::function<void(const QString &)> m_log;
     QSslServer m_server;
     int m_tokenError = 0;
+    bool m_tokenHang = false;
     bool m_notice = true;
 };
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-enum Exit { Ok = 0, Usage = 2, connectionFailed = 3, DeviceRefused = 4 };
+enum Exit { Ok = 0, Usage = 2, ConnectionFailed = 3, DeviceRefused = 4 };
 
 QTextStream &out()
 {
@@ -57,7 +57,7 @@ public:
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             err() << "timed out\n";
-            finish(connectionFailed);
+            finish(ConnectionFailed);
         });
         QCoreApplication::exec();
         out().flush();
@@ -70,7 +70,7 @@ public:
         QCoreApplication::exit(c);
     }
     QTimer timer;
-    int code = connectionFailed;
+    int code = ConnectionFailed;
 };
 
 int failureCode(const DeviceRequest &r)
@@ -80,7 +80,7 @@ int failureCode(const DeviceRequest &r)
         return DeviceRefused;
     }
     err() << "connection failed: error " << r.errorNr << " status " << r.statusCode << "\n";
-    return connectionFailed;
+    return ConnectionFailed;
 }
 
 int search(const QString &address, int port, int seconds)
@@ -88,7 +88,7 @@ int search(const QString &address, int port, int seconds)
     QUdpSocket sock;
     if (!sock.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
         err() << "cannot open a UDP socket\n";
-        return connectionFailed;
+        return ConnectionFailed;
     }
     const QHostAddress target(address);
     if (target.isNull())
@@ -108,10 +108,10 @@ int search(const QString &address, int port, int seconds)
         }
     });
     QObject::disconnect(&session.timer, nullptr, nullptr, nullptr);
-    QObject::connect(&session.timer, &QTimer::timeout, [&] { session.finish(answers > 0 ? Ok : connectionFailed); });
+    QObject::connect(&session.timer, &QTimer::timeout, [&] { session.finish(answers > 0 ? Ok : ConnectionFailed); });
     QCoreApplication::exec();
     out().flush();
-    return answers > 0 ? Ok : connectionFailed;
+    return answers > 0 ? Ok : ConnectionFailed;
 }
 
 } // namespace
@@ -277,11 +277,11 @@ int main(int argc, char *argv[])
     connector.onRequestFailed = [&](DeviceRequest *req) { session.finish(failureCode(*req)); };
     connector.onConnectionFailed = [&](int e, int s, const QString &) {
         err() << "connection failed: error " << e << " status " << s << "\n";
-        session.finish(connectionFailed);
+        session.finish(ConnectionFailed);
     };
     connector.onConnectionDisconnected = [&](const QString &) {
         err() << "disconnected\n";
-        session.finish(command == QLatin1String("watch") ? Ok : connectionFailed);
+        session.finish(command == QLatin1String("watch") ? Ok : ConnectionFailed);
     };
     connector.onStatusData = [&](const QString &text) {
         if (command != QLatin1String("watch"))
