@@ -221,6 +221,18 @@ void Controller::connectionSucceeded(int SC, const QString &s)
     // they show is asked again now that the channel is there, not at the next refresh.
     if (layout && layout->hasPages() && demo == 0)
         layout->refreshAllValues();
+    // An account set up with its profile (imported for a panel, or added in the settings screen)
+    // has nothing cached yet: its pages are loaded at the first connection, once per account,
+    // without waiting for a click.
+    Settings *a = currentAccount();
+    const bool nothingShown = !basePage || basePage->children.empty();
+    if (a && a->Profile > 0 && nothingShown && demo == 0 && m_autoLoaded != a) {
+        m_autoLoaded = a;
+        log(QStringLiteral("Loading the configuration of profile ") + QString::number(a->Profile));
+        if (onShowLoadingForm)
+            onShowLoadingForm();
+        reloadConfigProxy();
+    }
     if (SC == 202)
         warningNr(3);
     else if (SC == 203)

@@ -331,4 +331,6 @@ private:
     QHash<const DeviceRequest *, PageComponent *> m_componentSenders;
     void replaceTree(std::unique_ptr<PageComponent> tree);
     bool m_resetPosted = false;
+    // The account whose profile was loaded at its first connection (at most once each).
+    const Settings *m_autoLoaded = nullptr;
 };

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void startPageSetupOpensTheScreen();
     void scaleChangeRebuildsThePages();
     void profileLoadedFromTheScreenTakesValues();
+    void importedAccountShowsItsPagesAtStart();
 };
 
 void TestSettingsFlow::accountAddedInTheScreen()
@@ -435,6 +436,10 @@ void TestSettingsFlow::profileLoadedFromTheScreenTakesValues()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Controller &controller = window.controller();
         QTRY_COMPARE_WITH_TIMEOUT(controller.currentStatus, 4, 15000);
+        // The imported account's profile comes by itself at the first connection.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.basePage && !controller.basePage->children.empty() &&
+                                     !window.popups().isShowing(),
+                                 15000);
 
         window.menuAction(QStringLiteral("Open settings"))->trigger();
         SettingsScreen *form = shown.screens->settingsScreen();
@@ -466,6 +471,30 @@ void TestSettingsFlow::profileLoadedFromTheScreenTakesValues()
                                   3000);
         window.shutdown();
     }
+}
+
+// A panel set up by an installer: the imported account names its profile, nothing is cached.
+// The client starts, connects and shows that profile's pages without a click.
+void TestSettingsFlow::importedAccountShowsItsPagesAtStart()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    devicesim::DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    writeFile(dir.filePath(QStringLiteral("accounts.json")), accountJson(sim, QStringLiteral("demo1234")));
+    QVERIFY(importAccountsFile(dir.filePath(QStringLiteral("accounts.json")), getDataDir() + QStringLiteral("settings.xcf")).ok);
+    sim.execute(QStringLiteral("set 1/3/2 9.001 18.5"));
+    WindowWithScreens shown(QSize(1024, 700));
+    MainWindow &window = shown.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Controller &controller = window.controller();
+    QVERIFY(!controller.basePage || controller.basePage->children.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(controller.layout && controller.basePage && !controller.basePage->children.empty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(cellValue(window, QStringLiteral("Temperature")).startsWith(QLatin1String("18.5")), 5000);
+    QVERIFY(QFile::exists(getDataDir() + QStringLiteral("layouts.0.xcf")));
+    QTRY_VERIFY(!window.popups().isShowing()); // the loading popup went with the pages' arrival
+    window.shutdown();
 }
 
 // The interface scale picked in the settings screen is taken at OK: the pages are built again
