@@ -365,6 +365,15 @@ void MainWindow::statusIconClicked()
 
 void MainWindow::gotoAccountEx1(int i, bool doNotDisplay)
 {
+    // The pages go with the account: not while a question on them waits for its answer.
+    if (questionsWaiting() > 0) {
+        QPointer<MainWindow> self(this);
+        runAfterQuestions([self, i, doNotDisplay] {
+            if (self)
+                self->gotoAccountEx1(i, doNotDisplay);
+        });
+        return;
+    }
     Controller &d = *m_controller;
     if (i == d.prefs.accountNumber && d.demo == 0)
         return;

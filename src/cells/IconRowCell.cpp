@@ -244,15 +244,23 @@ void RowIcon::iconClick()
         setStatus(true);
         deselectLater();
     } else if (btype == QLatin1String("gw")) {
-        if (!actionValue.isEmpty() && (!m_row->confirmOpen() || m_row->confirm(m_row, QStringLiteral("Are you sure?"))))
+        QPointer<RowIcon> self(this);
+        const bool open =
+            !actionValue.isEmpty() && (!m_row->confirmOpen() || m_row->confirm(m_row, QStringLiteral("Are you sure?")));
+        if (!self)
+            return; // the row went while the question waited
+        if (open)
             openConfiguredTarget(actionValue);
         setStatus(true);
         deselectLater();
     } else if (btype == QLatin1String("se")) {
         if (longPress && sceneLearn) {
             const int sid = strToIntDef(actionValue, -1);
+            QPointer<RowIcon> self(this);
             if (sid > 0 && d && m_row->confirm(m_row, QStringLiteral("Are you sure?")))
                 d->learnScene(sid);
+            if (!self)
+                return; // the row went while the question waited
         } else if (!actionValue.isEmpty()) {
             if (!slgr.isEmpty())
                 send(slgr, sles, slva, this);

@@ -130,7 +130,10 @@ void SendValueCell::press()
     m_pressConfirmed = false;
     if (confirmb) {
         // The question takes the release: the pulse then runs its shortest length.
+        QPointer<SendValueCell> self(this);
         const bool yes = confirm(this, QStringLiteral("Are you sure?"));
+        if (!self)
+            return;
         pulsDown = false;
         if (!yes)
             return;

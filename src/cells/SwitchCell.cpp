@@ -529,11 +529,15 @@ void SwitchCell::switchMouseUp()
     if (!m_pressActive)
         return;
     longTimer.stop();
+    // Both ways may ask a question; the cell may be gone by its answer.
+    QPointer<SwitchCell> self(this);
     // A hold the timer has not seen yet (its event came late) is still a hold.
     if (!longPressed && !longTap && Clock::nowMs() - m_pressAt >= kLongPressMs)
         longPressExpired();
     else if (!longPressed && !longTap && stopJal && confirmed())
         send(stopJalGroup, toggleValue(longPress1or2 == 1));
+    if (!self)
+        return;
     m_pressActive = false;
     longPress1or2 = 0;
 }

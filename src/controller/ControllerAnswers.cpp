@@ -1,9 +1,12 @@
 // What the controller does with an answered or failed request, by its toDo code.
 #include "Controller.h"
 
-#include "Log.h"
 #include "ConnectorSocket.h"
+#include "Dialogs.h"
 #include "Helpers.h"
+#include "Log.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -116,12 +119,18 @@ void Controller::requestSucceeded(DeviceRequest *req)
         if (returned || !req->relatedRequest) {
             // The pages of the old configuration stop hearing answers. Only the answer that is
             // taken does this: the twin that comes after the new pages asked for their values
-            // must leave their requests alone.
-            removeAllSenders(nullptr);
-            if (onConfigurationDocument)
-                onConfigurationDocument(text);
-            else
-                parseProfileXML(text);
+            // must leave their requests alone. While a question waits for the user (a PIN, a
+            // confirmation), the pages it stands on stay until it is answered.
+            QPointer<Controller> self(this);
+            runAfterQuestions([self, text] {
+                if (!self)
+                    return;
+                self->removeAllSenders(nullptr);
+                if (self->onConfigurationDocument)
+                    self->onConfigurationDocument(text);
+                else
+                    self->parseProfileXML(text);
+            });
         }
         break;
     case 3:

@@ -20,6 +20,13 @@ struct DialogHooks
 
 DialogHooks &dialogHooks();
 
+// The questions below wait for the user's answer while events keep being delivered. While one
+// waits, work that would free what the asker stands on (a new configuration replacing the
+// pages) is held back with runAfterQuestions and runs once the last question is answered.
+int questionsWaiting();
+// Runs f at once when no question waits, else on the main thread after the last one ended.
+void runAfterQuestions(std::function<void()> f);
+
 void showWarning(const QString &text);
 bool askWarning(const QString &text);
 bool askConfirm(const QString &text);

@@ -684,7 +684,11 @@ void BaseCell::handleLongTap(QPoint pos)
         return;
     if (Controller *d = controller())
         d->userAction();
-    m_longTapDone = doLongTap(pos.x(), pos.y());
+    // A long tap may ask a question; the cell may be gone by its answer.
+    QPointer<BaseCell> self(this);
+    const bool done = doLongTap(pos.x(), pos.y());
+    if (self)
+        m_longTapDone = done;
 }
 
 bool BaseCell::doLongTap(double, double)
@@ -887,7 +891,13 @@ bool BaseCell::confirm(QObject *Sender, const QString &msg)
     if (Controller *d = controller())
         d->userAction();
     IPage *p = ownerPage();
-    return p && p->confirm(Sender, msg);
+    if (!p)
+        return false;
+    // The question waits for the user while events go on: should the cell be gone by the
+    // answer (its page closed), the action it asked about is dropped.
+    QPointer<BaseCell> self(this);
+    const bool yes = p->confirm(Sender, msg);
+    return yes && self;
 }
 
 bool BaseCell::isVis() const

@@ -365,10 +365,12 @@ void Layout::gotoPage(PageStack *sender, PageComponent *pageComponent, int targe
     if (!pageComponent)
         return;
     QPointer<PageStack> from(sender);
+    QPointer<Layout> self(this);
     const QString pin = pageComponent->getPIN();
     if (!pin.isEmpty() && !askPIN(pin))
         return;
-    if (sender && !from)
+    // The PIN was asked while events went on: what asked may be gone by the answer.
+    if (!self || (sender && !from))
         return;
     if (target == -1) {
         if (sender)
