@@ -243,23 +243,25 @@ public:
     // A scene, schedule, command, simulation or alert-log document arrived: (toDo, text),
     // before it is read and its event below is raised.
     std::function<void(int toDo, const QString &text)> onDocument;
-    EditableSceneListCallback onScenesListLoaded;
+    // Each document event hands its receiver a share of the document it read: the records stay
+    // valid for as long as the receiver keeps it, whatever the controller reads afterwards.
+    std::function<void(std::shared_ptr<ScenesListDocument>)> onScenesListLoaded;
     StatusTextCallback onSceneAdded;
-    SceneDetailCallback onSceneItemsLoaded;
-    SceneListCallback onCommandsLoaded;
-    SceneListCallback onPartsItemsLoaded;
-    SimulationCallback onSimuItemsLoaded;
-    ScheduleListCallback onSchedulersLoaded;
-    AlertLogCallback onAlertsLoaded;
+    std::function<void(std::shared_ptr<SceneDetailDocument>)> onSceneItemsLoaded;
+    std::function<void(std::shared_ptr<CommandsDocument>)> onCommandsLoaded;
+    std::function<void(std::shared_ptr<PartsDocument>)> onPartsItemsLoaded;
+    std::function<void(std::shared_ptr<SimulationDocument>)> onSimuItemsLoaded;
+    std::function<void(std::shared_ptr<SchedulesDocument>)> onSchedulersLoaded;
+    std::function<void(std::shared_ptr<AlertLogDocument>)> onAlertsLoaded;
 
-    // The last document of each kind; the lists handed to the events point into these.
-    ScenesListDocument xmlParseSceneslist;
-    SceneDetailDocument xmlParseScene;
-    CommandsDocument xmlCommandlist;
-    PartsDocument xmlParseParts;
-    SchedulesDocument xmlParseSchedulerlist;
-    SimulationDocument xmlParseSimu;
-    AlertLogDocument xmlParseAlertLog;
+    // The last document of each kind (never null).
+    std::shared_ptr<ScenesListDocument> xmlParseSceneslist = std::make_shared<ScenesListDocument>();
+    std::shared_ptr<SceneDetailDocument> xmlParseScene = std::make_shared<SceneDetailDocument>();
+    std::shared_ptr<CommandsDocument> xmlCommandlist = std::make_shared<CommandsDocument>();
+    std::shared_ptr<PartsDocument> xmlParseParts = std::make_shared<PartsDocument>();
+    std::shared_ptr<SchedulesDocument> xmlParseSchedulerlist = std::make_shared<SchedulesDocument>();
+    std::shared_ptr<SimulationDocument> xmlParseSimu = std::make_shared<SimulationDocument>();
+    std::shared_ptr<AlertLogDocument> xmlParseAlertLog = std::make_shared<AlertLogDocument>();
     // Is a popup form showing? (warning 3 waits for none.)
     std::function<bool()> isPopupVisible;
     // Demo mode: requests the demo controller answers instead of the device. Return true

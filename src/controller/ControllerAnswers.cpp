@@ -116,7 +116,8 @@ void Controller::requestSucceeded(DeviceRequest *req)
         if (req->relatedRequest && isPending(req->relatedRequest))
             req->relatedRequest->doReturn = false;
         // Sent to both endpoints: the first answer counts, its twin's is not returned.
-        if (returned || !req->relatedRequest) {
+        // A configuration asked for before a demonstration started does not replace its pages.
+        if ((returned || !req->relatedRequest) && demo == 0) {
             // The pages of the old configuration stop hearing answers. Only the answer that is
             // taken does this: the twin that comes after the new pages asked for their values
             // must leave their requests alone. While a question waits for the user (a PIN, a
@@ -177,73 +178,71 @@ void Controller::handleDocument(int toDo, const QString &text)
     };
     switch (toDo) {
     case 6: {
-        ScenesListDocument d;
-        if (!parseScenesXML(text, d, &error))
+        auto d = std::make_shared<ScenesListDocument>();
+        if (!parseScenesXML(text, *d, &error))
             return rejected("scenes");
-        xmlParseSceneslist = std::move(d);
+        xmlParseSceneslist = d;
         if (onScenesListLoaded)
-            onScenesListLoaded(itemPointers(xmlParseSceneslist.scenes), xmlParseSceneslist.canadd);
+            onScenesListLoaded(d);
         break;
     }
     case 7:
     case 24: {
-        SceneDetailDocument d;
-        if (!parseSceneXML(text, d, &error))
+        auto d = std::make_shared<SceneDetailDocument>();
+        if (!parseSceneXML(text, *d, &error))
             return rejected("scene");
-        xmlParseScene = std::move(d);
-        if (xmlParseScene.newScene) {
+        xmlParseScene = d;
+        if (d->newScene) {
             if (onSceneAdded)
-                onSceneAdded(xmlParseScene.newSceneId, xmlParseScene.newSceneName);
-        } else if (xmlParseScene.deliversItems() && onSceneItemsLoaded) {
-            onSceneItemsLoaded(xmlParseScene.sceneId, itemPointers(xmlParseScene.enabled),
-                               itemPointers(xmlParseScene.disabled));
+                onSceneAdded(d->newSceneId, d->newSceneName);
+        } else if (d->deliversItems() && onSceneItemsLoaded) {
+            onSceneItemsLoaded(d);
         }
         break;
     }
     case 17: {
-        CommandsDocument d;
-        if (!parseCommandsXML(text, d, &error))
+        auto d = std::make_shared<CommandsDocument>();
+        if (!parseCommandsXML(text, *d, &error))
             return rejected("commands");
-        xmlCommandlist = std::move(d);
+        xmlCommandlist = d;
         if (onCommandsLoaded)
-            onCommandsLoaded(xmlCommandlist.top);
+            onCommandsLoaded(d);
         break;
     }
     case 10: {
-        PartsDocument d;
-        if (!parsePartsXML(text, d, &error))
+        auto d = std::make_shared<PartsDocument>();
+        if (!parsePartsXML(text, *d, &error))
             return rejected("schedule actions");
-        xmlParseParts = std::move(d);
+        xmlParseParts = d;
         if (onPartsItemsLoaded)
-            onPartsItemsLoaded(itemPointers(xmlParseParts.parts));
+            onPartsItemsLoaded(d);
         break;
     }
     case 9: {
-        SchedulesDocument d;
-        if (!parseschedulersXML(text, d, &error))
+        auto d = std::make_shared<SchedulesDocument>();
+        if (!parseschedulersXML(text, *d, &error))
             return rejected("schedules");
-        xmlParseSchedulerlist = std::move(d);
+        xmlParseSchedulerlist = d;
         if (onSchedulersLoaded)
-            onSchedulersLoaded(itemPointers(xmlParseSchedulerlist.schedules));
+            onSchedulersLoaded(d);
         break;
     }
     case 30: {
-        SimulationDocument d;
-        if (!parseSimulationXML(text, d, &error))
+        auto d = std::make_shared<SimulationDocument>();
+        if (!parseSimulationXML(text, *d, &error))
             return rejected("simulation");
-        xmlParseSimu = std::move(d);
+        xmlParseSimu = d;
         if (onSimuItemsLoaded)
-            onSimuItemsLoaded(xmlParseSimu.access, itemPointers(xmlParseSimu.items), xmlParseSimu.readonly,
-                              xmlParseSimu.status);
+            onSimuItemsLoaded(d);
         break;
     }
     case 15: {
-        AlertLogDocument d;
-        if (!parseAlertLogXML(text, d, &error))
+        auto d = std::make_shared<AlertLogDocument>();
+        if (!parseAlertLogXML(text, *d, &error))
             return rejected("alert log");
-        xmlParseAlertLog = std::move(d);
+        xmlParseAlertLog = d;
         if (onAlertsLoaded)
-            onAlertsLoaded(itemPointers(xmlParseAlertLog.alerts));
+            onAlertsLoaded(d);
         break;
     }
     default:

@@ -208,21 +208,25 @@ bool loadLanguage(const QString &code)
         std::lock_guard lock(g_lock);
         // The table in use is kept: start-up asks for the same language twice.
         loaded = !g_table->isEmpty() && !code.isEmpty() && g_loaded.compare(code, Qt::CaseInsensitive) == 0;
-        if (!loaded) {
-            g_table = std::make_shared<const StringsTable>();
-            g_loaded.clear();
-        }
     }
+    // Until the new table is in, texts keep coming from the old one; a language without a
+    // table leaves an empty one (texts show their keys).
+    const auto none = [] {
+        std::lock_guard lock(g_lock);
+        g_table = std::make_shared<const StringsTable>();
+        g_loaded.clear();
+        return false;
+    };
     if (loaded) {
         installTranslatorOnce();
         return true;
     }
     // Resource names compare without regard to case; a code is letters only.
     if (code.isEmpty() || code.size() > 8)
-        return false;
+        return none();
     for (QChar c : code) {
         if (!c.isLetter() || c.unicode() > 127)
-            return false;
+            return none();
     }
     const QString wanted = QStringLiteral("LS") + code.toUpper() + QStringLiteral(".strings");
     const QDir dir(QStringLiteral(":/lang"));
@@ -236,10 +240,10 @@ bool loadLanguage(const QString &code)
         }
     }
     if (found.isEmpty())
-        return false;
+        return none();
     QFile f(found);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return none();
     auto table = std::make_shared<StringsTable>();
     table->load(f.readAll());
     {

@@ -102,7 +102,8 @@ void TestSwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
     account->Password = QStringLiteral("demo1234");
     account->SharedKey = QStringLiteral("house-key");
     account->MD5 = QStringLiteral("m5");
-    account->Profile = 1;
+    // No profile named: the cells here are made by hand, nothing is loaded from the device.
+    account->Profile = 0;
     account->LocalHost = QStringLiteral("127.0.0.1");
     account->LocalPort = sim.devicePort();
     account->appCertificate = sim.fingerprint().remove(QLatin1Char(':')).toLower();

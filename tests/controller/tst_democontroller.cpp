@@ -80,6 +80,7 @@ private Q_SLOTS:
     void valuesAreAnsweredAtOnceAndReleased();
     void decimalsUseAPointWhateverTheLocale();
     void documentsArriveLikeTheDevicesAndAreReleased();
+    void keptDocumentOutlivesTheNext();
     void unknownSceneGetsNoAnswer();
     void savedSceneIsReadBack();
     void savedScheduleKeepsTypeTimesAndActions();
@@ -230,28 +231,28 @@ void TestDemoController::documentsArriveLikeTheDevicesAndAreReleased()
 {
     auto d = makeController(2);
     QStringList scenes;
-    d->onScenesListLoaded = [&](const QList<SceneListItem *> &l, bool canadd) {
-        QVERIFY(!canadd);
-        for (const SceneListItem *s : l)
+    d->onScenesListLoaded = [&](std::shared_ptr<ScenesListDocument> doc) {
+        QVERIFY(!doc->canadd);
+        for (const SceneListItem *s : itemPointers(doc->scenes))
             scenes << QStringLiteral("%1 %2").arg(s->id).arg(s->name);
     };
     int enabled = -1, disabled = -1;
-    d->onSceneItemsLoaded = [&](int id, const QList<SceneListItem *> &e, const QList<SceneListItem *> &dis) {
-        QCOMPARE(id, 47);
-        enabled = int(e.size());
-        disabled = int(dis.size());
+    d->onSceneItemsLoaded = [&](std::shared_ptr<SceneDetailDocument> doc) {
+        QCOMPARE(doc->sceneId, 47);
+        enabled = int(doc->enabled.size());
+        disabled = int(doc->disabled.size());
     };
     int commands = -1;
-    d->onCommandsLoaded = [&](const QList<SceneListItem *> &l) { commands = int(l.size()); };
+    d->onCommandsLoaded = [&](std::shared_ptr<CommandsDocument> doc) { commands = int(doc->top.size()); };
     QStringList parts;
-    d->onPartsItemsLoaded = [&](const QList<SceneListItem *> &l) {
-        for (const SceneListItem *p : l)
+    d->onPartsItemsLoaded = [&](std::shared_ptr<PartsDocument> doc) {
+        for (const SceneListItem *p : itemPointers(doc->parts))
             parts << QStringLiteral("%1 %2 %3").arg(p->id).arg(p->rtype).arg(p->name);
     };
     QList<QStringList> schedules;
-    d->onSchedulersLoaded = [&](const QList<SchedulerListItem *> &l) {
+    d->onSchedulersLoaded = [&](std::shared_ptr<SchedulesDocument> doc) {
         QStringList list;
-        for (const SchedulerListItem *s : l)
+        for (const SchedulerListItem *s : itemPointers(doc->schedules))
             list << QStringLiteral("%1 %2 en%3 ec%4 w%5 %6:%7 sc%8 c%9 v%10")
                         .arg(s->nr)
                         .arg(s->name)
@@ -309,12 +310,32 @@ void TestDemoController::documentsArriveLikeTheDevicesAndAreReleased()
     }
 }
 
+// A receiver keeps the document it was handed: the next document of the kind does not take
+// its records away.
+void TestDemoController::keptDocumentOutlivesTheNext()
+{
+    auto d = makeController(2);
+    std::vector<std::shared_ptr<ScenesListDocument>> kept;
+    d->onScenesListLoaded = [&](std::shared_ptr<ScenesListDocument> doc) { kept.push_back(std::move(doc)); };
+    d->getScenes(nullptr);
+    QTRY_COMPARE(kept.size(), size_t(1));
+    QVERIFY(!kept[0]->scenes.empty());
+    const SceneListItem *first = kept[0]->scenes.front().get();
+    const QString name = first->name;
+    const int id = first->id;
+    d->getScenes(nullptr);
+    QTRY_COMPARE(kept.size(), size_t(2));
+    QVERIFY(kept[1] != kept[0]);
+    QCOMPARE(first->name, name); // still the first document's record, alive
+    QCOMPARE(first->id, id);
+}
+
 void TestDemoController::unknownSceneGetsNoAnswer()
 {
     auto d = makeController(1);
     QList<int> answered;
-    d->onSceneItemsLoaded = [&](int id, const QList<SceneListItem *> &, const QList<SceneListItem *> &) {
-        answered << id;
+    d->onSceneItemsLoaded = [&](std::shared_ptr<SceneDetailDocument> doc) {
+        answered << doc->sceneId;
     };
     d->getScene(99, nullptr);
     d->getScene(23, nullptr);
@@ -348,10 +369,10 @@ void TestDemoController::savedSceneIsReadBack()
 
     QStringList enabled;
     int disabled = -1;
-    d->onSceneItemsLoaded = [&](int, const QList<SceneListItem *> &e, const QList<SceneListItem *> &dis) {
-        for (const SceneListItem *i : e)
+    d->onSceneItemsLoaded = [&](std::shared_ptr<SceneDetailDocument> doc) {
+        for (const SceneListItem *i : itemPointers(doc->enabled))
             enabled << QStringLiteral("%1=%2").arg(i->id).arg(i->ival());
-        disabled = int(dis.size());
+        disabled = int(doc->disabled.size());
     };
     d->getScene(23, nullptr);
     QTRY_COMPARE(disabled, 11);
@@ -410,12 +431,12 @@ void TestDemoController::savedScheduleKeepsTypeTimesAndActions()
     QCOMPARE(d->pendingCount(), 0);
 
     int count = -1;
-    d->onSchedulersLoaded = [&](const QList<SchedulerListItem *> &l) { count = int(l.size()); };
+    d->onSchedulersLoaded = [&](std::shared_ptr<SchedulesDocument> doc) { count = int(doc->schedules.size()); };
     d->getSchedulers(nullptr);
     QTRY_COMPARE(count, 2);
     // The controller keeps the last schedules document.
     const SchedulerListItem *back = nullptr;
-    for (const auto &i : d->xmlParseSchedulerlist.schedules)
+    for (const auto &i : d->xmlParseSchedulerlist->schedules)
         if (i->nr == 7)
             back = i.get();
     QVERIFY(back);

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 class TestTranslate : public QObject
 {
@@ -20,6 +23,7 @@ private Q_SLOTS:
     void frameworkHookUsesTables();
     void parserIgnoresCommentsAndJunk();
     void languageListOrder();
+    void workerTranslatesWhileLanguageChanges();
 };
 
 void TestTranslate::cleanup()
@@ -182,6 +186,34 @@ void TestTranslate::languageListOrder()
         codes << l.code;
     QCOMPARE(codes, (QStringList{"en", "de", "fr", "nl", "it", "es", "sv", "ru"}));
     QCOMPARE(languages().last().name, QStringLiteral("русский"));
+}
+
+// Connection threads word their log lines while the user switches the language: every text a
+// worker gets is whole and from one table or the other.
+void TestTranslate::workerTranslatesWhileLanguageChanges()
+{
+    QVERIFY(loadLanguage(QStringLiteral("de")));
+    const QString german = translate(QStringLiteral("Config"));
+    QVERIFY(loadLanguage(QStringLiteral("en")));
+    const QString english = translate(QStringLiteral("Config"));
+    QVERIFY(german != english);
+    std::atomic<bool> stop{false};
+    std::atomic<int> odd{0}, done{0};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        while (!stop.load()) {
+            const QString t = translate(QStringLiteral("Config"));
+            if (t != german && t != english)
+                ++odd;
+            ++done;
+        }
+    }));
+    worker->start();
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(loadLanguage(i % 2 ? QStringLiteral("en") : QStringLiteral("de")));
+    QTRY_VERIFY(done.load() > 1000);
+    stop = true;
+    worker->wait();
+    QCOMPARE(odd.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTranslate)
