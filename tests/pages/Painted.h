@@ -1,0 +1,60 @@
+#pragma once
+// What a person sees of a widget: the pixels its window last put on the screen, and whether an
+// area of a picture holds drawn ink (a text, an icon) rather than plain background.
+
+#include "BaseCell.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+// The area of w as the screen shows it now: the window's last flushed frame, not a fresh
+// rendering, so a value that was set without a repaint does not show here.
+inline QImage shownOnScreen(const QWidget *w)
+{
+    const QWidget *top = w->window();
+    const QPoint at = w->mapTo(top, QPoint());
+    return top->screen()->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
+// Pixels of the area that stand out clearly from its most common colour (the background of a
+// text or picture); the soft edges of glyphs count only where they differ by minDistance.
+inline int inkPixels(const QImage &image, const QRect &area, int minDistance = 96)
+{
+    const QRect r = area & image.rect();
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    int ink = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QRgb c = it.key();
+        const int d = qAbs(qRed(c) - qRed(background)) + qAbs(qGreen(c) - qGreen(background)) +
+                      qAbs(qBlue(c) - qBlue(background));
+        if (d >= minDistance)
+            ink += it.value();
+    }
+    return ink;
+}
+
+// Where a cell draws one of its labels, in the coordinates of in (the cell or a widget around it).
+inline QRect labelArea(const BaseCell *cell, const CellLabel &label, const QWidget *in)
+{
+    const QRect r = label.geometry.marginsRemoved(label.margins);
+    return cell == in ? r : r.translated(cell->mapTo(in, QPoint()));
+}
+
+// A label as the picture shows it: there is text (ink) where the cell lays the label out.
+inline bool labelDrawn(const QImage &shot, const BaseCell *cell, const CellLabel &label, const QWidget *in)
+{
+    return !label.text.isEmpty() && inkPixels(shot, labelArea(cell, label, in)) >= 8;
+}
