@@ -13,7 +13,6 @@
 #include "PageController.h"
 #include "PageHeader.h"
 #include "PageStack.h"
-#include "ListPage.h"
 #include "Painted.h"
 #include "SwitchCell.h"
 #include "ToggleSwitch.h"
@@ -82,15 +81,6 @@ T *cellShowing(QWidget *root, const QString &statusGroup)
         if (c->pageComponent && c->pageComponent->statusGroup == statusGroup && c->isVisible())
             return c;
     return nullptr;
-}
-
-// Every shown list page is past its delayed start (which places the cells once more).
-bool pagesSettled(QWidget *root)
-{
-    for (ListPage *p : root->findChildren<ListPage *>())
-        if (p->isVisible() && !p->dodi)
-            return false;
-    return true;
 }
 
 // Where the screen shows a switch's white knob: at the right end "on", at the left "off".

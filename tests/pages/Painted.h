@@ -3,11 +3,18 @@
 // area of a picture holds drawn ink (a text, an icon) rather than plain background.
 
 #include "BaseCell.h"
+#include "ListPage.h"
+#include "PageComponent.h"
+#include "PageController.h"
+#include "PageHeader.h"
+#include "PageStack.h"
+#include "TextLabel.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QVariantAnimation>
 #include <QWidget>
 
 // The area of w as the screen shows it now: the window's last flushed frame, not a fresh
@@ -57,4 +64,45 @@ inline QRect labelArea(const BaseCell *cell, const CellLabel &label, const QWidg
 inline bool labelDrawn(const QImage &shot, const BaseCell *cell, const CellLabel &label, const QWidget *in)
 {
     return !label.text.isEmpty() && inkPixels(shot, labelArea(cell, label, in)) >= 8;
+}
+
+// Every shown list page is past its delayed start (which places its cells once more).
+inline bool pagesSettled(const QWidget *root)
+{
+    for (const ListPage *p : root->findChildren<ListPage *>())
+        if (p->isVisible() && !p->dodi)
+            return false;
+    return true;
+}
+
+// The shown stack whose top page is pc, once every slide in root has ended (a page opened
+// while a slide runs is dropped); none until then.
+inline PageStack *stackShowingPage(const QWidget *root, const PageComponent *pc)
+{
+    PageStack *found = nullptr;
+    for (PageStack *s : root->findChildren<PageStack *>()) {
+        if (!s->isVisible())
+            continue;
+        if (s->animating)
+            return nullptr;
+        if (s->lastController() && s->lastController()->pc == pc)
+            found = s;
+    }
+    return found;
+}
+
+// Runs the slides of the stacks in root to their end now, as if their time had passed (their
+// end tasks still run later, as they would).
+inline void endRunningSlides(const QWidget *root)
+{
+    for (QVariantAnimation *a : root->findChildren<QVariantAnimation *>())
+        if (a->state() == QAbstractAnimation::Running && a->parent() && a->parent()->inherits("PageController"))
+            a->setCurrentTime(a->duration());
+}
+
+// The title the header of a stack's top page shows.
+inline QString shownTitle(const PageStack *stack)
+{
+    const TextLabel *title = stack->lastController()->pageHeader->findChild<TextLabel *>();
+    return title ? title->text() : QString();
 }

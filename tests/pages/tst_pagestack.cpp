@@ -5,6 +5,7 @@
 #include "Controller.h"
 #include "LocalImageCache.h"
 #include "PageTestEnv.h"
+#include "Painted.h"
 #include "ListPage.h"
 #include "PageHeader.h"
 #include "PageStack.h"
@@ -16,7 +17,6 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QVariantAnimation>
 #include <QtTest>
 
 class TestPageStack : public QObject, public PageTestEnv
@@ -39,13 +39,6 @@ private slots:
 
 private:
     PageComponent *page(int i) const { return m_root->children.front()->children.at(i).get(); }
-    // Runs the stack's slides to their end now, as if their time had passed.
-    static void endRunningSlides(PageStack *stack)
-    {
-        for (QVariantAnimation *a : stack->findChildren<QVariantAnimation *>())
-            if (a->state() == QAbstractAnimation::Running)
-                a->setCurrentTime(a->duration());
-    }
 };
 
 void TestPageStack::init()
