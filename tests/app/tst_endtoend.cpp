@@ -86,15 +86,7 @@ T *cellShowing(QWidget *root, const QString &statusGroup)
 // Where the screen shows a switch's white knob: at the right end "on", at the left "off".
 QString shownSwitch(const ToggleSwitch *s)
 {
-    const QImage shown = shownOnScreen(s);
-    if (shown.isNull())
-        return QStringLiteral("not on screen");
-    // The knob is a circle two pixels inside the track, as high as the track less four.
-    const int knob = s->height() - 6;
-    const int y = s->height() / 2;
-    const bool left = shown.pixel(3 + knob / 2, y) == 0xFFFFFFFFu;
-    const bool right = shown.pixel(s->width() - 4 - knob / 2, y) == 0xFFFFFFFFu;
-    return left == right ? QStringLiteral("unclear") : right ? QStringLiteral("on") : QStringLiteral("off");
+    return switchLook(shownOnScreen(s), QRect(QPoint(), s->size()));
 }
 
 } // namespace

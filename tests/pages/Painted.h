@@ -66,6 +66,20 @@ inline bool labelDrawn(const QImage &shot, const BaseCell *cell, const CellLabel
     return !label.text.isEmpty() && inkPixels(shot, labelArea(cell, label, in)) >= 8;
 }
 
+// Where a switch drawn in area of image shows its white knob: "on" at the right end of the
+// track, "off" at the left. The knob is a circle two pixels inside the track, as high as the
+// track less four.
+inline QString switchLook(const QImage &image, const QRect &area)
+{
+    if (image.isNull() || !image.rect().contains(area))
+        return QStringLiteral("not in the picture");
+    const int knob = area.height() - 6;
+    const int y = area.top() + area.height() / 2;
+    const bool left = image.pixel(area.left() + 3 + knob / 2, y) == 0xFFFFFFFFu;
+    const bool right = image.pixel(area.right() - 3 - knob / 2, y) == 0xFFFFFFFFu;
+    return left == right ? QStringLiteral("unclear") : right ? QStringLiteral("on") : QStringLiteral("off");
+}
+
 // Every shown list page is past its delayed start (which places its cells once more).
 inline bool pagesSettled(const QWidget *root)
 {
