@@ -1,65 +1,34 @@
 // The control cells on a page: building a page of switch, dimmer and colour cells, painting it
 // once, and a burst of status records for every cell (the cost of one busy moment of the
-// device). Run: build/default/bench/bench_controlcells (offscreen).
-#include "Controller.h"
-#include "LocalImageCache.h"
-#include "ListPage.h"
-#include "PageComponent.h"
-#include "PageController.h"
-#include "PageStack.h"
-#include "Design.h"
-#include "Helpers.h"
-#include "CellKinds.h"
+// device), each record a new value. The folder, controller and image cache are made once,
+// outside the timed loops. The floor of the burst: the same records for groups no cell shows
+// (the page's routing alone). Run: build/default/bench/bench_controlcells (offscreen).
+#include "BenchPageEnv.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-struct PageRig
-{
-    QTemporaryDir dir;
-    std::unique_ptr<Controller> controller;
-    std::unique_ptr<LocalImageCache> images;
-    std::unique_ptr<PageComponent> root;
-    std::unique_ptr<QWidget> window;
-    ListPage *page = nullptr;
+const char *const kKinds[] = {"switch", "switch", "dimmer", "rgb"};
+const char *const kExtras[] = {"", "SW001", "hasColorTemp=1,colorTempID=5", "RSt=9/9/1,RSg=9/9/2"};
 
-    PageRig(int cells, int design)
-    {
-        setDataDirOverride(dir.path());
-        controller = std::make_unique<Controller>();
-        controller->sendHook = [](DeviceRequest *, Controller::Route) {};
-        images = std::make_unique<LocalImageCache>(controller.get());
-        Design::setDesign(design, 1, false, false);
-        PageStack::setSlideAnimations(false);
-        root = PageComponent::make(QStringLiteral("page"), QStringLiteral("Bench"), {}, {}, QStringLiteral("1"));
-        auto section = PageComponent::make(QStringLiteral("section"));
-        static const char *const kinds[] = {"switch", "switch", "dimmer", "rgb"};
-        static const char *const extras[] = {"", "SW001", "hasColorTemp=1,colorTempID=5", "RSt=9/9/1,RSg=9/9/2"};
-        for (int i = 0; i < cells; ++i) {
-            auto c = PageComponent::make(QLatin1String(kinds[i % 4]), QStringLiteral("Cell %1").arg(i),
-                                               QStringLiteral("1/%1/%2").arg(i / 200).arg(i % 200), QStringLiteral("2/1/1"),
-                                               QString(), QLatin1String(extras[i % 4]));
-            c->init();
-            section->addChildComponent(std::move(c));
-        }
-        root->addChildComponent(std::move(section));
-        root->init();
-        window = std::make_unique<QWidget>();
-        window->resize(480, 900);
-        auto *stack = new PageStack(window.get(), nullptr, root.get());
-        stack->setGeometry(window->rect());
-        window->show();
-        page = dynamic_cast<ListPage *>(stack->lastController()->page());
-    }
-};
+std::vector<std::unique_ptr<PageComponent>> controlCells(int cells)
+{
+    std::vector<std::unique_ptr<PageComponent>> out;
+    for (int i = 0; i < cells; ++i)
+        out.push_back(PageComponent::make(QLatin1String(kKinds[i % 4]), QStringLiteral("Cell %1").arg(i),
+                                          QStringLiteral("1/%1/%2").arg(i / 200).arg(i % 200), QStringLiteral("2/1/1"),
+                                          QString(), QLatin1String(kExtras[i % 4])));
+    return out;
+}
 
 void BM_BuildPage(benchmark::State &state)
 {
+    BenchEnv env;
+    Design::setDesign(int(state.range(1)), 1, false, false);
     for (auto _ : state) {
-        PageRig rig(int(state.range(0)), int(state.range(1)));
-        benchmark::DoNotOptimize(rig.page);
+        BenchPage p = showBenchPage(controlCells(int(state.range(0))), QSize(480, 900));
+        benchmark::DoNotOptimize(p.page);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -67,34 +36,68 @@ BENCHMARK(BM_BuildPage)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillis
 
 void BM_PaintPage(benchmark::State &state)
 {
-    PageRig rig(100, int(state.range(0)));
+    BenchEnv env;
+    Design::setDesign(int(state.range(0)), 1, false, false);
+    BenchPage p = showBenchPage(controlCells(100), QSize(480, 900));
     for (auto _ : state) {
-        QImage img = rig.window->grab().toImage();
+        QImage img = p.window->grab().toImage();
         benchmark::DoNotOptimize(img);
     }
 }
 BENCHMARK(BM_PaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_StatusBurst(benchmark::State &state)
+// One record per cell; every pass gives each cell a value other than its last (switches
+// alternate, dimmers and colours step), so no pass takes the path of an unchanged value.
+// firstGroup 1: the cells' own groups; 7: groups of no cell.
+QString burst(int cells, int pass, int firstGroup)
 {
-    PageRig rig(int(state.range(0)), 1);
-    QString burst;
-    for (int i = 0; i < state.range(0); ++i)
-        burst += QStringLiteral("S 1/%1/%2 1.001 %3\n").arg(i / 200).arg(i % 200).arg(i % 2);
+    QString text;
+    for (int i = 0; i < cells; ++i) {
+        const bool bit = i % 4 < 2;
+        const int value = bit ? (i + pass) % 2 : (i * 7 + pass * 13) % 100 + 1;
+        text += QStringLiteral("S %1/%2/%3 %4 %5\n")
+                    .arg(firstGroup)
+                    .arg(i / 200)
+                    .arg(i % 200)
+                    .arg(bit ? QStringLiteral("1.001") : QStringLiteral("5.001"))
+                    .arg(value);
+    }
+    return text;
+}
+
+void statusBurst(benchmark::State &state, int firstGroup)
+{
+    BenchEnv env;
+    Design::setDesign(1, 1, false, false);
+    const int cells = int(state.range(0));
+    BenchPage p = showBenchPage(controlCells(cells), QSize(480, 900));
+    // Two sets of values taken in turn: each differs from the other for every cell.
+    const QString bursts[2] = {burst(cells, 0, firstGroup), burst(cells, 1, firstGroup)};
+    size_t pass = 0;
     for (auto _ : state) {
-        rig.page->processStatusData(burst);
+        p.page->processStatusData(bursts[pass++ & 1]);
         QCoreApplication::processEvents();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * cells);
+}
+
+void BM_StatusBurst(benchmark::State &state)
+{
+    statusBurst(state, 1);
 }
 BENCHMARK(BM_StatusBurst)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+void BM_StatusBurstFloor(benchmark::State &state)
+{
+    statusBurst(state, 7);
+}
+BENCHMARK(BM_StatusBurstFloor)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    registerCells();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

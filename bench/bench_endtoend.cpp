@@ -1,6 +1,9 @@
 // From a status change on the stand-in device to the repainted cell: the client connected to
 // the stand-in house over loopback, the device pushing a new temperature, the time until the
-// cell that shows it has painted the new value. Reports p50, p90 and max over the pushes.
+// cell that shows it has painted the new value. Reports p50, p90 and max over the pushes, next
+// to the floor measured on the same pushes: the time until the status text reached the main
+// thread (the channel and the poll cycle, before the client's own work). The main thread waits
+// in its event loop, never in a sleep, so the figures hold no time of the harness.
 // Run: QT_QPA_PLATFORM=offscreen build/default/bench/bench_endtoend [--pushes N]
 #include "DeviceSimThread.h"
 #include "Controller.h"
@@ -13,18 +16,22 @@
 #include "Design.h"
 #include "Helpers.h"
 #include "CellKinds.h"
+#include "Connector.h"
+#include "ListPage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// Notes the first paint of the cell that shows the expected value.
+// Notes the first paint of the cell that shows the expected value, and ends the wait for it.
 class PaintWatch : public QObject
 {
 public:
@@ -32,13 +39,33 @@ public:
     QString expect;
     qint64 paintedAt = -1;
     QElapsedTimer *clock = nullptr;
+    QEventLoop *waiting = nullptr;
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && paintedAt < 0 && !expect.isEmpty() && cell->rightLabel.text.contains(expect))
+        if (e->type() == QEvent::Paint && paintedAt < 0 && !expect.isEmpty() && cell->rightLabel.text.contains(expect)) {
             paintedAt = clock->nsecsElapsed();
+            if (waiting)
+                waiting->quit();
+        }
         return false;
     }
 };
+
+// Runs the event loop for ms, or until quit; the thread sleeps only while no event is due.
+void runEventLoop(QEventLoop &loop, int ms)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(ms);
+    loop.exec();
+}
+
+void letEventsRun(int ms)
+{
+    QEventLoop loop;
+    runEventLoop(loop, ms);
+}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -88,15 +115,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the stand-in's layout did not arrive\n");
         return 1;
     }
-    QTest::qWait(800);
-
-    // The living room's temperature cell.
+    // The living room's temperature cell, shown and past its page's delayed start (set-up: not
+    // measured).
     const QString group = QStringLiteral("1/3/2");
     BaseCell *cell = nullptr;
-    for (BaseCell *c : window.findChildren<BaseCell *>())
-        if (c->pageComponent && c->pageComponent->statusGroup == group && c->isVisible())
-            cell = c;
-    if (!cell) {
+    const bool shown = QTest::qWaitFor([&] {
+        cell = nullptr;
+        for (BaseCell *c : window.findChildren<BaseCell *>())
+            if (c->pageComponent && c->pageComponent->statusGroup == group && c->isVisible())
+                cell = c;
+        for (ListPage *p : window.findChildren<ListPage *>())
+            if (p->isVisible() && !p->dodi)
+                return false;
+        return cell != nullptr;
+    }, 10000);
+    if (!shown) {
         std::fprintf(stderr, "no visible cell shows %s\n", qPrintable(group));
         return 1;
     }
@@ -107,25 +140,46 @@ int main(int argc, char *argv[])
     watch.cell = cell;
     cell->installEventFilter(&watch);
 
-    std::vector<double> ms;
+    // The floor: when the status text of a push reached the main thread.
+    qint64 arrivedAt = -1;
+    Connector *connector = controller->connector();
+    const auto controllerStatus = connector->onStatusData;
+    connector->onStatusData = [&](const QString &text) {
+        if (arrivedAt < 0 && !watch.expect.isEmpty() && text.contains(watch.expect))
+            arrivedAt = clock.nsecsElapsed();
+        controllerStatus(text);
+    };
+
+    std::vector<double> ms, floorMs;
     const int pushes = parser.value(pushesOpt).toInt();
     for (int i = 0; i < pushes; ++i) {
         const QString value = QStringLiteral("%1.5").arg(10 + i);
         watch.expect = value;
         watch.paintedAt = -1;
+        arrivedAt = -1;
+        QEventLoop loop;
+        watch.waiting = &loop;
         const qint64 t0 = clock.nsecsElapsed();
         sim.execute(QStringLiteral("set %1 9.001 %2").arg(group, value));
-        const bool shown = QTest::qWaitFor([&] { return watch.paintedAt >= 0; }, 5000);
-        if (!shown) {
+        if (watch.paintedAt < 0)
+            runEventLoop(loop, 5000);
+        watch.waiting = nullptr;
+        if (watch.paintedAt < 0 || arrivedAt < 0) {
             std::fprintf(stderr, "push %d: the cell did not show %s\n", i, qPrintable(value));
             return 1;
         }
         ms.push_back(double(watch.paintedAt - t0) / 1e6);
-        QTest::qWait(37); // pushes land at different points of the poll cycle
+        floorMs.push_back(double(arrivedAt - t0) / 1e6);
+        letEventsRun(37); // pushes land at different points of the poll cycle
     }
-    std::printf("push to repaint over %d pushes (poll interval %d ms): p50 %.1f ms, p90 %.1f ms, max %.1f ms\n",
-                pushes, ConnectionThread::pollIntervalMs, percentile(ms, 0.5), percentile(ms, 0.9),
-                *std::max_element(ms.begin(), ms.end()));
+    const double p50 = percentile(ms, 0.5), floor50 = percentile(floorMs, 0.5);
+    std::printf("push to repaint over %d pushes (poll interval %d ms): p50 %.1f ms, p90 %.1f ms, max %.1f ms; "
+                "floor (status text on the main thread) p50 %.1f ms, p90 %.1f ms; ratio of the p50s %.2f, "
+                "the client's own part %.1f ms\n",
+                pushes, ConnectionThread::pollIntervalMs, p50, percentile(ms, 0.9),
+                *std::max_element(ms.begin(), ms.end()), floor50, percentile(floorMs, 0.9),
+                floor50 > 0 ? p50 / floor50 : 0.0, p50 - floor50);
+    connector->onStatusData = controllerStatus;
     controller->setActive(false);
     controller->disconnectFromDevice();
     window.shutdown();

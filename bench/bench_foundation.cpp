@@ -1,5 +1,6 @@
 // Costs of the foundation's hot paths: translating a text, reading and writing the settings
-// file, loading the value store, writing a log line, importing accounts, hashing the PIN.
+// file, loading the value store, writing a log line, importing accounts (next to reading the
+// same file as bare JSON), hashing the PIN.
 #include "AccountImport.h"
 #include "Log.h"
 #include "PinHash.h"
@@ -9,6 +10,7 @@
 #include "Translator.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -83,9 +85,8 @@ static void BM_LogLine(benchmark::State &state)
 BENCHMARK(BM_LogLine);
 
 // An installer's account file of n panels, read and checked into settings holding n others.
-static void BM_ImportAccounts(benchmark::State &state)
+static QByteArray accountFile(int n)
 {
-    const int n = int(state.range(0));
     QByteArray json = "{\"accounts\": [";
     for (int i = 0; i < n; ++i) {
         json += QStringLiteral(R"(%1{"name": "Panel %2", "localHost": "panel%2.lan", "localPort": 2199,
@@ -97,14 +98,41 @@ static void BM_ImportAccounts(benchmark::State &state)
                     .toUtf8();
     }
     json += "], \"preferences\": {\"language\": \"de\", \"snapToSides\": true}}";
+    return json;
+}
+
+static void BM_ImportAccounts(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QByteArray json = accountFile(n);
+    AppSettings s;
     for (auto _ : state) {
-        AppSettings s = makeSettings(n);
+        // The settings to import into are made (and the last ones freed) outside the timing.
+        state.PauseTiming();
+        s = makeSettings(n);
+        state.ResumeTiming();
         const AccountImportResult r = importAccounts(json, s);
-        benchmark::DoNotOptimize(r.ok);
+        if (!r.ok || r.appended != n || int(s.accounts.size()) != 2 * n) {
+            state.SkipWithError(qPrintable(QStringLiteral("the import failed: ") + r.error));
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ImportAccounts)->Arg(12)->Arg(200);
+
+// The floor of the import: reading the same file as JSON, nothing checked or applied.
+static void BM_ImportAccountsJsonFloor(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QByteArray json = accountFile(n);
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        benchmark::DoNotOptimize(doc.isObject());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ImportAccountsJsonFloor)->Arg(12)->Arg(200);
 
 // What "OK" of the PIN setup costs before the screen answers: the salted, stretched hash.
 static void BM_HashPIN(benchmark::State &state)

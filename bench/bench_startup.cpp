@@ -78,10 +78,17 @@ double runOnce(const QString &program, const QProcessEnvironment &env)
     return -1;
 }
 
+// The median of the runs that painted (a failed run, -1, is no time); -1 when none did.
 double median(std::vector<double> v)
 {
+    std::erase_if(v, [](double ms) { return ms < 0; });
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
+}
+
+int failures(const std::vector<double> &v)
+{
+    return int(std::count_if(v.begin(), v.end(), [](double ms) { return ms < 0; }));
 }
 
 } // namespace
@@ -136,13 +143,17 @@ int main(int argc, char **argv)
         clientMs.push_back(runOnce(client, env));
     }
     const double c = median(clientMs), f = median(floorMs), m = median(modulesMs);
+    const int failed = failures(clientMs) + failures(floorMs) + failures(modulesMs);
+    if (failed > 0)
+        std::fprintf(stderr, "runs that did not paint, left out of the medians: client %d, floor %d, with modules %d\n",
+                     failures(clientMs), failures(floorMs), failures(modulesMs));
     if (c < 0 || f < 0 || m < 0) {
-        std::fprintf(stderr, "a program did not paint (client %.0f, floor %.0f, with modules %.0f)\n", c, f, m);
+        std::fprintf(stderr, "a program never painted (client %.0f, floor %.0f, with modules %.0f)\n", c, f, m);
         return 1;
     }
     std::printf("start-up to first painted frame: client %.0f ms (50 cached pages), plain Qt window %.0f ms, "
                 "ratio %.2f; the same window linked with the client's Qt modules %.0f ms, ratio %.2f "
-                "(median of %d runs, platform %s)\n",
-                c, f, c / f, m, c / m, int(clientMs.size()), qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
+                "(medians of %d runs, %d failed, platform %s)\n",
+                c, f, c / f, m, c / m, int(clientMs.size()), failed, qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))));
     return 0;
 }

@@ -8,6 +8,16 @@
 #include <QUrl>
 #include <memory>
 
+namespace {
+void (*g_playedHook)(const QString &) = nullptr;
+}
+
+// Tests: the hook is told each file that is handed to an audio output.
+extern "C" Q_DECL_EXPORT void setPlayedFileHook(void (*hook)(const QString &path))
+{
+    g_playedHook = hook;
+}
+
 extern "C" Q_DECL_EXPORT void playSoundFile(const QString &path)
 {
     if (QMediaDevices::audioOutputs().isEmpty())
@@ -19,5 +29,7 @@ extern "C" Q_DECL_EXPORT void playSoundFile(const QString &path)
         effect->setSource(QUrl::fromLocalFile(path));
         effect->setVolume(1.0);
     }
+    if (g_playedHook)
+        g_playedHook(path);
     effect->play();
 }

@@ -11,6 +11,9 @@ namespace SoundPlayer {
 namespace {
 using PlayFn = void (*)(const QString &);
 
+QString g_soundsFolder;
+std::function<void(const QString &)> g_testPlayer;
+
 // The sound module next to the program, loaded once on first use; none: no sounds.
 PlayFn player()
 {
@@ -28,11 +31,24 @@ void play(const QString &name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QStringLiteral("..")))
         return;
-    const QString path = getProgramDir() + QStringLiteral("Sounds/") + name + QStringLiteral(".wav");
+    const QString folder = g_soundsFolder.isEmpty() ? getProgramDir() + QStringLiteral("Sounds/") : g_soundsFolder + QLatin1Char('/');
+    const QString path = folder + name + QStringLiteral(".wav");
     if (!QFile::exists(path))
         return;
-    if (PlayFn fn = player())
+    if (g_testPlayer)
+        g_testPlayer(path);
+    else if (PlayFn fn = player())
         fn(path);
+}
+
+void setSoundsFolder(const QString &folder)
+{
+    g_soundsFolder = folder;
+}
+
+void setPlayerForTests(std::function<void(const QString &path)> f)
+{
+    g_testPlayer = std::move(f);
 }
 
 void install()

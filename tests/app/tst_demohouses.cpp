@@ -7,10 +7,15 @@
 #include "Layout.h"
 #include "EmptyStartCell.h"
 #include "SendValueCell.h"
+#include "DimmerCell.h"
+#include "TrackBar.h"
+#include "Painted.h"
 #include "Helpers.h"
 #include "Translator.h"
 
 #include <QDir>
+#include <QTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,22 +101,50 @@ void TestDemoHouses::everyPageOpens()
     QVERIFY(layout);
     QVERIFY(layout->hasPages());
     QCOMPARE(d.basePage->getSection(0)->children.size(), size_t(pages));
-    QTest::qWait(300); // the first values and paint
+    QTRY_VERIFY(pagesSettled(&window));
     const QImage start = window.grab().toImage();
     QVERIFY(!start.isNull());
     if (lang == QLatin1String("en") || lang == QLatin1String("de"))
         QVERIFY(start.save(QStringLiteral(HOVRA_GRAB_DIR "/demo%1-%2.png").arg(demo).arg(lang)));
 
+    // Each page opens: its stack shows it, under a header with its name.
+    const auto pageNr = [&](int p) {
+        const auto path = layout->mainPageComponent->findPage(p, 0, 15);
+        return path.empty() ? nullptr : path.back();
+    };
     for (int p = 1; p <= pages; ++p) {
+        PageComponent *target = pageNr(p);
+        QVERIFY2(target, qPrintable(QString::number(p)));
         layout->gotoPageNr(p);
-        QCoreApplication::processEvents();
+        endRunningSlides(&window);
+        PageStack *shown = nullptr;
+        QTRY_VERIFY2((shown = stackShowingPage(&window, target)), qPrintable(target->Name));
+        QCOMPARE(shownTitle(shown), target->Name);
         QVERIFY(!window.grab().toImage().isNull());
     }
-    // A write reaches the house and comes back as status, as from a device.
+    // A write reaches the house and comes back as status, as from a device: the dimmer of
+    // the third page shows the value written to its group.
+    layout->gotoPageNr(3);
+    endRunningSlides(&window);
+    PageStack *third = nullptr;
+    QTRY_VERIFY((third = stackShowingPage(&window, pageNr(3))));
+    DimmerCell *dimmer = nullptr;
+    for (DimmerCell *c : third->lastController()->findChildren<DimmerCell *>())
+        if (!dimmer && c->isVisible() && c->pageComponent && !c->pageComponent->sendGroup.isEmpty())
+            dimmer = c;
+    QVERIFY(dimmer);
+    // Only the status may bring the value: the reading of all values after the start is
+    // behind, and the layout's periodic one waits.
+    QTRY_VERIFY(!d.justActive);
+    layout->refreshTimer()->stop();
     d.setValueForGroup(QStringLiteral("0/0/8"), QStringLiteral("5.001"), QStringLiteral("40"), nullptr);
     d.setValueForGroup(QStringLiteral("4/0/8"), QStringLiteral("1.001"), QStringLiteral("1"), nullptr);
-    QTest::qWait(250);
+    d.setValueForGroup(dimmer->pageComponent->sendGroup, QStringLiteral("5.001"), QStringLiteral("55"), nullptr);
     QCOMPARE(d.pendingCount(), 0);
+    QTRY_COMPARE(dimmer->valueEdit->text(), QStringLiteral("55"));
+    QCOMPARE(dimmer->slider->value(), 55.0);
+    QCOMPARE(dimmer->pageComponent->currentFValue(), 55.0);
+    layout->refreshTimer()->start();
     QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
 
     // The way out of a demonstration: back to the account.
@@ -152,7 +185,7 @@ void TestDemoHouses::startPageToDemoAndBack()
     window.resize(1100, 760);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(400); // past the page's delayed start
+    QTRY_VERIFY(pagesSettled(&window));
 
     EmptyStartCell *start = window.findChild<EmptyStartCell *>();
     QVERIFY(start);
@@ -161,7 +194,7 @@ void TestDemoHouses::startPageToDemoAndBack()
     QTest::mouseClick(start->demo1, Qt::LeftButton, {}, start->demo1->rect().center());
     QTRY_COMPARE(d.demo, 1);
     QTRY_VERIFY(d.layout != nullptr);
-    QTest::qWait(400);
+    QTRY_VERIFY(pagesSettled(&window));
 
     SendValueCell *stop = nullptr;
     QTRY_VERIFY((stop = [&]() -> SendValueCell * {

@@ -13,6 +13,9 @@
 #include "PageController.h"
 #include "PageHeader.h"
 #include "PageStack.h"
+#include "Painted.h"
+#include "SwitchCell.h"
+#include "ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +73,22 @@ PageStack *stackShowing(QWidget *root, const QString &pageName)
     return nullptr;
 }
 
+// The visible cell of that class that shows the status group.
+template<class T>
+T *cellShowing(QWidget *root, const QString &statusGroup)
+{
+    for (T *c : root->findChildren<T *>())
+        if (c->pageComponent && c->pageComponent->statusGroup == statusGroup && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+// Where the screen shows a switch's white knob: at the right end "on", at the left "off".
+QString shownSwitch(const ToggleSwitch *s)
+{
+    return switchLook(shownOnScreen(s), QRect(QPoint(), s->size()));
+}
+
 } // namespace
 
 void TestEndToEnd::connectsAndShowsTheLayout_data()
@@ -107,11 +126,34 @@ void TestEndToEnd::connectsAndShowsTheLayout()
 
     QVERIFY(connectAndLoad(controller));
     QVERIFY(controller->basePage);
-    QTest::qWait(400); // the slide-in and first paint
 
-    // A status pushed by the device reaches the page tree.
+    // The living room's ceiling light: on at the device's start, and shown so on the screen.
+    SwitchCell *light = nullptr;
+    QTRY_VERIFY((light = cellShowing<SwitchCell>(&window, QStringLiteral("1/1/2"))));
+    QCOMPARE(light->presentation(), SwitchCell::Presentation::Toggle);
+    QTRY_VERIFY(pagesSettled(&window));
+    QTRY_COMPARE(light->pageComponent->currentIValue(), 1);
+    QVERIFY(light->isOn());
+    QTRY_COMPARE(shownSwitch(light->switchCtl), QStringLiteral("on"));
+
+    // A status pushed by the device reaches the component, the cell and the screen.
+    sim.execute(QStringLiteral("set 1/1/2 1.001 0"));
+    QTRY_COMPARE(light->pageComponent->currentIValue(), 0);
+    QVERIFY(!light->isOn());
+    QTRY_COMPARE(shownSwitch(light->switchCtl), QStringLiteral("off"));
     sim.execute(QStringLiteral("set 1/1/2 1.001 1"));
-    QTest::qWait(600);
+    QTRY_COMPARE(light->pageComponent->currentIValue(), 1);
+    QVERIFY(light->isOn());
+    QTRY_COMPARE(shownSwitch(light->switchCtl), QStringLiteral("on"));
+
+    // A value cell shows the pushed number as its text, drawn where its label lies.
+    BaseCell *temperature = cellShowing<BaseCell>(&window, QStringLiteral("1/3/2"));
+    QVERIFY(temperature);
+    sim.execute(QStringLiteral("set 1/3/2 9.001 23.5"));
+    QTRY_COMPARE(temperature->pageComponent->currentFValue(), 23.5);
+    QTRY_VERIFY(temperature->rightLabel.text.contains(QLatin1String("23.5")));
+    QTRY_VERIFY(labelDrawn(shownOnScreen(temperature), temperature, temperature->rightLabel, temperature));
+
     const QImage shot = window.grab().toImage();
     const QString name = QStringLiteral("endtoend-%1-%2.png").arg(designType).arg(scheme);
     QDir().mkpath(QStringLiteral("grabs"));
@@ -163,7 +205,7 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(connectAndLoad(controller));
     QTRY_VERIFY(stackShowing(&window, QStringLiteral("House")));
-    QTest::qWait(500); // past the pages' delayed start
+    QTRY_VERIFY(pagesSettled(&window));
 
     PageStack *content = stackShowing(&window, QStringLiteral("Living room"));
     QVERIFY(content);
@@ -201,9 +243,10 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
     QVERIFY(header->grab().save(QStringLiteral("grabs/header-lost.png")));
     // Reconnecting shows the connecting icon until the attempt fails again.
     controller->reconnect();
-    QTRY_VERIFY_WITH_TIMEOUT(header->statusIconNumber() == 415 || controller->currentStatus == 2, 5000);
-    if (header->statusIconNumber() == 415)
-        QVERIFY(header->grab().save(QStringLiteral("grabs/header-connecting.png")));
+    QCOMPARE(controller->currentStatus, 2);
+    QCOMPARE(header->statusIconNumber(), 415);
+    QVERIFY(header->grab().save(QStringLiteral("grabs/header-connecting.png")));
+    QTRY_COMPARE_WITH_TIMEOUT(header->statusIconNumber(), 411, 15000);
     controller->setActive(false);
     controller->disconnectFromDevice();
     window.shutdown();

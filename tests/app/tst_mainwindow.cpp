@@ -5,6 +5,7 @@
 #include "PinHash.h"
 #include "PopupWindows.h"
 #include "SettingsFile.h"
+#include "SilentWav.h"
 #include "SoundPlayer.h"
 #include "Connector.h"
 #include "ValueStore.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,7 +103,7 @@ private Q_SLOTS:
     void restoredGeometryLandsOnAScreen_data();
     void restoredGeometryLandsOnAScreen();
     void grabWithPinPopup();
-    void soundsAreSilentWithoutDevice();
+    void soundsComeOnlyFromTheSoundsFolder();
 };
 
 void TestMainWindow::init()
@@ -454,19 +456,29 @@ void TestMainWindow::grabWithPinPopup()
     w.grab().toImage().save(QStringLiteral(HOVRA_GRAB_DIR "/mainform-long-dark.png"));
 }
 
-void TestMainWindow::soundsAreSilentWithoutDevice()
+// An alert's sound is read only from the sounds folder: a name that climbs out of it is
+// refused, even where a file of that name exists.
+void TestMainWindow::soundsComeOnlyFromTheSoundsFolder()
 {
-    QDir().mkpath(getProgramDir() + QStringLiteral("Sounds"));
-    QFile wav(getProgramDir() + QStringLiteral("Sounds/ding.wav"));
-    QVERIFY(wav.open(QIODevice::WriteOnly));
-    wav.write("RIFF\x24\x00\x00\x00WAVEfmt ");
-    wav.close();
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Sounds")));
+    const QString sounds = dir.filePath(QStringLiteral("Sounds"));
+    QVERIFY(writeSilentWav(sounds + QStringLiteral("/ding.wav")));
+    QVERIFY(writeSilentWav(dir.filePath(QStringLiteral("outside.wav"))));
+    QStringList opened;
+    SoundPlayer::setSoundsFolder(sounds);
+    SoundPlayer::setPlayerForTests([&opened](const QString &path) { opened << path; });
+    const auto restore = qScopeGuard([] {
+        SoundPlayer::setPlayerForTests({});
+        SoundPlayer::setSoundsFolder({});
+        shellHooks().playSound = nullptr;
+    });
     SoundPlayer::install();
     playSound(QStringLiteral("ding"));
     playSound(QStringLiteral("missing"));
+    playSound(QStringLiteral("../outside"));
     playSound(QStringLiteral("../../etc/passwd"));
-    QTest::qWait(50);
-    wav.remove();
+    QCOMPARE(opened, QStringList{sounds + QStringLiteral("/ding.wav")});
 }
 
 QTEST_MAIN(TestMainWindow)

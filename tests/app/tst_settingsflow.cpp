@@ -17,6 +17,7 @@
 #include "Helpers.h"
 #include "EmptyStartCell.h"
 #include "BaseCell.h"
+#include "Painted.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -195,7 +196,7 @@ void TestSettingsFlow::accountAddedInTheScreen()
     QTRY_COMPARE_WITH_TIMEOUT(window.popupWindows().shownWindow(), static_cast<QWidget *>(nullptr), 5000);
     QVERIFY(!controller.inConfigMenu);
     QTRY_COMPARE_WITH_TIMEOUT(controller.currentStatus, 4, 15000);
-    QTest::qWait(400);
+    QTRY_VERIFY(pagesSettled(&window));
     grab(window, QStringLiteral("settingsflow-layout.png"));
 
     // What was set up survives a restart.
@@ -231,7 +232,7 @@ void TestSettingsFlow::accountImported()
     QTRY_COMPARE_WITH_TIMEOUT(controller.currentStatus, 4, 15000);
     window.loadProfile();
     QTRY_VERIFY_WITH_TIMEOUT(controller.layout && controller.basePage && !controller.basePage->children.empty(), 15000);
-    QTest::qWait(400);
+    QTRY_VERIFY(pagesSettled(&window));
     grab(window, QStringLiteral("settingsflow-imported.png"));
     window.shutdown();
 }

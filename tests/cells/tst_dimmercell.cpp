@@ -415,9 +415,10 @@ void TestDimmerCell::grabLayouts()
         cells.back()->setCurrentIValue2(2500 + 500 * i);
     }
     ListPage *p = f.showPage(std::move(cells), {480, 1200});
-    QTest::qWait(450); // the delayed first values
     for (int i = 0; i < extras.size(); ++i) {
         auto *c = f.cellAt<DimmerCell>(p, i);
+        // The stored value, shown once the page has settled.
+        QTRY_COMPARE(c->valueEdit->text(), QString::number(10 + 10 * i));
         c->sliderTimerTick();
         QCOMPARE(c->slider->value(), 10.0 + 10 * i);
     }

@@ -292,6 +292,8 @@ void TestSwitchCell::readOnlyIgnoresLongTapGesture()
     QVERIFY(!c->isEnabled);
     const QPoint left(30, c->height() / 2);
     QTest::mousePress(c, Qt::LeftButton, {}, left);
+    // Nothing shows that the long tap was ignored: the long-tap time passes (its timer is no
+    // clock the test can move).
     QTest::qWait(BaseCell::kLongTapMs + 150);
     QTest::mouseRelease(c, Qt::LeftButton, {}, left);
     QVERIFY(f.sends.isEmpty());
@@ -300,7 +302,7 @@ void TestSwitchCell::readOnlyIgnoresLongTapGesture()
     QVERIFY(c->isEnabled);
     const QPoint nameEnd(60, 4);
     QTest::mousePress(c, Qt::LeftButton, {}, nameEnd);
-    QTest::qWait(BaseCell::kLongTapMs + 150);
+    QTRY_COMPARE(f.sends, QStringList{QStringLiteral("1/1/1 1.001 0")});
     QTest::mouseRelease(c, Qt::LeftButton, {}, nameEnd);
     // The long tap is no click as well.
     QCOMPARE(f.sends, QStringList{QStringLiteral("1/1/1 1.001 0")});

@@ -9,6 +9,8 @@
 #include "Settings.h"
 #include "Layout.h"
 #include "SwitchCell.h"
+#include "DimmerCell.h"
+#include "Painted.h"
 #include "ProfileXml.h"
 #include "CellButton.h"
 #include "ColorTemperature.h"
@@ -69,7 +71,7 @@ void TestSwitchDevice::houseLooks()
     new Layout(f.window(), parsed.xmlStartFrame.get(), f.controller()->basePage.get());
     f.window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window()));
-    QTest::qWait(500);
+    QTRY_VERIFY(pagesSettled(f.window()));
     // The device's start values, as its status channel would bring them.
     const QStringList values = {QStringLiteral("S 1/1/2 1.001 1"), QStringLiteral("S 1/2/2 5.001 40")};
     for (ListPage *p : f.window()->findChildren<ListPage *>())
@@ -80,7 +82,34 @@ void TestSwitchDevice::houseLooks()
         kinds += qobject_cast<SwitchCell *>(c) != nullptr;
     QVERIFY(kinds >= 1);
     const QString name = ControlCellFixture::grabDir() + QStringLiteral("/house-%1-%2.png").arg(design).arg(scheme);
-    QVERIFY(f.window()->grab().toImage().save(name));
+    const QImage shot = f.window()->grab().toImage();
+    QVERIFY(shot.save(name));
+
+    // The ceiling light is on, and drawn so: the switch's knob at its right end.
+    const auto cellOf = [&](const QString &group) -> BaseCell * {
+        for (BaseCell *c : f.window()->findChildren<BaseCell *>())
+            if (c->isVisible() && c->pageComponent && c->pageComponent->statusGroup == group)
+                return c;
+        return nullptr;
+    };
+    auto *light = qobject_cast<SwitchCell *>(cellOf(QStringLiteral("1/1/2")));
+    QVERIFY(light && light->switchCtl);
+    QVERIFY(light->isOn());
+    QVERIFY(light->switchCtl->isChecked());
+    const QRect knobArea(light->switchCtl->mapTo(f.window(), QPoint()), light->switchCtl->size());
+    QCOMPARE(switchLook(shot, knobArea), QStringLiteral("on"));
+    // The reading lamp at 40 %: its slider filled to there, not beyond (the knob sits at 40 %).
+    auto *lamp = qobject_cast<DimmerCell *>(cellOf(QStringLiteral("1/2/2")));
+    QVERIFY(lamp && lamp->slider);
+    QCOMPARE(lamp->slider->value(), 40.0);
+    QCOMPARE(lamp->pageComponent->currentFValue(), 40.0);
+    const QPoint at = lamp->slider->mapTo(f.window(), QPoint());
+    const auto along = [&](double part) {
+        return shot.pixel(at.x() + int(lamp->slider->width() * part), at.y() + lamp->slider->height() / 2);
+    };
+    QCOMPARE(along(0.2), along(0.3));
+    QCOMPARE(along(0.8), along(0.9));
+    QVERIFY(along(0.2) != along(0.8));
     f.tearDown();
 }
 
@@ -144,8 +173,10 @@ void TestSwitchDevice::clickReachesDeviceAndEchoUpdatesCell()
     cell->refreshValues();
     QTRY_VERIFY_WITH_TIMEOUT(cell->switchCtl->isChecked(), 5000);
 
-    // Past the page's start window, the click switches off.
-    QTest::qWait(450);
+    // Past the page's start window (a click right after it would count as the end of a scroll),
+    // the click switches off.
+    QTRY_VERIFY(pagesSettled(f.window()));
+    QTRY_VERIFY(!scrolledRecently());
     done.clear();
     QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
     QVERIFY(!cell->switchCtl->isChecked());

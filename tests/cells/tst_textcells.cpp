@@ -4,6 +4,7 @@
 #include "CellFixture.h"
 #include "ScrollingLabel.h"
 #include "FlexTextCell.h"
+#include "Painted.h"
 #include "IconRowCell.h"
 #include "ImageCell.h"
 
@@ -501,6 +502,31 @@ void TestTextCells::grabCells()
         img->answerReceived(55, true, 200, {}, cover.readAll(), 0, {});
     }
     CellFixture::grab(f.window(), QStringLiteral("textcells-%1-%2").arg(design).arg(scheme));
+
+    // The texts as the cells show them, each drawn where its label lies; the icons and the
+    // cover drawn in their places.
+    const QImage shot = f.window()->grab().toImage();
+    const auto inkOf = [&](const QWidget *w) {
+        return inkPixels(shot, QRect(w->mapTo(f.window(), QPoint()), w->size()));
+    };
+    auto *music = f.cellOf<FlexTextCell>(p, 0);
+    auto *weather = f.cellOf<FlexTextCell>(p, 1);
+    QVERIFY(music && weather);
+    QCOMPARE(music->m_label->text(),
+             QStringLiteral("Now playing: A very long song title by a band with a long name & friends"));
+    QCOMPARE(weather->m_label->text(), QString::fromUtf8("Outside 12 \u00B0C, light rain"));
+    QVERIFY(inkOf(music->m_label) >= 20);
+    QVERIFY(inkOf(weather->m_label) >= 20);
+    for (int r = 0; r < 2; ++r) {
+        auto *rowCell = f.cellOf<IconRowCell>(p, r);
+        QVERIFY(rowCell);
+        for (RowIcon *icon : rowCell->icons)
+            if (icon->isVisible())
+                QVERIFY2(inkOf(icon) >= 20, qPrintable(QStringLiteral("row %1").arg(r)));
+    }
+    auto *cover = f.cellOf<ImageCell>(p);
+    QVERIFY(cover && !cover->metaBitmap.isNull());
+    QVERIFY(inkOf(cover) >= 1000);
 }
 
 QTEST_MAIN(TestTextCells)

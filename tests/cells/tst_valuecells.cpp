@@ -11,6 +11,7 @@
 #include "FreeValueCell.h"
 #include "SendValueCell.h"
 #include "Layout.h"
+#include "Painted.h"
 
 class TestValueCells : public QObject
 {
@@ -572,6 +573,36 @@ void TestValueCells::grabCells()
         for (BaseCell *c : p->cells)
             c->processStatusString(QLatin1String(g), QLatin1String(v), {});
     CellFixture::grab(f.window(), QStringLiteral("valuecells-%1-%2").arg(design).arg(scheme));
+
+    // What each cell shows for its value, and that the picture has it where the cell puts it:
+    // the value label, or for design one's set points the room between the step buttons.
+    const QImage shot = f.window()->grab().toImage();
+    const QString deg = QString::fromUtf8("\u00B0C");
+    const std::pair<QString, QString> shown[] = {
+        {QStringLiteral("Living room"), "21.5 " + deg}, {QStringLiteral("Humidity"), QStringLiteral("48 %")},
+        {QStringLiteral("Energy today"), QStringLiteral("12.3 kWh")}, {QStringLiteral("Thermostat"), "21.0 " + deg},
+        {QStringLiteral("Clock"), QStringLiteral("19-06-2026     17:05")}, {QStringLiteral("Time"), QStringLiteral("17:05:09")},
+        {QStringLiteral("Bathroom"), "20.9 " + deg + " / 22.5 " + deg}};
+    for (const auto &[name, text] : shown) {
+        BaseCell *c = nullptr;
+        for (BaseCell *cell : p->cells)
+            if (cell->leftLabel.text == name)
+                c = cell;
+        QVERIFY2(c, qPrintable(name));
+        QVERIFY2(labelDrawn(shot, c, c->leftLabel, f.window()), qPrintable(name));
+        auto *control = qobject_cast<FreeControlCell *>(c);
+        if (control && design == 1) {
+            QCOMPARE(control->hasSecond() ? control->secondText() + QStringLiteral(" / ") + control->mainText()
+                                          : control->mainText(),
+                     text);
+            const QRect between(control->minButton->geometry().topRight() + QPoint(1, 0),
+                                control->plusButton->geometry().bottomLeft() - QPoint(1, 0));
+            QVERIFY2(inkPixels(shot, between.translated(c->mapTo(f.window(), QPoint()))) >= 20, qPrintable(name));
+        } else {
+            QCOMPARE(c->rightLabel.text, text);
+            QVERIFY2(labelDrawn(shot, c, c->rightLabel, f.window()), qPrintable(name));
+        }
+    }
 }
 
 void TestValueCells::freshMachineOpensOnStartPage()

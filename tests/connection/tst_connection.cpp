@@ -333,9 +333,9 @@ void TestConnection::raceLocalWins()
     QTRY_COMPARE(rec.connects, 1);
     QVERIFY(c.local);
     QVERIFY(!c.localConnection && !c.remoteConnection);
-    QTest::qWait(100);
-    QCOMPARE(rec.connectFailures, 0); // the losing attempt does not fail the race
+    // Once the losing attempt has ended, it has not failed the race.
     QTRY_COMPARE(c.threadCount(), 1);
+    QCOMPARE(rec.connectFailures, 0);
 }
 
 void TestConnection::remoteOnlyThroughRelay()
@@ -424,7 +424,8 @@ void TestConnection::lostChannelFailsItsRequests()
         reqs.push_back(statusRequest(QStringLiteral("1/1/1")));
         c.request(reqs.back().get(), true);
     }
-    QTest::qWait(200);
+    // The first request is in flight: the device has it and holds its answer back.
+    QTRY_VERIFY(m_sim->logLines().join(QLatin1Char('\n')).contains(QLatin1String("POST /iphone/status")));
     QVERIFY(m_sim->execute(QStringLiteral("drop")).startsWith(QLatin1String("OK")));
     QTRY_COMPARE(rec.disconnects, 1);
     // No asker waits for ever: the one in flight and the queued ones all fail.
@@ -443,7 +444,9 @@ void TestConnection::closeEndsWaitsQuickly()
     Recorder rec(*c);
     auto r = statusRequest(QStringLiteral("1/1/1"));
     c->requestEx(r.get(), false, 1);
-    QTRY_VERIFY(m_sim->logLines().join(QLatin1Char('\n')).contains(QLatin1String("/iphone/status")));
+    // The device has the request and holds its answer back (the fault's own line names the
+    // path too: the request's line is the one to wait for).
+    QTRY_VERIFY(m_sim->logLines().join(QLatin1Char('\n')).contains(QLatin1String("POST /iphone/status")));
     QElapsedTimer t;
     t.start();
     c.reset(); // stops and joins every thread

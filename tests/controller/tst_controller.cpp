@@ -26,15 +26,22 @@ struct Sent
     Route route;
 };
 
-// A cell that records the values it is given.
+// A cell that records the values it is given (also into a list that outlives it, when given one).
 class FakeCell : public QObject, public IValueCell
 {
 public:
+    FakeCell() = default;
+    explicit FakeCell(QStringList *heard) : m_heard(heard) {}
     QStringList got;
     void setValue(const QString &id, const QString &, const QString &value, int tag) override
     {
         got << QStringLiteral("%1=%2#%3").arg(id, value).arg(tag);
+        if (m_heard)
+            *m_heard << got.last();
     }
+
+private:
+    QStringList *m_heard = nullptr;
 };
 
 struct Popups
@@ -358,13 +365,28 @@ void TestController::singleValueAnswer()
     r->requestResultString = QStringLiteral("statusgroup:1/2/3\nvalue: 21.5\n");
     d->requestSucceeded(r);
     QCOMPARE(cell.got, QStringList{"1/2/3=21.5#9"});
-    // A sender that went away hears nothing.
-    auto gone = std::make_unique<FakeCell>();
+    // A sender that went away hears nothing: one that took itself off the senders and is
+    // freed (as cells do), and one that took itself off but is still there (a closed page's
+    // cell, freed later). One still there that asked the same hears its answer.
+    QStringList heardByGone;
+    auto gone = std::make_unique<FakeCell>(&heardByGone);
+    FakeCell left;
+    FakeCell stays;
     d->getValueForGroup(QStringLiteral("1/2/3"), gone.get(), 1);
+    d->getValueForGroup(QStringLiteral("1/2/3"), &left, 3);
+    d->getValueForGroup(QStringLiteral("1/2/3"), &stays, 2);
+    QCOMPARE(sent.size(), 4);
     d->removeAllSenders(gone.get());
     gone.reset();
-    sent[1].r->requestResultString = QStringLiteral("statusgroup:1/2/3\nvalue: 1\n");
-    d->requestSucceeded(sent[1].r);
+    d->removeAllSenders(&left);
+    for (int i : {1, 2, 3}) {
+        sent[i].r->statusCode = 200;
+        sent[i].r->requestResultString = QStringLiteral("statusgroup:1/2/3\nvalue: 1\n");
+        d->requestSucceeded(sent[i].r);
+    }
+    QCOMPARE(heardByGone, QStringList());
+    QCOMPARE(left.got, QStringList());
+    QCOMPARE(stays.got, QStringList{"1/2/3=1#2"});
 }
 
 void TestController::warningsOncePerActivation()

@@ -250,7 +250,11 @@ void TestRecords::copyFromCopiesLists()
     auto t = std::make_unique<SchedulerTime>();
     t->hour = 6;
     org.times.push_back(std::move(t));
-    org.actions.push_back(std::make_unique<SchedulerAction>());
+    auto action = std::make_unique<SchedulerAction>();
+    action->name = QStringLiteral("lights on");
+    action->color = QStringLiteral("blue"); // not the default red: a copy must carry it over
+    action->ivalue = 40;
+    org.actions.push_back(std::move(action));
     SchedulerListItem copy;
     copy.copyFrom(org);
     QCOMPARE(copy.name, org.name);
@@ -261,7 +265,10 @@ void TestRecords::copyFromCopiesLists()
     QVERIFY(copy.times[0].get() != org.times[0].get());
     QCOMPARE(copy.times[0]->hour, 6);
     QCOMPARE(copy.actions.size(), size_t(1));
-    QCOMPARE(copy.actions[0]->color, QStringLiteral("red"));
+    QVERIFY(copy.actions[0].get() != org.actions[0].get());
+    QCOMPARE(copy.actions[0]->color, QStringLiteral("blue"));
+    QCOMPARE(copy.actions[0]->name, QStringLiteral("lights on"));
+    QCOMPARE(copy.actions[0]->ivalue, 40);
 }
 
 void TestRecords::requestTwinsAndBookkeeping()

@@ -499,6 +499,16 @@ void TestSettings::scrambling()
             QCOMPARE(Settings::unscramble(s.toLower(), field), text);
         }
     }
+    // Worked by hand from the rule (byte XOR high byte of the key; next key = (47819 - (key +
+    // output byte) * 28411) mod 65536), so that a mistake made the same way in both directions
+    // still shows. "ab", field 0 (key 0x3A5C): 0x61 ^ 0x3A = 0x5B; next key = (47819 - (14940 +
+    // 91) * 28411) mod 65536 = 0x875E; 0x62 ^ 0x87 = 0xE5. "\u00FC" (UTF-8 C3 BC), field 1 (key
+    // 0x71E2): 0xC3 ^ 0x71 = 0xB2; next key = (47819 - (29154 + 178) * 28411) mod 65536 = 0xCBAF;
+    // 0xBC ^ 0xCB = 0x77.
+    QCOMPARE(Settings::scramble(QStringLiteral("ab"), 0), QStringLiteral("5BE5"));
+    QCOMPARE(Settings::unscramble(QStringLiteral("5BE5"), 0), QStringLiteral("ab"));
+    QCOMPARE(Settings::scramble(QString::fromUtf8("\u00FC"), 1), QStringLiteral("B277"));
+    QCOMPARE(Settings::unscramble(QStringLiteral("B277"), 1), QString::fromUtf8("\u00FC"));
     // Each field has its own key.
     QVERIFY(Settings::scramble(QStringLiteral("same"), 0) != Settings::scramble(QStringLiteral("same"), 1));
     QCOMPARE(Settings::unscramble(QStringLiteral("ZZ"), 0), QString());

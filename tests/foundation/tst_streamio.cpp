@@ -10,6 +10,7 @@ private Q_SLOTS:
     void zlibRoundTrip();
     void inflateStopsAtLimit();
     void inflateKeepsGoodPrefix();
+    void inflateRejectsGarbage_data();
     void inflateRejectsGarbage();
     void streamStrings();
     void streamStringsNeverOverread();
@@ -50,15 +51,35 @@ void TestStreamIO::inflateKeepsGoodPrefix()
     QVERIFY(data.startsWith(r.data));
 }
 
+void TestStreamIO::inflateRejectsGarbage_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray good = zlibDeflate(QByteArray("the settings of a panel in the hall"));
+    QTest::newRow("no zlib header") << QByteArray("\x12\x34\x56\x78\x9a", 5);
+    QTest::newRow("header, then a reserved block type") << QByteArray("\x78\x9c\x07\x00", 4);
+    QByteArray badSum = good;
+    badSum[badSum.size() - 1] = char(badSum.at(badSum.size() - 1) ^ 0x01);
+    QTest::newRow("checksum wrong") << badSum;
+    QByteArray badData = good;
+    badData[4] = char(badData.at(4) ^ 0x5A);
+    QTest::newRow("data changed") << badData;
+    // Random bytes from a fixed seed: the same inputs in every run, and a failure names its row.
+    QRandomGenerator random(20260613);
+    for (int i = 0; i < 200; ++i) {
+        QByteArray junk(random.bounded(1, 300), Qt::Uninitialized);
+        for (char &c : junk)
+            c = char(random.bounded(256));
+        QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i))) << junk;
+    }
+}
+
 void TestStreamIO::inflateRejectsGarbage()
 {
-    for (int i = 0; i < 200; ++i) {
-        QByteArray junk(QRandomGenerator::global()->bounded(1, 300), Qt::Uninitialized);
-        for (char &c : junk)
-            c = char(QRandomGenerator::global()->bounded(256));
-        const InflateResult r = zlibInflate(junk, 1 << 16);
-        QVERIFY(r.data.size() <= (1 << 16));
-    }
+    QFETCH(QByteArray, input);
+    const InflateResult r = zlibInflate(input, 1 << 16);
+    QVERIFY(!r.complete);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(r.data.size() <= (1 << 16));
 }
 
 void TestStreamIO::streamStrings()

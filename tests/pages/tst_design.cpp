@@ -42,12 +42,28 @@ void TestDesign::palette_data()
     QTest::addColumn<quint32>("accent");
     QTest::addColumn<quint32>("cell");
     QTest::addColumn<quint32>("chart");
-    QTest::newRow("scheme 1") << 1 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
-    QTest::newRow("scheme 4") << 4 << 0xFF5F6480u << 0xFF212436u << 0xFFCDC3F4u;
-    QTest::newRow("scheme 6") << 6 << 0xFF98667Eu << 0xFF3E2635u << 0xFFFDF3F4u;
-    QTest::newRow("scheme 0 is scheme 1") << 0 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
-    QTest::newRow("scheme 7 is scheme 1") << 7 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
-    QTest::newRow("scheme -1 is scheme 1") << -1 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu;
+    QTest::addColumn<quint32>("cellText");
+    QTest::addColumn<quint32>("pageBackground");
+    QTest::addColumn<quint32>("separator");
+    QTest::addColumn<quint32>("headerBackground");
+    QTest::newRow("scheme 1") << 1 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu << 0xFF4A4A4Au << 0xFFEFEFF4u
+                              << 0xFFEFEFF4u << 0xFFEFEFF4u;
+    QTest::newRow("scheme 2") << 2 << 0xFF00AFEDu << 0xFFFFFFFFu << 0xFF00AFEDu << 0xFF4A4A4Au << 0xFFEFEFF4u
+                              << 0xFFEFEFF4u << 0xFFEFEFF4u;
+    QTest::newRow("scheme 3") << 3 << 0xFFFD687Du << 0xFFFFFFFFu << 0xFFFD687Du << 0xFF4A4A4Au << 0xFFEFEFF4u
+                              << 0xFFEFEFF4u << 0xFFEFEFF4u;
+    QTest::newRow("scheme 4") << 4 << 0xFF5F6480u << 0xFF212436u << 0xFFCDC3F4u << 0xFFFFFFFFu << 0xFF10101Cu
+                              << 0xFF10101Cu << 0xFF10101Cu;
+    QTest::newRow("scheme 5") << 5 << 0xFF4E8C8Cu << 0xFF204B44u << 0xFF4E8C8Cu << 0xFFFBFDFDu << 0xFF0D2726u
+                              << 0xFF10101Cu << 0xFF0E2725u;
+    QTest::newRow("scheme 6") << 6 << 0xFF98667Eu << 0xFF3E2635u << 0xFFFDF3F4u << 0xFFFDF3F4u << 0xFF1F101Bu
+                              << 0xFF10101Cu << 0xFF1F111Cu;
+    QTest::newRow("scheme 0 is scheme 1") << 0 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu << 0xFF4A4A4Au
+                                          << 0xFFEFEFF4u << 0xFFEFEFF4u << 0xFFEFEFF4u;
+    QTest::newRow("scheme 7 is scheme 1") << 7 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu << 0xFF4A4A4Au
+                                          << 0xFFEFEFF4u << 0xFFEFEFF4u << 0xFFEFEFF4u;
+    QTest::newRow("scheme -1 is scheme 1") << -1 << 0xFF2DBECDu << 0xFFFFFFFFu << 0xFF2DBECDu << 0xFF4A4A4Au
+                                           << 0xFFEFEFF4u << 0xFFEFEFF4u << 0xFFEFEFF4u;
 }
 
 void TestDesign::palette()
@@ -56,10 +72,18 @@ void TestDesign::palette()
     QFETCH(quint32, accent);
     QFETCH(quint32, cell);
     QFETCH(quint32, chart);
+    QFETCH(quint32, cellText);
+    QFETCH(quint32, pageBackground);
+    QFETCH(quint32, separator);
+    QFETCH(quint32, headerBackground);
     setDesign(1, scheme, false, false);
     QCOMPARE(accentColor(), accent);
     QCOMPARE(cellColor(), cell);
     QCOMPARE(chartColor(), chart);
+    QCOMPARE(cellTextColor(), cellText);
+    QCOMPARE(pageBackgroundColor(), pageBackground);
+    QCOMPARE(separatorColor(), separator);
+    QCOMPARE(headerBackgroundColor(), headerBackground);
 }
 
 void TestDesign::classicHasNoPalette()

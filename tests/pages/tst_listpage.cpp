@@ -7,6 +7,7 @@
 #include "Controller.h"
 #include "LocalImageCache.h"
 #include "PageTestEnv.h"
+#include "Painted.h"
 #include "BaseCell.h"
 #include "Frame.h"
 #include "Layout.h"
@@ -347,7 +348,9 @@ void TestListPage::longTap()
     // A handled long tap is not also a click.
     QCOMPARE(c->calls.count(QStringLiteral("click")), 0);
 
-    // A short press is a click, never a long tap; a disabled cell ignores long taps.
+    // A short press is a click, never a long tap; a disabled cell ignores long taps. Nothing
+    // shows that a long tap did not come: the long-tap time passes (its timer is no clock the
+    // test can move).
     c->calls.clear();
     QTest::mouseClick(c, Qt::LeftButton, {}, mid);
     QTest::qWait(BaseCell::kLongTapMs + 100);
@@ -581,7 +584,8 @@ std::pair<PageStack *, PageStack *> TestListPage::houseLayout()
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         return {};
     // Past the pages' delayed start, which counts as a scroll.
-    QTest::qWait(400);
+    if (!QTest::qWaitFor([this] { return pagesSettled(m_window.get()); }, 5000))
+        return {};
     now += 1000;
     PageStack *menu = nullptr, *content = nullptr;
     for (PageStack *s : m_window->findChildren<PageStack *>())
@@ -671,9 +675,17 @@ void TestListPage::grabPages()
     const QString dir = QString::fromUtf8(HOVRA_GRAB_DIR);
     QDir().mkpath(dir);
     QVERIFY(shot.save(dir + QStringLiteral("/listpage-%1-%2.png").arg(design).arg(scheme)));
-    // The page shows its cells: the name of the first page link is drawn where it lies.
+    // The page shows its cells: the names of the page links and the value text are drawn where
+    // their labels lie.
     QVERIFY(!p->cells.empty());
     QCOMPARE(p->cells.at(size_t(off + 3))->leftLabel.text.left(8), QStringLiteral("A rather"));
+    for (int i : {1, 2, 3, 5}) {
+        const BaseCell *c = p->cells.at(size_t(off + i));
+        QVERIFY2(labelDrawn(shot, c, c->leftLabel, m_window.get()), qPrintable(c->leftLabel.text));
+    }
+    const BaseCell *valued = p->cells.at(size_t(off + 5));
+    QCOMPARE(valued->rightLabel.text, QStringLiteral("21.5 \u00B0C"));
+    QVERIFY(labelDrawn(shot, valued, valued->rightLabel, m_window.get()));
 }
 
 QTEST_MAIN(TestListPage)

@@ -5,12 +5,14 @@
 #include "Controller.h"
 #include "LocalImageCache.h"
 #include "PageTestEnv.h"
+#include "Painted.h"
 #include "ListPage.h"
 #include "PageHeader.h"
 #include "PageStack.h"
 #include "Design.h"
 #include "TextLabel.h"
 #include "Helpers.h"
+#include "DelayedTask.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -143,13 +145,31 @@ void TestPageStack::stackOutlivedBySlideTasks()
     QPointer<PageStack> stack = new PageStack(m_window.get(), nullptr, m_root.get());
     m_window->show();
     stack->pushPage(page(0), false);
-    QTest::qWait(PageStack::kSlideMs + 20);
+    QVERIFY(stack->animating);
+    endRunningSlides(stack);
+    QTRY_VERIFY(!stack->animating);
+
+    QPointer<PageController> popped(stack->lastController());
     stack->popPage();
-    QTest::qWait(PageStack::kSlideMs + 5);
-    // The slide's end tasks (free the popped page, realign, lay out again) are still waiting.
+    QVERIFY(stack->animating);
+    const int before = activeDelayedCount();
+    endRunningSlides(stack);
+    // The slide's end tasks (free the popped page, end the slide, lay out again) are waiting:
+    // the popped page is hidden but not freed yet, and the stack still counts as sliding.
+    QVERIFY2(activeDelayedCount() > before, qPrintable(QString::number(activeDelayedCount())));
+    QVERIFY(popped);
+    QVERIFY(popped->isHidden());
+    QVERIFY(stack->animating);
+
     delete stack.data();
-    QTest::qWait(300);
-    QVERIFY(stack.isNull());
+    // The waiting page went with its stack; the tasks then run on nothing that is gone (a
+    // task that still used the stack or a page would be reported by AddressSanitizer).
+    QVERIFY(popped.isNull());
+    pageCalls().clear();
+    QTRY_COMPARE(activeDelayedCount(), 0);
+    QCoreApplication::processEvents(); // the tasks' work is queued after their timers
+    QCOMPARE(pageCalls(), QStringList());
+    QVERIFY(m_window->findChildren<PageController *>().isEmpty());
 }
 
 void TestPageStack::asFirstPageReplacesStack()
@@ -218,7 +238,10 @@ void TestPageStack::pageColours_data()
                                          << Rgba(0xFFE0E0E0) << Rgba(0xFF728CA7);
     QTest::newRow("classic, own backgrounds") << 0 << 2 << Rgba(0xFF000000) << Rgba(0xFF0A141E)
                                               << Rgba(0xFFE0E0E0) << Rgba(0xFFC86432);
-    QTest::newRow("design one, scheme 4") << 1 << 2 << Rgba(0) << Rgba(0) << Rgba(0) << Rgba(0);
+    // Design one ignores the page's options: the scheme decides (its values are pinned in
+    // tst_design's palette table).
+    QTest::newRow("design one, scheme 4") << 1 << 2 << Rgba(0xFFFFFFFF) << Rgba(0xFF10101C) << Rgba(0xFF10101C)
+                                          << Rgba(0xFF10101C);
 }
 
 void TestPageStack::pageColours()
@@ -230,12 +253,6 @@ void TestPageStack::pageColours()
     QFETCH(Rgba, separator);
     QFETCH(Rgba, headerBackground);
     Design::setDesign(design, 4, false, false);
-    if (design == 1) {
-        // Design one ignores the page's options: the scheme decides.
-        text = Design::cellTextColor();
-        background = Design::pageBackgroundColor();
-        separator = Design::separatorColor();
-    }
 
     auto *stack = new PageStack(m_window.get(), nullptr, m_root.get());
     stack->pushPage(page(pageIndex), false);
@@ -246,8 +263,7 @@ void TestPageStack::pageColours()
 
     PageHeader *header = stack->lastController()->pageHeader;
     const QImage shot = header->grab().toImage();
-    const QColor expected = design == 1 ? QColor::fromRgba(Design::headerBackgroundColor())
-                                        : QColor::fromRgba(headerBackground);
+    const QColor expected = QColor::fromRgba(headerBackground);
     if (design == 0)
         QCOMPARE(header->bgColor(), headerBackground);
     // The middle of the bar, below the classic sheen and above design one's bottom line.
