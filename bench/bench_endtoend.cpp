@@ -151,6 +151,7 @@ int main(int argc, char *argv[])
     };
 
     std::vector<double> ms, floorMs;
+    int lost = 0;
     const int pushes = parser.value(pushesOpt).toInt();
     for (int i = 0; i < pushes; ++i) {
         const QString value = QStringLiteral("%1.5").arg(10 + i);
@@ -165,23 +166,34 @@ int main(int argc, char *argv[])
             runEventLoop(loop, 5000);
         watch.waiting = nullptr;
         if (watch.paintedAt < 0 || arrivedAt < 0) {
-            std::fprintf(stderr, "push %d: the cell did not show %s\n", i, qPrintable(value));
-            return 1;
+            // A lost status is a fault of the client, not a time: it is counted and named, and
+            // the figures are those of the pushes that arrived.
+            std::fprintf(stderr, "push %d: the cell did not show %s (%s; the cell shows \"%s\")\n", i, qPrintable(value),
+                         arrivedAt < 0 ? "the status did not reach the main thread" : "the status arrived, no paint followed",
+                         qPrintable(cell->rightLabel.text));
+            ++lost;
+        } else {
+            ms.push_back(double(watch.paintedAt - t0) / 1e6);
+            floorMs.push_back(double(arrivedAt - t0) / 1e6);
         }
-        ms.push_back(double(watch.paintedAt - t0) / 1e6);
-        floorMs.push_back(double(arrivedAt - t0) / 1e6);
         letEventsRun(37); // pushes land at different points of the poll cycle
     }
+    if (ms.empty()) {
+        std::fprintf(stderr, "no push reached the cell\n");
+        return 1;
+    }
     const double p50 = percentile(ms, 0.5), floor50 = percentile(floorMs, 0.5);
-    std::printf("push to repaint over %d pushes (poll interval %d ms): p50 %.1f ms, p90 %.1f ms, max %.1f ms; "
+    std::printf("push to repaint over %d pushes, %d lost (poll interval %d ms): p50 %.1f ms, p90 %.1f ms, max %.1f ms; "
                 "floor (status text on the main thread) p50 %.1f ms, p90 %.1f ms; ratio of the p50s %.2f, "
                 "the client's own part %.1f ms\n",
-                pushes, ConnectionThread::pollIntervalMs, p50, percentile(ms, 0.9),
+                pushes, lost, ConnectionThread::pollIntervalMs, p50, percentile(ms, 0.9),
                 *std::max_element(ms.begin(), ms.end()), floor50, percentile(floorMs, 0.9),
                 floor50 > 0 ? p50 / floor50 : 0.0, p50 - floor50);
     connector->onStatusData = controllerStatus;
+    if (lost > 0)
+        std::fprintf(stderr, "%d of %d pushes lost\n", lost, pushes);
     controller->setActive(false);
     controller->disconnectFromDevice();
     window.shutdown();
-    return 0;
+    return lost > 0 ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // with the device's layout shown and a status change reaching it.
 #include "DeviceSimThread.h"
 #include "Controller.h"
+#include "Layout.h"
 #include "LayoutFactory.h"
 #include "MainWindow.h"
 #include "ConnectorSocket.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestEndToEnd : public QObject
 {
@@ -71,6 +73,19 @@ PageStack *stackShowing(QWidget *root, const QString &pageName)
         if (s->lastController() && s->lastController()->pc->Name == pageName)
             return s;
     return nullptr;
+}
+
+// From here only the device's status may move the cells: the reading of all values after the
+// connection is behind, the layout's periodic one is stopped (it would bring the value of a
+// lost status a few seconds later and hide the loss), and no reading is still on its way.
+// False when the layout is missing or a reading does not end.
+bool onlyStatusMovesCells(Controller *controller)
+{
+    auto *layout = dynamic_cast<Layout *>(controller->layout);
+    if (!layout || !layout->refreshTimer() || !QTest::qWaitFor([&] { return !controller->justActive; }, 10000))
+        return false;
+    layout->refreshTimer()->stop();
+    return QTest::qWaitFor([&] { return controller->pendingCount() == 0; }, 10000);
 }
 
 // The visible cell of that class that shows the status group.
@@ -137,6 +152,7 @@ void TestEndToEnd::connectsAndShowsTheLayout()
     QTRY_COMPARE(shownSwitch(light->switchCtl), QStringLiteral("on"));
 
     // A status pushed by the device reaches the component, the cell and the screen.
+    QVERIFY(onlyStatusMovesCells(controller));
     sim.execute(QStringLiteral("set 1/1/2 1.001 0"));
     QTRY_COMPARE(light->pageComponent->currentIValue(), 0);
     QVERIFY(!light->isOn());
@@ -216,6 +232,7 @@ void TestEndToEnd::navigatesAndFollowsTheConnection()
             temperature = c;
     QVERIFY(temperature);
     QTRY_VERIFY(temperature->rightLabel.text.contains(QLatin1String("21.5")));
+    QVERIFY(onlyStatusMovesCells(controller));
     sim.execute(QStringLiteral("set 1/3/2 9.001 23.5"));
     QTRY_VERIFY_WITH_TIMEOUT(temperature->rightLabel.text.contains(QLatin1String("23.5")), 3000);
     BaseCell *kitchen = findCell<BaseCell>(stackShowing(&window, QStringLiteral("House")),
