@@ -203,6 +203,7 @@ public:
         m_pos = pos;
         m_timer.start(BaseCell::kLongTapMs);
     }
+    bool pending() const { return m_timer.isActive(); }
     void cancel(BaseCell *cell)
     {
         if (m_cell == cell) {
@@ -226,6 +227,11 @@ private:
     QPointer<BaseCell> m_cell;
     QPoint m_pos;
 };
+
+bool BaseCell::longTapPending()
+{
+    return LongTapManager::instance().pending();
+}
 
 // ---- CellLabel / CellImage ----------------------------------------------------------------
 

@@ -198,6 +198,8 @@ public:
 
     // The long tap: how long a press must be held, and how far it may move.
     static constexpr int kLongTapMs = 700;
+    // A press is being timed for a long tap (it has neither come nor been given up yet).
+    static bool longTapPending();
     static constexpr int kLongTapSlop = 12;
 
 protected:

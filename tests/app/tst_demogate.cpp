@@ -91,6 +91,8 @@ void TestDemoGate::demoWritesStayInTheDemo()
     QTRY_VERIFY(d.layout != nullptr);
     auto *layout = dynamic_cast<Layout *>(d.layout);
     QVERIFY(layout);
+    // What the account asked for before the demonstration started has been answered.
+    QTRY_COMPARE(d.pendingCount(), 0);
     sim.clearLog();
     const int pages = int(d.basePage->getSection(0)->children.size());
 

@@ -292,9 +292,9 @@ void TestSwitchCell::readOnlyIgnoresLongTapGesture()
     QVERIFY(!c->isEnabled);
     const QPoint left(30, c->height() / 2);
     QTest::mousePress(c, Qt::LeftButton, {}, left);
-    // Nothing shows that the long tap was ignored: the long-tap time passes (its timer is no
-    // clock the test can move).
-    QTest::qWait(BaseCell::kLongTapMs + 150);
+    // The press is held until its long-tap timing has run out.
+    QVERIFY(BaseCell::longTapPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!BaseCell::longTapPending(), 3000);
     QTest::mouseRelease(c, Qt::LeftButton, {}, left);
     QVERIFY(f.sends.isEmpty());
     // The same gesture on a cell that may send does send.

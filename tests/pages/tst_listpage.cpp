@@ -348,17 +348,16 @@ void TestListPage::longTap()
     // A handled long tap is not also a click.
     QCOMPARE(c->calls.count(QStringLiteral("click")), 0);
 
-    // A short press is a click, never a long tap; a disabled cell ignores long taps. Nothing
-    // shows that a long tap did not come: the long-tap time passes (its timer is no clock the
-    // test can move).
+    // A short press is a click, never a long tap (its timing ends with the release); a disabled
+    // cell ignores long taps (the timing runs out and nothing comes).
     c->calls.clear();
     QTest::mouseClick(c, Qt::LeftButton, {}, mid);
-    QTest::qWait(BaseCell::kLongTapMs + 100);
+    QTRY_VERIFY(!BaseCell::longTapPending());
     QCOMPARE(c->calls, QStringList{QStringLiteral("click")});
     c->calls.clear();
     c->setEnabled(false);
     QTest::mousePress(c, Qt::LeftButton, {}, mid);
-    QTest::qWait(BaseCell::kLongTapMs + 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!BaseCell::longTapPending(), 3000);
     QTest::mouseRelease(c, Qt::LeftButton, {}, mid);
     QVERIFY(c->calls.isEmpty());
 }
