@@ -18,6 +18,7 @@
 #include "CellKinds.h"
 #include "Connector.h"
 #include "ListPage.h"
+#include "Layout.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -131,6 +132,20 @@ int main(int argc, char *argv[])
     }, 10000);
     if (!shown) {
         std::fprintf(stderr, "no visible cell shows %s\n", qPrintable(group));
+        return 1;
+    }
+    // Only the device's status may move the cell while pushes are measured: the layout's
+    // periodic reading would otherwise sometimes bring the new value just before its status
+    // (the reading was asked after the change), and that push would count as lost although
+    // its status arrives a poll later. The reading after the connection must be over first.
+    auto *layout = dynamic_cast<Layout *>(controller->layout);
+    if (!layout || !layout->refreshTimer() || !QTest::qWaitFor([&] { return !controller->justActive; }, 10000)) {
+        std::fprintf(stderr, "the layout's first reading did not end\n");
+        return 1;
+    }
+    layout->refreshTimer()->stop();
+    if (!QTest::qWaitFor([&] { return controller->pendingCount() == 0; }, 10000)) {
+        std::fprintf(stderr, "a reading did not end\n");
         return 1;
     }
     QElapsedTimer clock;

@@ -198,6 +198,8 @@ void ChannelFramer::consumeBoundary()
             m_ready = true;
             continue;
         }
+        if (m_buffer == "\r")
+            return; // a line end cut between its CR and LF
         if (m_buffer.startsWith("\r\n") || m_buffer.startsWith('\n')) {
             m_buffer.remove(0, m_buffer.startsWith('\n') ? 1 : 2);
             continue;

@@ -199,12 +199,13 @@ void TestProtocol::channelAnswer()
     }
 }
 
-// A channel's worth of bytes: what arrives after the persistent handshake.
+// A channel's worth of bytes: what arrives after the persistent handshake. A line end after
+// a marker may be cut between its CR and LF.
 static QByteArray channelStream()
 {
     const QByteArray m = ChannelFramer::endMarker();
     return m + "NEXTCOMMAND" + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nBé" + m + "§NEXTCOMMAND" +
-           "#S 1/1/1 1\nS 1/1/2 0" + m + "NEXTCOMMAND" + "#A 3 Alarm ü" + m;
+           "#S 1/1/1 1\nS 1/1/2 0" + m + "\r\nNEXTCOMMAND" + "#A 3 Alarm ü" + m;
 }
 
 void TestProtocol::framerSurvivesAnySplit_data()
