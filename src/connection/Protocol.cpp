@@ -96,7 +96,15 @@ void parseHeaderLine(const QString &line, AnswerHead &head)
 
 QByteArray relayConnectBlock(const QString &token, quint32 relayDeviceId, quint64 clientId)
 {
-    QByteArray block(244, '\0');
+    return *relayConnectBlock(token, relayDeviceId, clientId, QByteArrayLiteral("127.0.0.1 2199"));
+}
+
+std::optional<QByteArray> relayConnectBlock(const QString &token, quint32 relayDeviceId, quint64 clientId,
+                                            const QByteArray &target)
+{
+    if (target.size() > kMaxRelayTarget)
+        return std::nullopt;
+    QByteArray block(kRelayBlockSize, '\0');
     const QString t = token.leftJustified(64, QLatin1Char('0'), true);
     for (int i = 0; i < 16; ++i) {
         block[i] = char(hexPairToByte(t.at(2 * i), t.at(2 * i + 1)));
@@ -106,13 +114,14 @@ QByteArray relayConnectBlock(const QString &token, quint32 relayDeviceId, quint6
         block[16 + i] = char((relayDeviceId >> (8 * i)) & 0xFF);
     for (int i = 0; i < 8; ++i)
         block[36 + i] = char((clientId >> (8 * i)) & 0xFF);
-    const QByteArray target("127.0.0.1 2199");
     for (int i = 0; i < target.size(); ++i) {
         const QString hex = byteToHexPair(quint8(target[i]));
         block[44 + 2 * i] = hex.at(0).toLatin1();
         block[45 + 2 * i] = hex.at(1).toLatin1();
     }
-    block[72] = '0';
+    // A target of the full 100 bytes fills the block to its end, leaving no room for the "0".
+    if (44 + 2 * target.size() < kRelayBlockSize)
+        block[44 + 2 * target.size()] = '0';
     return block;
 }
 

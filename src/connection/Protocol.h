@@ -45,6 +45,13 @@ constexpr int kMaxLineLength = 64 * 1024;
 // The 244-byte block that opens a relay connection: token halves, the relay device number,
 // the client number and the fixed target text.
 QByteArray relayConnectBlock(const QString &token, quint32 relayDeviceId, quint64 clientId);
+// The same block for another target behind the relay (a camera, the device's web server):
+// the target text "host port", each byte as two upper-case hexadecimal digits from offset 44,
+// then "0" where it fits. Nothing for a target longer than kMaxRelayTarget bytes.
+std::optional<QByteArray> relayConnectBlock(const QString &token, quint32 relayDeviceId, quint64 clientId,
+                                            const QByteArray &target);
+constexpr int kRelayBlockSize = 244;
+constexpr int kMaxRelayTarget = 100;
 
 // Reads "Persistant OK <version>": the firmware version, 2005000 when none is readable,
 // or -1 when the line does not acknowledge the channel.
