@@ -256,6 +256,12 @@ void TestHttpMessage::answerAtEverySplit()
         QCOMPARE(r.head().authenticate, whole.head().authenticate);
         QCOMPARE(r.head().location, whole.head().location);
     }
+    AnswerReader bytewise(1 << 20);
+    for (char c : bytes)
+        bytewise.feed(QByteArrayView(&c, 1));
+    QCOMPARE(bytewise.state(), AnswerReader::State::Done);
+    QCOMPARE(bytewise.body(), whole.body());
+    QCOMPARE(bytewise.head().fields, whole.head().fields);
     if (whole.head().code == 401) {
         QCOMPARE(whole.head().authenticate.size(), 2);
         QCOMPARE(whole.head().value("x-folded"), QByteArray("a b"));
@@ -278,6 +284,14 @@ void TestHttpMessage::chunksAtEverySplit()
         // What follows the body is left where it is.
         QCOMPARE(first.isEmpty() ? rest.toByteArray() : first.toByteArray() + rest.toByteArray(), QByteArray("AFTER"));
     }
+    ChunkDecoder bytewise(1024);
+    QByteArray out;
+    for (char c : body.chopped(5)) {
+        QByteArrayView one(&c, 1);
+        bytewise.feed(one, out);
+    }
+    QCOMPARE(bytewise.state(), ChunkDecoder::State::Done);
+    QCOMPARE(out, QByteArray("part one\npart two!\n"));
 }
 
 void TestHttpMessage::chunkFaults_data()
