@@ -10,6 +10,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -31,16 +32,17 @@ struct Link
     QObject *context = nullptr; // receives the completion; null once the call is gone
 };
 
-// The threads of all calls, so that shutdown can wait for those still winding down. A thread
-// that ended is joined by the next start or wait.
-class ThreadRegistry
+// The threads calls run on. A call has a thread to itself while it runs; a thread that is done
+// waits a while for the next call before it ends (starting a thread costs more than many a
+// call on loopback). Shutdown waits for the calls still winding down and ends every thread.
+class ThreadPool
 {
 public:
-    static ThreadRegistry &instance()
+    static ThreadPool &instance()
     {
-        // Never destroyed: a thread still winding down at exit must not meet a destroyed registry.
-        static ThreadRegistry *registry = new ThreadRegistry;
-        return *registry;
+        // Never destroyed: a thread still winding down at exit must not meet a destroyed pool.
+        static ThreadPool *pool = new ThreadPool;
+        return *pool;
     }
 
     void launch(std::function<void()> work)
@@ -49,17 +51,13 @@ public:
         {
             std::lock_guard lock(m_mutex);
             ended.splice(ended.end(), m_ended);
-            ++m_alive;
-            m_threads.emplace_front();
-            const auto self = m_threads.begin();
-            // The thread files itself under the same lock, so not before it is stored.
-            *self = std::thread([this, self, work = std::move(work)] {
-                work();
-                std::lock_guard lock(m_mutex);
-                m_ended.splice(m_ended.end(), m_threads, self);
-                --m_alive;
-                m_changed.notify_all();
-            });
+            ++m_busy;
+            m_jobs.push_back(std::move(work));
+            // Every job waiting has a thread of its own to come for it.
+            if (m_idle >= qsizetype(m_jobs.size()))
+                m_wake.notify_one();
+            else
+                spawn();
         }
         for (std::thread &t : ended)
             t.join();
@@ -67,11 +65,16 @@ public:
 
     bool waitForAll(int ms)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, ms));
         std::list<std::thread> ended;
         bool none = false;
         {
             std::unique_lock lock(m_mutex);
-            none = m_changed.wait_for(lock, std::chrono::milliseconds(qMax(0, ms)), [this] { return m_alive == 0; });
+            none = m_changed.wait_until(lock, deadline, [this] { return m_busy == 0; });
+            m_retire = true;
+            m_wake.notify_all();
+            m_changed.wait_until(lock, deadline, [this] { return qsizetype(m_threads.size()) <= m_busy; });
+            m_retire = false;
             ended.splice(ended.end(), m_ended);
         }
         for (std::thread &t : ended)
@@ -79,18 +82,57 @@ public:
         return none;
     }
 
-    int alive()
+    int busy()
     {
         std::lock_guard lock(m_mutex);
-        return m_alive;
+        return m_busy;
     }
 
 private:
+    static constexpr auto kIdleLife = std::chrono::seconds(5);
+
+    // Under the lock. The thread files itself away under the same lock, so not before it is stored.
+    void spawn()
+    {
+        m_threads.emplace_front();
+        const auto self = m_threads.begin();
+        *self = std::thread([this, self] { serve(self); });
+    }
+
+    void serve(std::list<std::thread>::iterator self)
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                ++m_idle;
+                m_wake.wait_for(lock, kIdleLife, [this] { return !m_jobs.empty() || m_retire; });
+                --m_idle;
+                if (m_jobs.empty()) {
+                    m_ended.splice(m_ended.end(), m_threads, self);
+                    m_changed.notify_all();
+                    return;
+                }
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+            job = nullptr; // what the call left with its thread goes before the call counts as done
+            std::lock_guard lock(m_mutex);
+            --m_busy;
+            m_changed.notify_all();
+        }
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::list<std::thread> m_threads; // running
-    std::list<std::thread> m_ended;   // done with their work, not yet joined
-    int m_alive = 0;
+    std::condition_variable m_wake;    // a job is waiting, or the idle threads are to end
+    std::condition_variable m_changed; // a call ended, or a thread did
+    std::deque<std::function<void()>> m_jobs;
+    std::list<std::thread> m_threads; // living
+    std::list<std::thread> m_ended;   // done, not yet joined
+    qsizetype m_busy = 0;             // calls started and not yet done
+    qsizetype m_idle = 0;             // threads waiting for a job
+    bool m_retire = false;
 };
 
 bool isHttpScheme(const QString &scheme)
@@ -268,7 +310,8 @@ HttpResult Exchange::run()
 int Exchange::open(const QUrl &url)
 {
     m_sock = std::make_unique<QSslSocket>();
-    m_sock->setSslConfiguration(tlsConfiguration(m_spec));
+    if (isTls(url))
+        m_sock->setSslConfiguration(tlsConfiguration(m_spec));
     m_sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_spec.relay)
         m_sock->connectToHost(m_spec.relay->host, m_spec.relay->port);
@@ -392,6 +435,7 @@ int Exchange::send(const QByteArray &bytes)
 {
     if (m_sock->write(bytes) != bytes.size())
         return HttpStatus::Connect;
+    m_sock->flush(); // mostly all goes at once, without a wait
     QDeadlineTimer silence(m_spec.readTimeoutMs);
     while (m_sock->bytesToWrite() > 0 || m_sock->encryptedBytesToWrite() > 0) {
         if (stopped())
@@ -411,7 +455,7 @@ int Exchange::receive(AnswerReader &reader)
     QDeadlineTimer silence(m_spec.readTimeoutMs);
     for (;;) {
         if (m_sock->bytesAvailable() > 0) {
-            reader.feed(m_sock->read(256 * 1024));
+            reader.feed(m_sock->read(qMin<qint64>(m_sock->bytesAvailable(), 256 * 1024)));
             if (reader.finished())
                 return HttpStatus::Ok;
             silence.setRemainingTime(m_spec.readTimeoutMs);
@@ -490,7 +534,7 @@ void HttpCall::start()
     s.started = true;
     s.context = std::make_unique<QObject>();
     s.link->context = s.context.get();
-    ThreadRegistry::instance().launch([spec = s.spec, link = s.link, weak = std::weak_ptr<State>(m_state)] {
+    ThreadPool::instance().launch([spec = s.spec, link = s.link, weak = std::weak_ptr<State>(m_state)] {
         const HttpResult result = Exchange(spec, link->stop).run();
         std::lock_guard lock(link->mutex);
         if (link->context && !link->stop.load())
@@ -516,10 +560,10 @@ const HttpRequestSpec &HttpCall::spec() const
 
 bool HttpCall::waitForAll(int ms)
 {
-    return ThreadRegistry::instance().waitForAll(ms);
+    return ThreadPool::instance().waitForAll(ms);
 }
 
 int HttpCall::threadsAlive()
 {
-    return ThreadRegistry::instance().alive();
+    return int(ThreadPool::instance().busy());
 }
