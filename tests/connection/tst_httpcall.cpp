@@ -30,7 +30,8 @@ public:
     QList<QByteArray> requests;
     int connections = 0;
 
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost) { return m_server.listen(address, 0); }
+    bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
     QUrl url(const QString &path, const QString &scheme = QStringLiteral("http")) const
     {
@@ -192,6 +193,8 @@ private Q_SLOTS:
     void realServers_data();
     void realServers();
     void lighttpdChunksTheScript();
+    void requestOnTheWire_data();
+    void requestOnTheWire();
     void scriptedAnswers_data();
     void scriptedAnswers();
     void timeOuts_data();
@@ -443,6 +446,43 @@ void TestHttpCall::lighttpdChunksTheScript()
     QCOMPARE(r.body, QByteArray("part one\npart two \xc3\xa9\n"));
     QCOMPARE(r.charset, QByteArray("utf-8"));
     QCOMPARE(r.text, QStringLiteral("part one\npart two é\n"));
+}
+
+void TestHttpCall::requestOnTheWire_data()
+{
+    QTest::addColumn<QString>("url"); // {p}: the server's port
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("request");
+    const QByteArray common = "Accept: */*\r\nUser-Agent: Hovra/1.0\r\n";
+    QTest::newRow("IPv6 literal, @ in the path") << "http://[::1]:{p}/a@b/c?x=1&y=%20" << QByteArray()
+        << "GET /a@b/c?x=1&y=%20 HTTP/1.1\r\nHost: [::1]:{p}\r\n" + common + "Connection: close\r\n\r\n";
+    QTest::newRow("credentials in the address stay out until asked for") << "http://anna:pw@127.0.0.1:{p}/x" << QByteArray()
+        << "GET /x HTTP/1.1\r\nHost: 127.0.0.1:{p}\r\n" + common + "Connection: close\r\n\r\n";
+    QTest::newRow("HEAD") << "http://localhost:{p}/" << QByteArray("HEAD")
+        << "HEAD / HTTP/1.1\r\nHost: localhost:{p}\r\n" + common + "Connection: close\r\n\r\n";
+}
+
+void TestHttpCall::requestOnTheWire()
+{
+    QFETCH(QString, url);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, request);
+    ScriptedServer server;
+    if (url.contains(QLatin1String("[::1]")) && !server.listen(QHostAddress::LocalHostIPv6))
+        QSKIP("this machine has no IPv6 loopback");
+    if (!server.isListening())
+        QVERIFY(server.listen());
+    server.script = [](const QByteArray &, int) { return answer("200 OK", {}, "fine"); };
+    const QByteArray port = QByteArray::number(server.port());
+    HttpRequestSpec spec;
+    spec.url = QUrl(url.replace(QLatin1String("{p}"), QString::fromLatin1(port)));
+    spec.method = method;
+    HttpResult r;
+    RUN(spec, r);
+    QCOMPARE(r.status, HttpStatus::Ok);
+    QCOMPARE(r.body, method == "HEAD" ? QByteArray() : QByteArray("fine"));
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(server.requests.first(), request.replace("{p}", port));
 }
 
 void TestHttpCall::scriptedAnswers_data()
