@@ -53,8 +53,9 @@ void ConnectionThread::addPost(DeviceRequest *request)
 void ConnectionThread::closeConnection()
 {
     m_stopping = true;
-    if (ConnectorSocket *con = m_con.load())
-        con->closeConnection();
+    std::lock_guard lock(m_conMutex);
+    if (m_con)
+        m_con->closeConnection();
 }
 
 template<typename F>
@@ -226,9 +227,12 @@ bool ConnectionThread::connectSocket(ConnectorSocket &con)
 void ConnectionThread::run()
 {
     auto con = std::make_unique<ConnectorSocket>();
-    m_con = con.get();
-    if (m_stopping)
-        con->closeConnection();
+    {
+        std::lock_guard lock(m_conMutex);
+        m_con = con.get();
+        if (m_stopping)
+            con->closeConnection();
+    }
     {
         std::lock_guard lock(m_sendMutex);
         m_acceptPosts = m_persist;
@@ -239,7 +243,10 @@ void ConnectionThread::run()
         else
             runSingle(*con);
     }
-    m_con = nullptr;
+    {
+        std::lock_guard lock(m_conMutex);
+        m_con = nullptr;
+    }
     con->closeConnection();
     con->closeSocket();
     con.reset();

@@ -112,7 +112,10 @@ private:
     std::atomic<bool> m_inBackground{false};
     std::atomic<int> m_errorNr{0};
     std::atomic<int> m_statusCode{0};
-    std::atomic<ConnectorSocket *> m_con{nullptr};
+    // The thread's socket while it runs. closeConnection reaches it from other threads under
+    // the lock, which the thread also takes before it lets the socket go.
+    std::mutex m_conMutex;
+    ConnectorSocket *m_con = nullptr;
 
     std::mutex m_sendMutex;
     std::deque<DeviceRequest *> m_sendList;
