@@ -221,6 +221,11 @@ void MainWindow::rescaleLayout(double scale)
 {
     Design::setScaleFactor(scale);
     cancelAllDelayed();
+    // HTTP calls of the old widgets end with them; the picture cache fetches its missing
+    // pictures again.
+    m_controller->cancelAllHTTPcalls();
+    if (LocalImageCache *li = LocalImageCache::instance())
+        li->restartFetching();
     // The trees do not depend on the scale, only the widgets made from them (a running
     // demonstration has no cache to load from).
     if (m_controller->basePage || m_controller->layoutFrame)
@@ -546,6 +551,8 @@ void MainWindow::showEvent(QShowEvent *e)
         PageStack::setSlideAnimations(true);
         if (m_options.search)
             m_searcher->start(m_options.searchAddress, m_options.searchPort, m_options.searchListenPort);
+        if (m_options.noticeCheck)
+            m_controller->getWindowsMessageFromServer();
         updateMenu();
     }
     setMenuVisible(false);

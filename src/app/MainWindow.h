@@ -32,6 +32,8 @@ struct MainWindowOptions
     quint16 searchPort = 2198;
     quint16 searchListenPort = 2198;
     bool search = true;
+    // Asks the maker's cloud (when one is configured) for a notice at the first show.
+    bool noticeCheck = true;
     // Builds the widget that shows the controller's layout; without one the content panel stays
     // empty in the page background colour. Called on every layout change; the window owns what
     // it returns.

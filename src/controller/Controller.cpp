@@ -1,4 +1,5 @@
 #include "Controller.h"
+#include "HttpCall.h"
 
 #include "Clock.h"
 #include "CloudApi.h"
@@ -81,7 +82,11 @@ Controller::~Controller()
     // The demo controller answers through this object: it goes first.
     demoHandler = nullptr;
     m_demo.reset();
-    waitForCertificateFetch();
+    // Running HTTP calls stop within a slice of their own threads; none may outlive the program.
+    cancelAllHTTPcalls();
+    HttpCall::waitForAll(1000);
+    // The certificate fetch gives up within a slice.
+    stopCertificateFetch();
     m_reconnectTimer.stop();
     m_connector->closeConnection();
     m_connector->disconnectFromDevice();
@@ -438,12 +443,24 @@ void Controller::getDeviceAppCert()
     // The fetch is a blocking HTTPS call: it runs on a worker; the result is applied here.
     const QString body = a->cloudRequestBody();
     QPointer<Controller> self(this);
-    m_certFetch.reset(QThread::create([self, a, body] {
-        const FormResult res = cloudPost(QStringLiteral("/iphone/getAppCert.php"), body);
-        queueOnMain([self, a, res] {
+    // The account may be removed or changed while the cloud is asked: the answer is applied
+    // only to the same account, found again by its address and user.
+    const QString host = a->LocalHost, user = a->Username;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_certFetchStop = stop;
+    m_certFetch.reset(QThread::create([self, a, host, user, body, stop] {
+        const FormResult res = cloudPost(QStringLiteral("/iphone/getAppCert.php"), body, [stop] { return stop->load(); });
+        if (stop->load())
+            return;
+        queueOnMain([self, a, host, user, res] {
             if (!self)
                 return;
             self->waitForCertificateFetch();
+            const auto &accounts = self->prefs.accounts;
+            const bool same = std::any_of(accounts.begin(), accounts.end(), [&](const auto &p) { return p.get() == a; }) &&
+                              a->LocalHost == host && a->Username == user;
+            if (!same)
+                return;
             const QString answer = res.body.trimmed();
             if (res.status == 200 && answer.startsWith(QLatin1String("OK")) && answer.size() > 3) {
                 a->appCertificate = answer.mid(3).trimmed().remove(QLatin1Char(':')).toLower();
@@ -455,6 +472,13 @@ void Controller::getDeviceAppCert()
         });
     }));
     m_certFetch->start();
+}
+
+void Controller::stopCertificateFetch()
+{
+    if (m_certFetchStop)
+        m_certFetchStop->store(true);
+    waitForCertificateFetch();
 }
 
 void Controller::waitForCertificateFetch()

@@ -17,12 +17,16 @@
 #include <QHash>
 #include <QSet>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class DemoController;
 class Connector;
+class HttpCall;
+struct HttpRequestSpec;
+struct HttpResult;
 class Settings;
 
 // A cell that asked for a value (the single-group and multi-get answers).
@@ -181,6 +185,30 @@ public:
     void checkAccountSettings(const QString &UN, const QString &PW, const QString &SK, const QString &HT, bool useTunnel,
                               QObject *Sender, int tag);
 
+    // ---- HTTP calls: pictures by address and the maker's cloud ----
+    // Starts a call the controller owns until its completion: done runs exactly once, on the
+    // main thread, with the result, unless cancelAllHTTPcalls came first.
+    void startHttpCall(HttpRequestSpec spec, std::function<void(const HttpResult &)> done);
+    int httpCallCount() const { return int(m_httpCalls.size()); }
+    // Drops the completions of all running calls and stops them (the layout is rebuilt).
+    void cancelAllHTTPcalls();
+    // The notice the maker may have for this version of the client, shown once at start.
+    void getWindowsMessageFromServer();
+    // Whether the maker has a newer firmware for the device: onFirmwareAvailability hears the
+    // HTTP status and the answer's text, also when the query failed (status 0).
+    void getFirmwareUpdateAV(const QString &SN, const QString &username);
+    std::function<void(int httpStatus, const QString &body)> onFirmwareAvailability;
+    // An alert's snapshot kept by the maker's cloud (snapac: its access text); without one the
+    // device is asked. A sender that takes answers hears toDo 52, otherwise onSnapShotLoad.
+    void getSnapShot(int snapshot, int snapshotDevice, const QString &snapac, QObject *Sender);
+    // A snapshot (picture bytes and their media type) or, with empty bytes, its failure.
+    std::function<void(int snapshot, const QByteArray &data, const QByteArray &contentType)> onSnapShotLoad;
+    // A picture named by an http or https address in the configuration. An address on the
+    // device itself is checked with the device's certificate rules, any other with the
+    // system's authorities.
+    void getImageByUrl(const QString &url,
+                       std::function<void(bool ok, const QByteArray &data, const QByteArray &contentType)> done);
+
     // ---- The configuration ----
     // The page tree, the frame tree and the alerts of the current account's layout.
     std::unique_ptr<PageComponent> basePage;
@@ -225,6 +253,8 @@ public:
     void getMVCSync();
     // Waits for a running certificate fetch (tests and shutdown).
     void waitForCertificateFetch();
+    // Asks a running certificate fetch to give up, and waits for it (one slice).
+    void stopCertificateFetch();
 
     // ---- Events ----
     TextCallback onLog;
@@ -307,6 +337,9 @@ private:
     void onActiveTimer();
     void onReconnectTimer();
 
+    void snapshotDone(int snapshot, QObject *sender, bool ok, int status, const QByteArray &data,
+                      const QByteArray &contentType);
+    std::vector<std::unique_ptr<HttpCall>> m_httpCalls;
     std::unique_ptr<Connector> m_connector;
     std::unique_ptr<DemoController> m_demo;
     QTimer m_reconnectTimer;
@@ -329,6 +362,7 @@ private:
     // Warning flags, by flag number (see warningNr).
     bool m_flags[10] = {};
     std::unique_ptr<class QThread> m_certFetch;
+    std::shared_ptr<std::atomic<bool>> m_certFetchStop;
     // Page components that asked: they are no QObjects, so the request keeps them here.
     QHash<const DeviceRequest *, PageComponent *> m_componentSenders;
     void replaceTree(std::unique_ptr<PageComponent> tree);

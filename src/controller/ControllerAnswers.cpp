@@ -162,6 +162,8 @@ void Controller::requestSucceeded(DeviceRequest *req)
             // Pictures, charts, snapshots, web cells and screens take the answer themselves.
             if (auto *rx = senderAs<IAnswerReceiver>(req))
                 rx->answerReceived(req->toDo, true, code, text, req->requestData, req->nid, req->snid);
+            else if (req->toDo == 52 && !req->sender && onSnapShotLoad)
+                onSnapShotLoad(req->nid, req->requestData, QByteArray());
             if (req->toDo == 51 && layout)
                 layout->refreshImages();
         }
@@ -305,6 +307,8 @@ void Controller::requestFailed(DeviceRequest *req)
                      req->toDo == 52 || req->toDo == 55 || req->toDo == 18)) {
         if (auto *rx = senderAs<IAnswerReceiver>(req))
             rx->answerReceived(req->toDo, false, req->statusCode, QString(), QByteArray(), req->nid, req->snid);
+        else if (req->toDo == 52 && !req->sender && onSnapShotLoad)
+            onSnapShotLoad(req->nid, QByteArray(), QByteArray());
     }
     if (req->toDo == 3 && !(req->relatedRequest && isPending(req->relatedRequest)) && onHideLoadingForm)
         onHideLoadingForm();

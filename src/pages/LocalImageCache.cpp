@@ -1,5 +1,7 @@
 #include "LocalImageCache.h"
 
+#include <QPointer>
+
 #include "Log.h"
 #include "ResourceImages.h"
 #include "Settings.h"
@@ -122,6 +124,24 @@ LocalImageCache::LocalImageCache(Controller *controller, QObject *parent) : QObj
             load();
             tryLoadNextImage();
         };
+        // Pictures named by an address come through the controller's HTTP calls. A fetch that
+        // was dropped meanwhile (account switch, new list) takes nothing from its answer.
+        onLoadURL = [this](const ImageInfo &entry) {
+            QPointer<LocalImageCache> self(this);
+            const int id = entry.identifier;
+            const quint64 serial = ++m_urlFetchSerial;
+            m_controller->getImageByUrl(entry.loadUrl, [self, id, serial](bool ok, const QByteArray &data, const QByteArray &) {
+                if (!self || serial != self->m_urlFetchSerial)
+                    return;
+                if (!ok) {
+                    self->imageFetchFailed(id);
+                    return;
+                }
+                self->parseData(id, data);
+                if (self && self->m_controller && self->m_controller->layout)
+                    self->m_controller->layout->refreshImages();
+            });
+        };
     }
 }
 
@@ -187,7 +207,18 @@ void LocalImageCache::dropFetch()
     // The request may still be pending; its answer must not reach this cache any more.
     if (m_controller)
         m_controller->removeAllSenders(this);
+    ++m_urlFetchSerial;
     m_fetch.reset();
+}
+
+void LocalImageCache::restartFetching()
+{
+    if (m_fetch)
+        for (ImageInfo &e : m_list.info)
+            if (e.identifier == m_fetch->identifier && !e.loaded)
+                e.loading = false;
+    dropFetch();
+    tryLoadNextImage();
 }
 
 // ---- The list --------------------------------------------------------------------------------

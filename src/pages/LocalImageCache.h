@@ -73,6 +73,10 @@ public:
     // a fetcher such pictures are skipped like a failed fetch.
     std::function<void(const ImageInfo &entry)> onLoadURL;
 
+    // Forgets the fetch under way (its calls were cancelled) and starts again with the first
+    // picture still missing.
+    void restartFetching();
+
     // The id of the picture being fetched, or none (tests and diagnostics).
     std::optional<int> fetching() const;
 
@@ -146,5 +150,6 @@ private:
     QPointer<Controller> m_controller;
     ImageInfoList m_list;
     std::optional<Fetch> m_fetch;
+    quint64 m_urlFetchSerial = 0; // the address fetch whose answer is still wanted
     bool m_inTryLoad = false;
 };

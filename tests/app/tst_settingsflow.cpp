@@ -344,6 +344,7 @@ void TestSettingsFlow::relayedCheck()
     QVERIFY2(sim.start(&error), qPrintable(error));
     setCloudBaseUrl(sim.cloudUrl());
     setCloudCaFile(devicesim::testCloudCaFile());
+    sim.execute(QStringLiteral("notice off")); // this flow is about the relay, not the maker's news
 
     WindowWithScreens shown(QSize(1024, 780));
     MainWindow &window = shown.window;

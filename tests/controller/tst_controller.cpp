@@ -12,7 +12,11 @@
 #include "Translator.h"
 #include "Protocol.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include "SimCerts.h"
+#include <QThread>
+#include <QElapsedTimer>
 #include <atomic>
 
 using Route = Controller::Route;
@@ -82,6 +86,9 @@ private Q_SLOTS:
     void reconnectNeedsCredentials();
     void connectsAndRecoversFromFailure();
     void pairingFetchesAtMostEvery15Minutes();
+    void certificateAnswerKeepsToItsAccount_data();
+    void certificateAnswerKeepsToItsAccount();
+    void hangingCertificateCallDoesNotHoldUpQuitting();
     void accountCheckAgainstDevice();
     void answeredRequestsAreReleased();
     void demoRequestsAreReleased();
@@ -577,6 +584,70 @@ void TestController::pairingFetchesAtMostEvery15Minutes()
     Clock::setNowForTests({});
     setFormPosterForTests({});
     setCloudBaseUrl(QString());
+}
+
+// The account the certificate was asked for may be edited or removed while the cloud answers:
+// the fingerprint is applied to that same account only.
+void TestController::certificateAnswerKeepsToItsAccount_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("account pointed at another device") << false;
+    QTest::newRow("account removed") << true;
+}
+
+void TestController::certificateAnswerKeepsToItsAccount()
+{
+    QFETCH(bool, remove);
+    std::atomic<bool> release{false};
+    std::atomic<bool> asked{false};
+    const auto restore = qScopeGuard([] {
+        setFormPosterForTests({});
+        setCloudBaseUrl(QString());
+    });
+    setCloudBaseUrl(QStringLiteral("https://127.0.0.1:9"));
+    setFormPosterForTests([&](const QUrl &, const QString &) {
+        asked = true;
+        while (!release.load())
+            QThread::msleep(5);
+        return FormResult{200, QStringLiteral("OK ab:cd")};
+    });
+    auto d = makeController(nullptr);
+    d->getDeviceAppCert();
+    QTRY_VERIFY(asked.load());
+    if (remove) {
+        d->prefs.accounts.clear();
+        auto other = std::make_unique<Settings>();
+        other->LocalHost = QStringLiteral("192.0.2.9");
+        other->Username = QStringLiteral("demo");
+        d->prefs.accounts.push_back(std::move(other));
+    } else {
+        d->currentAccount()->LocalHost = QStringLiteral("192.0.2.7");
+    }
+    release = true;
+    d->waitForCertificateFetch();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(d->currentAccount()->appCertificate, QString());
+}
+
+// A cloud that never answers the certificate call does not hold up quitting.
+void TestController::hangingCertificateCallDoesNotHoldUpQuitting()
+{
+    devicesim::DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    QCOMPARE(sim.execute(QStringLiteral("token-hang on")), QStringLiteral("OK"));
+    setCloudBaseUrl(sim.cloudUrl());
+    setCloudCaFile(devicesim::testCloudCaFile());
+    auto d = makeController(nullptr);
+    d->getDeviceAppCert();
+    QTRY_VERIFY(sim.logLines().join(QLatin1Char('\n')).contains(QLatin1String("getAppCert.php -> no answer")));
+    QElapsedTimer held;
+    held.start();
+    d.reset();
+    QVERIFY2(held.elapsed() <= 200, qPrintable(QStringLiteral("quitting took %1 ms").arg(held.elapsed())));
+    setCloudBaseUrl(QString());
+    setCloudCaFile(QString());
 }
 
 void TestController::accountCheckAgainstDevice()

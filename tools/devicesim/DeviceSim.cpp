@@ -35,7 +35,7 @@ const char *const kHelp =
     "  relay-error <code>                     relay answers EC + code (0: normal)\n"
     "  token-error <code>                     cloud token answer \"- code\" (0: normal)\n"
     "  token-hang on|off                      on: the cloud takes the token call and never answers\n"
-    "  notice on|off                          cloud notice\n"
+    "  notice on|off|<variant>                cloud notice: standard commas nobutton open short error slow\n"
     "  channels                               number of open persistent channels\n"
     "  drop                                   close every device connection\n";
 
@@ -309,6 +309,8 @@ QString DeviceSim::execute(const QString &command)
         return m_cloud->setTokenHang(flag), QStringLiteral("OK");
     if (cmd == QLatin1String("notice") && onOff(w.value(1), flag) && m_cloud)
         return m_cloud->setNoticeEnabled(flag), QStringLiteral("OK");
+    if (cmd == QLatin1String("notice") && m_cloud && m_cloud->setNotice(w.value(1)))
+        return QStringLiteral("OK");
     if (cmd == QLatin1String("channels"))
         return QStringLiteral("OK %1").arg(m_device->channelCount());
     if (cmd == QLatin1String("drop"))

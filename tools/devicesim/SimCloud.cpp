@@ -6,6 +6,7 @@
 #include "SimRelay.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -96,10 +97,25 @@ void SimCloud::accept()
             const HttpParse p = parseHttpRequest(*buffer);
             if (p.kind == HttpParse::NeedMore)
                 return;
-            if (p.kind == HttpParse::Done && m_tokenHang && p.request.path == QLatin1String("/iphone/getTunlClientToken.php")) {
+            if (p.kind == HttpParse::Done && m_tokenHang &&
+                (p.request.path == QLatin1String("/iphone/getTunlClientToken.php") ||
+                 p.request.path == QLatin1String("/iphone/getAppCert.php"))) {
                 // A cloud that takes the call and never answers it: the connection stays open.
                 log(QStringLiteral("%1 %2 -> no answer").arg(p.request.method, p.request.path));
                 buffer->clear();
+                return;
+            }
+            if (p.kind == HttpParse::Done)
+                m_requests << p.request;
+            if (p.kind == HttpParse::Done && m_notice == QLatin1String("slow") && p.request.path == QLatin1String("/iphone/windowscheck.php")) {
+                // A notice that takes its time: answered two seconds later, if still wanted.
+                buffer->clear();
+                QPointer<QTcpSocket> sock(s);
+                QTimer::singleShot(2000, this, [this, sock, req = p.request] {
+                    log(QStringLiteral("%1 %2 -> answered late%3").arg(req.method, req.path, sock ? QString() : QStringLiteral(" (caller gone)")));
+                    if (sock)
+                        answer(sock, route(req));
+                });
                 return;
             }
             Reply reply;
@@ -112,13 +128,56 @@ void SimCloud::accept()
                 Q_EMIT requestAnswered(p.request.path, reply.status);
             }
             buffer->clear();
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") + "\r\n";
-            out += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
-                 + "\r\nConnection: close\r\n\r\n" + reply.body;
-            s->write(out);
-            s->disconnectFromHost();
+            answer(s, reply);
         });
     }
+}
+
+void SimCloud::answer(QTcpSocket *s, const Reply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") + "\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+         + "\r\nConnection: close\r\n\r\n" + reply.body;
+    s->write(out);
+    s->disconnectFromHost();
+}
+
+QStringList SimCloud::noticeVariants()
+{
+    return {QStringLiteral("standard"), QStringLiteral("commas"), QStringLiteral("nobutton"), QStringLiteral("open"),
+            QStringLiteral("short"), QStringLiteral("error"), QStringLiteral("slow")};
+}
+
+bool SimCloud::setNotice(const QString &variant)
+{
+    if (!variant.isEmpty() && !noticeVariants().contains(variant))
+        return false;
+    m_notice = variant;
+    return true;
+}
+
+// The notice body of the current variant: the fixture house's notice ("standard", and "slow"
+// two seconds late), or one of the awkward ones below ("error": status 500).
+SimCloud::Reply SimCloud::notice() const
+{
+    Reply r;
+    r.contentType = "application/json";
+    const QString v = m_notice;
+    if (v == QLatin1String("standard") || v == QLatin1String("slow")) {
+        QFile f(m_model.fixturesDir() + QStringLiteral("/cloud/notice.json"));
+        if (f.open(QIODevice::ReadOnly))
+            r.body = f.readAll();
+    } else if (v == QLatin1String("commas"))
+        r.body = R"({"title":"News, \"fresh\"","message":"Heating, lights, blinds: all \"new\"\nSee you"})";
+    else if (v == QLatin1String("nobutton"))
+        r.body = R"({"title":"News","message":"Update ready"})";
+    else if (v == QLatin1String("open"))
+        r.body = R"({"title":"News","message":"Update ready","buttontitle":"Open","buttonlink":"open /bin/sh"})";
+    else if (v == QLatin1String("short"))
+        r.body = R"({"a":"b"})";
+    else if (v == QLatin1String("error"))
+        r = Reply{500, "application/json", R"({"title":"News","message":"Update ready"})"};
+    return r;
 }
 
 SimCloud::Reply SimCloud::route(const HttpRequest &req)
@@ -150,8 +209,7 @@ SimCloud::Reply SimCloud::route(const HttpRequest &req)
     } else if (req.path == QLatin1String("/iphone/getAppCert.php")) {
         r.body = accountOk ? "OK " + m_device.fingerprint().toUtf8() : QByteArray("- 106");
     } else if (req.path == QLatin1String("/iphone/windowscheck.php")) {
-        r.contentType = "application/json";
-        r.body = m_notice ? fixture(QStringLiteral("cloud/notice.json"), ok) : QByteArray();
+        r = notice();
     } else if (req.path == QLatin1String("/iphone/fwavailable.php")) {
         r.body = fixture(QStringLiteral("cloud/fwavailable.txt"), ok);
         if (!ok)

@@ -4,7 +4,9 @@
 // fingerprint, a notice, firmware availability and cloud snapshots.
 
 #include <QObject>
+#include <QList>
 #include <QSslServer>
+#include <QStringList>
 #include <functional>
 
 namespace devicesim {
@@ -43,8 +45,14 @@ public:
 
     // Answer the token request with "- " + code (0: hand out tokens).
     void setTokenError(int code) { m_tokenError = code; }
+    // Take the token and certificate calls and never answer them.
     void setTokenHang(bool on) { m_tokenHang = on; }
-    void setNoticeEnabled(bool on) { m_notice = on; }
+    void setNoticeEnabled(bool on) { m_notice = on ? QStringLiteral("standard") : QString(); }
+    // The notice the cloud hands out: one of noticeVariants(), or empty for none.
+    bool setNotice(const QString &variant);
+    static QStringList noticeVariants();
+    // Every request answered so far, in order (method, path, query, body).
+    QList<HttpRequest> requests() const { return m_requests; }
 
 Q_SIGNALS:
     void requestAnswered(const QString &path, int status);
@@ -58,6 +66,8 @@ private:
         QByteArray body;
     };
     Reply route(const HttpRequest &req);
+    Reply notice() const;
+    void answer(QTcpSocket *s, const Reply &reply);
     void log(const QString &line) const;
 
     DeviceModel &m_model;
@@ -68,7 +78,8 @@ private:
     QSslServer m_server;
     int m_tokenError = 0;
     bool m_tokenHang = false;
-    bool m_notice = true;
+    QString m_notice = QStringLiteral("standard");
+    QList<HttpRequest> m_requests;
 };
 
 } // namespace devicesim
