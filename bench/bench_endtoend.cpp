@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no connection to the stand-in\n");
         return 1;
     }
-    controller->reloadConfigProxy();
+    // The account names a profile and has no layout yet: the first connection loads it.
     if (!QTest::qWaitFor([&] { return controller->layout != nullptr; }, 10000)) {
         std::fprintf(stderr, "the stand-in's layout did not arrive\n");
         return 1;

@@ -1,6 +1,7 @@
 // A demonstration never writes to the user's installation: with a connected device, the
 // demonstration's switch, dimmer and colour cells move the demonstration's house and the
 // device hears nothing at all.
+#include "AppWindow.h"
 #include "ColorCell.h"
 #include "Controller.h"
 #include "DemoAddressTable.h"
@@ -73,18 +74,11 @@ void TestDemoGate::demoWritesStayInTheDemo()
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
 
-    MainWindowOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    MainWindow window(options);
+    MainWindow window(appTestOptions());
     Controller &d = window.controller();
     sim.fillAccount(*d.currentAccount());
-    window.resize(1100, 760);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    d.setActive(true);
-    d.reconnect();
-    QTRY_COMPARE_WITH_TIMEOUT(d.currentStatus, 4, 10000);
+    QVERIFY(showExposed(window, QSize(1100, 760)));
+    QVERIFY(goOnline(d));
 
     window.gotoAccount(-1);
     QCOMPARE(d.demo, 1);

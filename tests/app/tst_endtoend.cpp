@@ -54,7 +54,8 @@ bool connectAndLoad(Controller *controller)
     controller->reconnect();
     if (!QTest::qWaitFor([&] { return controller->currentStatus == 4; }, 10000))
         return false;
-    controller->reloadConfigProxy();
+    // The account names a profile and has no layout yet: the first connection loads it by
+    // itself (asking once more would build the pages a second time under the test's feet).
     return QTest::qWaitFor([&] { return controller->layout != nullptr; }, 10000);
 }
 

@@ -1,6 +1,7 @@
 // A channel the device drops while requests are on their way: the client connects again by
 // itself and says nothing to the user; the requests that went down with the channel are
 // dropped quietly.
+#include "AppWindow.h"
 #include "Controller.h"
 #include "DeviceSimThread.h"
 #include "Helpers.h"
@@ -26,18 +27,11 @@ void TestReconnect::droppedChannelRaisesNoWarning()
     devicesim::DeviceSimThread sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
-    MainWindowOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    MainWindow window(options);
+    MainWindow window(appTestOptions());
     Controller &d = window.controller();
     sim.fillAccount(*d.currentAccount());
-    window.resize(900, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    d.setActive(true);
-    d.reconnect();
-    QTRY_COMPARE_WITH_TIMEOUT(d.currentStatus, 4, 10000);
+    QVERIFY(showExposed(window, QSize(900, 600)));
+    QVERIFY(goOnline(d));
     QVERIFY(!d.warningShown(2));
     // Past the quiet time after becoming active, when warnings are held back anyway.
     QTRY_VERIFY_WITH_TIMEOUT(!d.justActive, 5000);

@@ -1,5 +1,6 @@
 // Cells with a visibility rule follow their watched value for as long as the page is shown:
 // a first answer that comes late shows the cell, later values hide and show it again.
+#include "AppWindow.h"
 #include "BaseCell.h"
 #include "Controller.h"
 #include "Helpers.h"
@@ -64,16 +65,11 @@ void TestVisibilityRules::cellFollowsItsRule()
     QFETCH(bool, shownWhenOn);
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
-    MainWindowOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    MainWindow window(options);
+    MainWindow window(appTestOptions());
     Controller &d = window.controller();
     QList<DeviceRequest *> asked;
     d.sendHook = [&asked](DeviceRequest *r, Controller::Route) { asked << r; };
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showExposed(window, QSize(800, 600)));
     QVERIFY(d.parseProfileXML(document(mode)));
     QTRY_VERIFY(d.layout != nullptr);
     BaseCell *always = nullptr;

@@ -1,6 +1,7 @@
 // A question waits for the user (a confirmation, a PIN) while events go on. A configuration
 // answer that arrives meanwhile does not pull the pages away under the question: the answer
 // counts for what was asked, and the new pages come right after.
+#include "AppWindow.h"
 #include "BaseCell.h"
 #include "Controller.h"
 #include "Dialogs.h"
@@ -11,6 +12,7 @@
 #include "PageComponent.h"
 
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 class TestWaitingQuestions : public QObject
@@ -74,16 +76,11 @@ void TestWaitingQuestions::configurationWaitsForTheAnswer()
     QFETCH(QString, wire);
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
-    MainWindowOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    MainWindow window(options);
+    MainWindow window(appTestOptions());
     Controller &d = window.controller();
     QList<DeviceRequest *> sent;
     d.sendHook = [&sent](DeviceRequest *r, Controller::Route) { sent << r; };
-    window.resize(800, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showExposed(window, QSize(800, 600)));
     const QString cells = component(2, QStringLiteral("switch"), QStringLiteral("Pump"), QStringLiteral("1/2/3"),
                                     QString(), QStringLiteral("confirm=1")) +
                           component(3, QStringLiteral("sendvalue"), QStringLiteral("Gate"), QStringLiteral("1/2/4"),
@@ -101,6 +98,9 @@ void TestWaitingQuestions::configurationWaitsForTheAnswer()
     QVERIFY(!sent.isEmpty());
     DeviceRequest *config = sent.first();
     const ILayoutTarget *before = d.layout;
+    // The new layout may take the old one's address: its replacement is told by the old object's end.
+    QPointer<QObject> beforeObject(dynamic_cast<QObject *>(d.layout));
+    QVERIFY(beforeObject);
     int asked = 0;
     const auto answerMeanwhile = [&] {
         ++asked;
@@ -125,7 +125,7 @@ void TestWaitingQuestions::configurationWaitsForTheAnswer()
             return r->postBody && r->postBody->value(0).contains(wire);
         }));
     // Then the new configuration is shown.
-    QTRY_VERIFY(d.layout != before && d.layout != nullptr);
+    QTRY_VERIFY(!beforeObject && d.layout != nullptr);
     QTRY_VERIFY(cellNamed(&window, QStringLiteral("Pump 2")) != nullptr);
     dialogHooks() = DialogHooks();
     window.shutdown();

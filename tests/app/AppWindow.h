@@ -1,0 +1,37 @@
+#pragma once
+// What the window-level tests share: a main window with the real pages, without searching the
+// network for devices or asking the maker's cloud for news, shown and exposed; and bringing its
+// account online against the stand-in device.
+
+#include "Controller.h"
+#include "LayoutFactory.h"
+#include "MainWindow.h"
+
+#include <QSize>
+#include <QTest>
+
+// The options of a window under test: the pages of the widget layers, nothing that reaches out.
+inline MainWindowOptions appTestOptions()
+{
+    MainWindowOptions options;
+    options.search = false;
+    options.noticeCheck = false;
+    options.layoutFactory = makeLayoutWidget;
+    return options;
+}
+
+// Resizes and shows the window; false when it never becomes exposed.
+inline bool showExposed(MainWindow &window, QSize size)
+{
+    window.resize(size);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// Makes the controller active and waits until its account is connected (status 4).
+inline bool goOnline(Controller &d, int timeoutMs = 10000)
+{
+    d.setActive(true);
+    d.reconnect();
+    return QTest::qWaitFor([&d] { return d.currentStatus == 4; }, timeoutMs);
+}
