@@ -52,8 +52,9 @@ int main(int argc, char **argv)
     p.addOption(callsOption);
     p.addHelpOption();
     p.process(app);
-    const int calls = qMax(4, p.value(callsOption).toInt());
-    constexpr int kRounds = 4;
+    const int calls = qMax(10, p.value(callsOption).toInt());
+    // Short rounds, so that both loops see the same load of the machine.
+    const int rounds = calls / 10;
 
     using namespace webservers;
     if (!installed(kLighttpd)) {
@@ -142,8 +143,8 @@ int main(int argc, char **argv)
     qint64 floorNs = 0, callNs = 0;
     double callCpu = 0;
     QElapsedTimer t;
-    for (int round = 0; round < kRounds; ++round) {
-        const int n = calls / kRounds + (round < calls % kRounds ? 1 : 0);
+    for (int round = 0; round < rounds; ++round) {
+        const int n = calls / rounds + (round < calls % rounds ? 1 : 0);
         t.start();
         floorRound(n);
         floorNs += t.nsecsElapsed();
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
 
     const double floorMs = double(floorNs) / 1e6, callMs = double(callNs) / 1e6;
     std::printf("%d digest GETs against lighttpd on loopback (401, then the authorized request; %d rounds taking turns)\n",
-                calls, kRounds);
+                calls, rounds);
     std::printf("  floor, bare QTcpSocket on the main thread: %8.1f ms, %.3f ms per GET\n", floorMs, floorMs / calls);
     std::printf("  HttpCall, own thread, one event loop:      %8.1f ms, %.3f ms per GET\n", callMs, callMs / calls);
     std::printf("  ratio HttpCall / floor: %.2f (target <= 1.3)\n", callMs / floorMs);

@@ -6,7 +6,6 @@
 #include "WebServers.h"
 
 #include <QElapsedTimer>
-#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>

@@ -9,6 +9,8 @@
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace webservers {
@@ -128,7 +130,12 @@ bool ServerProcess::start(const QString &program, const QStringList &arguments, 
     stop();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(program, arguments);
+    // A test that dies takes its server with it: the shell hears of it (a server that changes
+    // its user forgets such a wish of its own) and ends the server, as it does when stopped.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    const QString keeper = QStringLiteral("trap 'kill $child 2>/dev/null; wait $child; exit 0' TERM INT\n"
+                                          "\"$@\" &\nchild=$!\nwait $child\n");
+    m_process->start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), keeper, QStringLiteral("sh"), program} + arguments);
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         if (m_process->state() == QProcess::NotRunning)
