@@ -221,7 +221,10 @@ void Controller::getImageByUrl(const QString &address,
         spec.device.makerIssuer = makerIssuer();
         spec.device.makerFingerprint = makerFingerprint();
     } else {
+        // Any other web server: the system's authorities and the one extra authority this
+        // installation was told to trust.
         spec.trust = HttpTrust::System;
+        spec.extraCaFile = cloudCaFile();
     }
     startHttpCall(std::move(spec), [done](const HttpResult &r) {
         if (done)

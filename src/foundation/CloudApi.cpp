@@ -65,7 +65,11 @@ FormResult postForm(const QUrl &url, const QString &body, int timeoutMs, const s
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     const QString ca = cloudCaFile();
     if (!ca.isEmpty()) {
+        // The default list may be empty until the system's authorities are loaded on demand;
+        // setting a list turns that off, so the system's go in explicitly with the extra one.
         QList<QSslCertificate> cas = ssl.caCertificates();
+        if (cas.isEmpty())
+            cas = QSslConfiguration::systemCaCertificates();
         cas += QSslCertificate::fromPath(ca, QSsl::Pem);
         ssl.setCaCertificates(cas);
     }
