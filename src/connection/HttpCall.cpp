@@ -205,11 +205,13 @@ private:
     int encrypt(const QUrl &url);
     int send(const QByteArray &bytes);
     int receive(AnswerReader &reader);
+    bool handOver(AnswerReader &reader);
 
     const HttpRequestSpec &m_spec;
     const std::atomic<bool> &m_stop;
     std::unique_ptr<QSslSocket> m_sock;
     int m_relayError = 0;
+    bool m_streamStarted = false;
 };
 
 HttpResult Exchange::run()
@@ -450,12 +452,41 @@ int Exchange::send(const QByteArray &bytes)
     return HttpStatus::Ok;
 }
 
+// A stream's body goes to its reader as it arrives; false: the reader wants no more.
+bool Exchange::handOver(AnswerReader &reader)
+{
+    if (!m_spec.onStreamBytes || reader.state() == AnswerReader::State::Head ||
+        reader.state() == AnswerReader::State::Failed)
+        return true;
+    const HttpMessage::Head &head = reader.head();
+    if (head.code < 200 || head.code >= 300)
+        return true;
+    if (!m_streamStarted) {
+        m_streamStarted = true;
+        QByteArray contentType;
+        for (const auto &[name, value] : head.fields)
+            if (name == "content-type") {
+                contentType = value;
+                break;
+            }
+        const qint64 length = head.chunked ? -1 : head.contentLength;
+        if (m_spec.onStreamHead && !m_spec.onStreamHead(contentType, length))
+            return false;
+    }
+    const QByteArray bytes = reader.takeBody();
+    return bytes.isEmpty() || m_spec.onStreamBytes(bytes);
+}
+
 int Exchange::receive(AnswerReader &reader)
 {
     QDeadlineTimer silence(m_spec.readTimeoutMs);
+    reader.setStreaming(bool(m_spec.onStreamBytes));
+    m_streamStarted = false;
     for (;;) {
         if (m_sock->bytesAvailable() > 0) {
             reader.feed(m_sock->read(qMin<qint64>(m_sock->bytesAvailable(), 256 * 1024)));
+            if (!handOver(reader))
+                return HttpStatus::Ok;
             if (reader.finished())
                 return HttpStatus::Ok;
             silence.setRemainingTime(m_spec.readTimeoutMs);
@@ -463,6 +494,7 @@ int Exchange::receive(AnswerReader &reader)
         }
         if (m_sock->state() != QAbstractSocket::ConnectedState) {
             reader.finish();
+            handOver(reader);
             return HttpStatus::Ok;
         }
         if (stopped())

@@ -64,6 +64,14 @@ struct HttpRequestSpec
     qint64 maxBody = 64 * 1024 * 1024;
     int maxRedirects = 5;
     int maxRelayWaits = 30;
+    // A stream (a camera's pictures): the body of a 2xx answer is handed over on the call's
+    // thread as it arrives instead of being kept: onStreamHead once with the answer's whole
+    // Content-Type value and its Content-Length (-1 without one), then onStreamBytes with each
+    // piece (chunks already joined). Either
+    // returning false ends the call with HttpStatus::Ok. maxBody then bounds only other answers;
+    // readTimeoutMs still ends a stream that falls silent.
+    std::function<bool(const QByteArray &contentType, qint64 contentLength)> onStreamHead;
+    std::function<bool(const QByteArray &bytes)> onStreamBytes;
 };
 
 struct HttpResult

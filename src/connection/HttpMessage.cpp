@@ -429,6 +429,8 @@ void AnswerReader::headDone()
         }
     }
     const bool noBody = m_noBody || code < 200 || code == 204 || code == 304;
+    if (m_streaming && code >= 200 && code < 300)
+        m_maxBody = std::numeric_limits<qint64>::max(); // taken piece by piece: no size to bound
     if (!transfer.isEmpty()) {
         // The transfer coding decides; a length beside it is ignored.
         m_head.chunked = transfer.last() == "chunked";
@@ -459,10 +461,11 @@ void AnswerReader::feedBody(QByteArrayView &in)
 {
     switch (m_mode) {
     case BodyMode::Length: {
-        const qsizetype n = qsizetype(qMin<qint64>(m_head.contentLength - m_body.size(), in.size()));
+        const qsizetype n = qsizetype(qMin<qint64>(m_head.contentLength - m_bodyTotal, in.size()));
         m_body += in.first(n);
+        m_bodyTotal += n;
         in = in.sliced(n);
-        if (m_body.size() == m_head.contentLength)
+        if (m_bodyTotal == m_head.contentLength)
             m_state = State::Done;
         break;
     }
@@ -476,12 +479,20 @@ void AnswerReader::feedBody(QByteArrayView &in)
             fail(Fault::TooLarge);
         break;
     default:
-        if (m_body.size() + in.size() > m_maxBody)
+        if (m_bodyTotal + in.size() > m_maxBody)
             return fail(Fault::TooLarge);
         m_body += in;
+        m_bodyTotal += in.size();
         in = {};
         break;
     }
+}
+
+QByteArray AnswerReader::takeBody()
+{
+    QByteArray out;
+    out.swap(m_body);
+    return out;
 }
 
 void AnswerReader::finish()

@@ -131,6 +131,10 @@ public:
     bool finished() const { return m_state == State::Done || m_state == State::Failed; }
     const Head &head() const { return m_head; }
     const QByteArray &body() const { return m_body; }
+    // A stream: the body of a 2xx answer has no size limit, and the caller takes what arrived
+    // with takeBody() as it goes (set before feeding).
+    void setStreaming(bool on) { m_streaming = on; }
+    QByteArray takeBody();
 
 private:
     enum class BodyMode { None, Length, Chunked, ToClose };
@@ -145,6 +149,8 @@ private:
     Fault m_fault = Fault::None;
     Head m_head;
     QByteArray m_body;
+    qint64 m_bodyTotal = 0; // body bytes read, also those taken
+    bool m_streaming = false;
     LineCollector m_line;
     bool m_statusSeen = false;
     int m_lines = 0;
