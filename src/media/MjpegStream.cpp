@@ -4,22 +4,12 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QMetaObject>
-#include <atomic>
-#include <mutex>
 #include <optional>
 
-// What the call's thread and the UI thread share. The call's thread fills the mailbox and asks
-// the UI thread (through the context) to empty it; the context is cleared under the lock when
-// the stream goes, after which the thread posts nothing.
+// The call's thread only, apart from the mailbox.
 struct MjpegStream::Shared
 {
-    std::mutex mutex;
-    QObject *context = nullptr;
-    std::optional<QImage> mailbox;
-    std::atomic<int> decoded{0};
-    std::atomic<int> dropped{0};
-    // The call's thread only.
+    std::shared_ptr<FrameMailbox> box;
     std::optional<MultipartReader> reader;
     bool still = false;
     qint64 stillLength = -1;
@@ -46,31 +36,9 @@ QImage decode(const QByteArray &bytes, QSize size)
     return reader.read();
 }
 
-// On the call's thread: a picture into the mailbox, and the UI thread told unless it already
-// has a picture waiting (which the new one replaces).
-void post(const std::shared_ptr<MjpegStream::Shared> &shared, QImage image,
-          const std::function<void()> &deliver)
-{
-    if (image.isNull())
-        return;
-    std::lock_guard lock(shared->mutex);
-    if (!shared->context)
-        return;
-    ++shared->decoded;
-    const bool waiting = shared->mailbox.has_value();
-    if (waiting)
-        ++shared->dropped;
-    shared->mailbox = std::move(image);
-    if (!waiting)
-        QMetaObject::invokeMethod(shared->context, deliver, Qt::QueuedConnection);
-}
-
 } // namespace
 
-MjpegStream::MjpegStream(HttpRequestSpec spec, QSize size)
-    : m_shared(std::make_shared<Shared>()), m_spec(std::move(spec)), m_size(size)
-{
-}
+MjpegStream::MjpegStream(HttpRequestSpec spec, QSize size) : m_spec(std::move(spec)), m_size(size) {}
 
 MjpegStream::~MjpegStream()
 {
@@ -80,24 +48,14 @@ MjpegStream::~MjpegStream()
 void MjpegStream::start()
 {
     stop();
-    m_context = std::make_unique<QObject>();
+    m_box = FrameMailbox::create([this](const QImage &image) {
+        if (onFrame)
+            onFrame(image);
+    });
     m_shared = std::make_shared<Shared>();
-    m_shared->context = m_context.get();
+    m_shared->box = m_box;
     const std::shared_ptr<Shared> shared = m_shared;
     const QSize size = m_size;
-    QObject *context = m_context.get();
-    // Runs on the UI thread in the context's event: takes the newest picture.
-    const std::function<void()> deliver = [this, context] {
-        std::optional<QImage> image;
-        {
-            std::lock_guard lock(m_shared->mutex);
-            if (m_shared->context != context)
-                return;
-            image.swap(m_shared->mailbox);
-        }
-        if (image && onFrame)
-            onFrame(*image);
-    };
     HttpRequestSpec spec = m_spec;
     spec.onStreamHead = [shared](const QByteArray &contentType, qint64 length) {
         QByteArray media = contentType.left(contentType.indexOf(';')).trimmed().toLower();
@@ -115,12 +73,12 @@ void MjpegStream::start()
         shared->refused = media.isEmpty() ? QByteArray("(none)") : media;
         return false;
     };
-    spec.onStreamBytes = [shared, size, deliver](const QByteArray &bytes) {
+    spec.onStreamBytes = [shared, size](const QByteArray &bytes) {
         if (shared->still) {
             shared->stillBytes += bytes;
             if (shared->stillBytes.size() == shared->stillLength) {
                 // Complete: decoded here, off the UI thread.
-                post(shared, decode(shared->stillBytes, size), deliver);
+                shared->box->put(decode(shared->stillBytes, size));
                 shared->stillBytes.clear();
                 shared->stillLength = -2; // taken
             }
@@ -133,18 +91,18 @@ void MjpegStream::start()
         std::optional<QByteArray> newest;
         while (auto p = shared->reader->next()) {
             if (newest)
-                ++shared->dropped;
+                shared->box->countDropped(1);
             newest = std::move(p);
         }
         if (newest)
-            post(shared, decode(*newest, size), deliver);
+            shared->box->put(decode(*newest, size));
         return !shared->reader->failed();
     };
     m_call = std::make_unique<HttpCall>(std::move(spec));
-    m_call->onFinished = [this, shared, size, deliver](HttpCall &, const HttpResult &r) {
+    m_call->onFinished = [this, shared, size](HttpCall &, const HttpResult &r) {
         if (shared->still && shared->stillLength == -1 && !shared->stillBytes.isEmpty() && r.ok()) {
             // A still picture without a length is complete only now.
-            post(shared, decode(shared->stillBytes, size), deliver);
+            shared->box->put(decode(shared->stillBytes, size));
         }
         QString why;
         int status = r.status;
@@ -163,13 +121,10 @@ void MjpegStream::start()
 
 void MjpegStream::stop()
 {
-    if (m_shared) {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->context = nullptr;
-        m_shared->mailbox.reset();
-    }
+    if (m_box)
+        m_box->close();
     m_call.reset(); // cancels: no completion comes any more
-    m_context.reset();
+    m_box.reset();
 }
 
 bool MjpegStream::running() const
@@ -179,10 +134,10 @@ bool MjpegStream::running() const
 
 int MjpegStream::decoded() const
 {
-    return m_shared ? m_shared->decoded.load() : 0;
+    return m_box ? m_box->decoded() : 0;
 }
 
 int MjpegStream::dropped() const
 {
-    return m_shared ? m_shared->dropped.load() : 0;
+    return m_box ? m_box->dropped() : 0;
 }

@@ -5,6 +5,7 @@
 // the view is small, so the UI thread only ever takes a finished QImage. Pictures go through
 // a one-slot mailbox: a view that falls behind sees the newest picture, never a queue.
 
+#include "FrameMailbox.h"
 #include "HttpCall.h"
 
 #include <QImage>
@@ -41,8 +42,8 @@ public:
 
 private:
     std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<FrameMailbox> m_box;
     std::unique_ptr<HttpCall> m_call;
-    std::unique_ptr<QObject> m_context;
     HttpRequestSpec m_spec;
     QSize m_size;
 };
