@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -453,10 +454,13 @@ void TestSettingsFlow::profileLoadedFromTheScreenTakesValues()
         // The value the device holds when the pages come: their first answer brings it.
         const QString initial = QStringLiteral("1%1.25").arg(round);
         sim.execute(QStringLiteral("set 1/3/2 9.001 ") + initial);
-        const ILayoutTarget *before = controller.layout;
+        // The new layout may take the old one's address: its replacement is told by the old
+        // object's end.
+        QPointer<QObject> before(dynamic_cast<QObject *>(controller.layout));
+        QVERIFY(before);
         form->loadProfileButton->click();
         // The configuration answer replaces the layout shown so far.
-        QTRY_VERIFY_WITH_TIMEOUT(controller.layout && controller.layout != before && controller.basePage &&
+        QTRY_VERIFY_WITH_TIMEOUT(controller.layout && !before && controller.basePage &&
                                      !controller.basePage->children.empty(),
                                  15000);
         QTRY_COMPARE_WITH_TIMEOUT(window.popupWindows().shownWindow(), static_cast<QWidget *>(nullptr), 5000);
