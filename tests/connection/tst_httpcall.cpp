@@ -18,26 +18,15 @@ namespace {
 
 const QString kLocal = QStringLiteral("127.0.0.1");
 
-// A web server that records every request (head and body) and answers each with what its
-// script returns for it; an empty answer leaves the request unanswered, "<close>" drops the
-// connection without a word, and the connection is closed after every answer.
-class ScriptedServer : public QObject
+// A loopback server that keeps its connections and hands their bytes to read().
+class LoopbackFixture : public QObject
 {
 public:
-    std::function<QByteArray(const QByteArray &request, int index)> script;
-    int pieceMs = 0; // > 0: answers go out in eight pieces this far apart
-    QList<QByteArray> requests;
     int connections = 0;
-
-    bool listen(const QHostAddress &address = QHostAddress::LocalHost) { return m_server.listen(address, 0); }
-    bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
-    QUrl url(const QString &path, const QString &scheme = QStringLiteral("http")) const
-    {
-        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path));
-    }
 
-    ScriptedServer()
+protected:
+    LoopbackFixture()
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
@@ -48,9 +37,31 @@ public:
             }
         });
     }
+    virtual void read(QTcpSocket *s) = 0;
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// A web server that records every request (head and body) and answers each with what its
+// script returns for it; an empty answer leaves the request unanswered, "<close>" drops the
+// connection without a word, and the connection is closed after every answer.
+class ScriptedServer : public LoopbackFixture
+{
+public:
+    std::function<QByteArray(const QByteArray &request, int index)> script;
+    int pieceMs = 0; // > 0: answers go out in eight pieces this far apart
+    QList<QByteArray> requests;
+
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost) { return m_server.listen(address, 0); }
+    bool isListening() const { return m_server.isListening(); }
+    QUrl url(const QString &path, const QString &scheme = QStringLiteral("http")) const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path));
+    }
 
 private:
-    void read(QTcpSocket *s)
+    void read(QTcpSocket *s) override
     {
         QByteArray &buf = m_buffers[s];
         buf += s->readAll();
@@ -85,37 +96,20 @@ private:
             return s->disconnectFromHost();
         QTimer::singleShot(pieceMs, s, [this, s, answer, piece] { trickle(s, answer, piece + 1); });
     }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
 // The relay: takes connect blocks and answers each with the next of its answers (the last one
 // repeats); after "OK" it joins the client to the block's target on this machine.
-class RelayFixture : public QObject
+class RelayFixture : public LoopbackFixture
 {
 public:
     QList<QByteArray> answers{"OK"};
     QList<devicesim::TunnelBlock> blocks;
-    int connections = 0;
 
     bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return m_server.serverPort(); }
-
-    RelayFixture()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                ++connections;
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
 
 private:
-    void read(QTcpSocket *client)
+    void read(QTcpSocket *client) override
     {
         QByteArray &buf = m_buffers[client];
         buf += client->readAll();
@@ -156,8 +150,6 @@ private:
         t->connectToHost(target.section(QLatin1Char(' '), 0, 0), quint16(target.section(QLatin1Char(' '), 1).toUInt()));
     }
 
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QTcpSocket *, QTcpSocket *> m_targets;
 };
 
