@@ -3,6 +3,7 @@
 //   - sustained status records per second through one channel,
 //   - CPU used by an open, idle channel.
 // Run: build/default/bench/bench_connection [--samples N] [--records N] [--idle-seconds N]
+#include "CpuTime.h"
 #include "DeviceSimThread.h"
 #include "Connector.h"
 #include "Settings.h"
@@ -14,16 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {

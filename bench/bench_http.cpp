@@ -5,6 +5,7 @@
 //   - the main thread's CPU time per call, as a share of the call's wall time.
 // The two loops take turns in rounds, so a change of the machine's load hits both.
 // Run: build/default/bench/bench_http [--calls N]
+#include "CpuTime.h"
 #include "HttpCall.h"
 #include "HttpMessage.h"
 #include "WebServers.h"
@@ -16,16 +17,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
 
 namespace {
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // One exchange on a connection of its own; the whole answer (the server closes).
 QByteArray exchange(quint16 port, const QByteArray &request)
@@ -73,16 +66,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    HttpRequestSpec spec;
-    spec.url = QUrl(QStringLiteral("http://127.0.0.1:%1/digest/a.txt").arg(site.port));
-    spec.username = kUser;
-    spec.password = kPassword;
+    HttpCallOptions options;
+    options.url = QUrl(QStringLiteral("http://127.0.0.1:%1/digest/a.txt").arg(site.port));
+    options.username = kUser;
+    options.password = kPassword;
     const QByteArray expected = "digest area\n";
 
     // The floor's bytes: the same request, once bare and once with the answer to the challenge.
-    const QByteArray target = HttpMessage::requestTarget(spec.url);
+    const QByteArray target = HttpMessage::requestTarget(options.url);
     const auto requestWith = [&](const QByteArray &authorization) {
-        return *HttpMessage::buildRequest({"GET", spec.url.host(), site.port, false, target, spec.contentType, {}, authorization});
+        return *HttpMessage::buildRequest({"GET", options.url.host(), site.port, false, target, options.contentType, {}, authorization});
     };
     const QByteArray bare = requestWith({});
     HttpMessage::AnswerReader challenge(1 << 20);
@@ -116,7 +109,7 @@ int main(int argc, char **argv)
         std::unique_ptr<HttpCall> call, finished;
         int left = n;
         std::function<void()> next = [&] {
-            call = std::make_unique<HttpCall>(spec);
+            call = std::make_unique<HttpCall>(options);
             call->onFinished = [&](HttpCall &, const HttpResult &r) {
                 if (!r.ok() || r.body != expected)
                     ++failures;
@@ -148,11 +141,11 @@ int main(int argc, char **argv)
         t.start();
         floorRound(n);
         floorNs += t.nsecsElapsed();
-        const double cpu0 = threadCpuSeconds();
+        const double cpu0 = cpuSeconds(true);
         t.start();
         callRound(n);
         callNs += t.nsecsElapsed();
-        callCpu += threadCpuSeconds() - cpu0;
+        callCpu += cpuSeconds(true) - cpu0;
     }
     HttpCall::waitForAll(1000);
     lighttpd.stop();

@@ -209,8 +209,7 @@ void MainWindow::installShellHooks()
     };
     h.openURL = [](const QString &text) {
         const QUrl url = QUrl::fromUserInput(text.trimmed());
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        if (isWebAddress(url))
             QDesktopServices::openUrl(url);
         else
             writeLog(QStringLiteral("Address not opened (only http and https are): ") + url.scheme());

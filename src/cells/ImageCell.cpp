@@ -1,5 +1,7 @@
 #include "ImageCell.h"
 
+#include "Helpers.h"
+
 #include "LocalImageCache.h"
 #include "PageComponent.h"
 
@@ -51,9 +53,7 @@ void ImageCell::refreshValues()
 
 bool ImageCell::isFetchable(const QString &address)
 {
-    const QUrl u(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = u.scheme().toLower();
-    return u.isValid() && !u.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return isWebAddress(QUrl(address.trimmed(), QUrl::StrictMode));
 }
 
 void ImageCell::setValue(const QString &, const QString &, const QString &value, int)

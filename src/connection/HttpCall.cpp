@@ -172,19 +172,19 @@ int sliceOf(const QDeadlineTimer &deadline)
     return int(qBound(qint64(1), deadline.remainingTime(), qint64(kSliceMs)));
 }
 
-QSslConfiguration tlsConfiguration(const HttpRequestSpec &spec)
+QSslConfiguration tlsConfiguration(const HttpCallOptions &options)
 {
     QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
-    if (spec.trust == HttpTrust::Device) {
+    if (options.trust == HttpTrust::Device) {
         // Which certificate is trusted is decided by the device's rules after the handshake.
         cfg.setPeerVerifyMode(QSslSocket::VerifyNone);
         return cfg;
     }
     cfg.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!spec.extraCaFile.isEmpty()) {
+    if (!options.extraCaFile.isEmpty()) {
         // A list of authorities replaces the system's, which are otherwise loaded on demand.
         static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-        cfg.setCaCertificates(system + QSslCertificate::fromPath(spec.extraCaFile, QSsl::Pem));
+        cfg.setCaCertificates(system + QSslCertificate::fromPath(options.extraCaFile, QSsl::Pem));
     }
     return cfg;
 }
@@ -194,7 +194,7 @@ QSslConfiguration tlsConfiguration(const HttpRequestSpec &spec)
 class Exchange
 {
 public:
-    Exchange(const HttpRequestSpec &spec, const std::atomic<bool> &stop) : m_spec(spec), m_stop(stop) {}
+    Exchange(const HttpCallOptions &options, const std::atomic<bool> &stop) : m_options(options), m_stop(stop) {}
     HttpResult run();
 
 private:
@@ -207,7 +207,7 @@ private:
     int receive(AnswerReader &reader);
     bool handOver(AnswerReader &reader);
 
-    const HttpRequestSpec &m_spec;
+    const HttpCallOptions &m_options;
     const std::atomic<bool> &m_stop;
     std::unique_ptr<QSslSocket> m_sock;
     int m_relayError = 0;
@@ -217,7 +217,7 @@ private:
 HttpResult Exchange::run()
 {
     HttpResult result;
-    QUrl url = m_spec.url;
+    QUrl url = m_options.url;
     result.finalUrl = url;
     const auto end = [&result](int status) {
         result.status = status;
@@ -227,7 +227,7 @@ HttpResult Exchange::run()
         return end(HttpStatus::Refused);
     if (url.host().isEmpty())
         return end(HttpStatus::NoHost);
-    QString user = m_spec.username, password = m_spec.password;
+    QString user = m_options.username, password = m_options.password;
     if (user.isEmpty()) {
         user = url.userName();
         password = url.password();
@@ -237,8 +237,8 @@ HttpResult Exchange::run()
 
     // Credentials go only to the origin first asked, and only after it asked for them.
     const Origin home = originOf(url);
-    QByteArray method = m_spec.method.isEmpty() ? QByteArray(m_spec.body.isEmpty() ? "GET" : "POST") : m_spec.method;
-    QByteArray body = m_spec.body;
+    QByteArray method = m_options.method.isEmpty() ? QByteArray(m_options.body.isEmpty() ? "GET" : "POST") : m_options.method;
+    QByteArray body = m_options.body;
     std::optional<QList<HttpMessage::Challenge>> challenges;
     quint32 nc = 0;
     bool challenged = false;
@@ -249,11 +249,11 @@ HttpResult Exchange::run()
             authorization = HttpMessage::authorizationFor(*challenges, {method, target, body, user, password, {}, ++nc}, true)
                                 .value_or(QByteArray());
         const auto request = HttpMessage::buildRequest({method, url.host(QUrl::FullyEncoded), portOf(url), isTls(url),
-                                                        target, m_spec.contentType, body, authorization});
+                                                        target, m_options.contentType, body, authorization});
         if (!request)
             return end(HttpStatus::Refused);
         result.finalUrl = url;
-        AnswerReader reader(m_spec.maxBody, method == "HEAD");
+        AnswerReader reader(m_options.maxBody, method == "HEAD");
         int status = open(url);
         if (status == HttpStatus::Ok)
             status = send(*request);
@@ -269,7 +269,7 @@ HttpResult Exchange::run()
         const HttpMessage::Head &head = reader.head();
         result.httpCode = head.code;
         if (isRedirect(head.code) && !head.location.isEmpty()) {
-            if (++redirects > m_spec.maxRedirects)
+            if (++redirects > m_options.maxRedirects)
                 return end(HttpStatus::Redirects);
             const QUrl next = url.resolved(QUrl(QString::fromUtf8(head.location))).adjusted(QUrl::RemoveUserInfo);
             if (!next.isValid() || !isHttpScheme(next.scheme().toLower()))
@@ -313,13 +313,13 @@ int Exchange::open(const QUrl &url)
 {
     m_sock = std::make_unique<QSslSocket>();
     if (isTls(url))
-        m_sock->setSslConfiguration(tlsConfiguration(m_spec));
+        m_sock->setSslConfiguration(tlsConfiguration(m_options));
     m_sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (m_spec.relay)
-        m_sock->connectToHost(m_spec.relay->host, m_spec.relay->port);
+    if (m_options.relay)
+        m_sock->connectToHost(m_options.relay->host, m_options.relay->port);
     else
         m_sock->connectToHost(url.host(), quint16(portOf(url)));
-    const QDeadlineTimer deadline(m_spec.connectTimeoutMs);
+    const QDeadlineTimer deadline(m_options.connectTimeoutMs);
     while (m_sock->state() != QAbstractSocket::ConnectedState) {
         if (stopped())
             return HttpStatus::Stopped;
@@ -328,7 +328,7 @@ int Exchange::open(const QUrl &url)
         if (!m_sock->waitForConnected(sliceOf(deadline)) && m_sock->state() == QAbstractSocket::UnconnectedState)
             return HttpStatus::Connect;
     }
-    if (m_spec.relay) {
+    if (m_options.relay) {
         if (const int status = relayHandshake(url); status != HttpStatus::Ok)
             return status;
     }
@@ -337,7 +337,7 @@ int Exchange::open(const QUrl &url)
 
 int Exchange::relayHandshake(const QUrl &url)
 {
-    const HttpRelay &relay = *m_spec.relay;
+    const HttpRelay &relay = *m_options.relay;
     int error = 0;
     // A relay token serves one connection: every connection asks for its own.
     const QString token = relay.token ? relay.token(error, [this] { return stopped(); }) : QString();
@@ -369,7 +369,7 @@ int Exchange::relayHandshake(const QUrl &url)
             // "WA" and two more characters: the target is not there yet; ask again.
             if ((status = readRaw(more, 2)) != HttpStatus::Ok)
                 return status;
-            if (++waits > m_spec.maxRelayWaits)
+            if (++waits > m_options.maxRelayWaits)
                 return HttpStatus::Connect;
             QThread::msleep(kRelayPauseMs);
             continue;
@@ -388,11 +388,11 @@ int Exchange::relayHandshake(const QUrl &url)
 int Exchange::readRaw(QByteArray &out, qsizetype n)
 {
     out.clear();
-    QDeadlineTimer silence(m_spec.readTimeoutMs);
+    QDeadlineTimer silence(m_options.readTimeoutMs);
     while (out.size() < n) {
         if (m_sock->bytesAvailable() > 0) {
             out += m_sock->read(n - out.size());
-            silence.setRemainingTime(m_spec.readTimeoutMs);
+            silence.setRemainingTime(m_options.readTimeoutMs);
             continue;
         }
         if (m_sock->state() != QAbstractSocket::ConnectedState)
@@ -410,7 +410,7 @@ int Exchange::encrypt(const QUrl &url)
 {
     m_sock->setPeerVerifyName(url.host());
     m_sock->startClientEncryption();
-    const QDeadlineTimer deadline(m_spec.connectTimeoutMs);
+    const QDeadlineTimer deadline(m_options.connectTimeoutMs);
     while (!m_sock->isEncrypted()) {
         if (stopped())
             return HttpStatus::Stopped;
@@ -424,10 +424,10 @@ int Exchange::encrypt(const QUrl &url)
                 return HttpStatus::Connect;
         }
     }
-    if (m_spec.trust == HttpTrust::Device) {
+    if (m_options.trust == HttpTrust::Device) {
         const QSslCertificate cert = m_sock->peerCertificate();
         if (cert.isNull() ||
-            !checkDeviceCertificate(cert.digest(QCryptographicHash::Sha256), issuerLine(cert), m_spec.device).accept)
+            !checkDeviceCertificate(cert.digest(QCryptographicHash::Sha256), issuerLine(cert), m_options.device).accept)
             return HttpStatus::Certificate;
     }
     return HttpStatus::Ok;
@@ -438,7 +438,7 @@ int Exchange::send(const QByteArray &bytes)
     if (m_sock->write(bytes) != bytes.size())
         return HttpStatus::Connect;
     m_sock->flush(); // mostly all goes at once, without a wait
-    QDeadlineTimer silence(m_spec.readTimeoutMs);
+    QDeadlineTimer silence(m_options.readTimeoutMs);
     while (m_sock->bytesToWrite() > 0 || m_sock->encryptedBytesToWrite() > 0) {
         if (stopped())
             return HttpStatus::Stopped;
@@ -447,7 +447,7 @@ int Exchange::send(const QByteArray &bytes)
         if (silence.hasExpired())
             return HttpStatus::TimedOut;
         if (m_sock->waitForBytesWritten(sliceOf(silence)))
-            silence.setRemainingTime(m_spec.readTimeoutMs);
+            silence.setRemainingTime(m_options.readTimeoutMs);
     }
     return HttpStatus::Ok;
 }
@@ -455,7 +455,7 @@ int Exchange::send(const QByteArray &bytes)
 // A stream's body goes to its reader as it arrives; false: the reader wants no more.
 bool Exchange::handOver(AnswerReader &reader)
 {
-    if (!m_spec.onStreamBytes || reader.state() == AnswerReader::State::Head ||
+    if (!m_options.onStreamBytes || reader.state() == AnswerReader::State::Head ||
         reader.state() == AnswerReader::State::Failed)
         return true;
     const HttpMessage::Head &head = reader.head();
@@ -470,17 +470,17 @@ bool Exchange::handOver(AnswerReader &reader)
                 break;
             }
         const qint64 length = head.chunked ? -1 : head.contentLength;
-        if (m_spec.onStreamHead && !m_spec.onStreamHead(contentType, length))
+        if (m_options.onStreamHead && !m_options.onStreamHead(contentType, length))
             return false;
     }
     const QByteArray bytes = reader.takeBody();
-    return bytes.isEmpty() || m_spec.onStreamBytes(bytes);
+    return bytes.isEmpty() || m_options.onStreamBytes(bytes);
 }
 
 int Exchange::receive(AnswerReader &reader)
 {
-    QDeadlineTimer silence(m_spec.readTimeoutMs);
-    reader.setStreaming(bool(m_spec.onStreamBytes));
+    QDeadlineTimer silence(m_options.readTimeoutMs);
+    reader.setStreaming(bool(m_options.onStreamBytes));
     m_streamStarted = false;
     for (;;) {
         if (m_sock->bytesAvailable() > 0) {
@@ -489,7 +489,7 @@ int Exchange::receive(AnswerReader &reader)
                 return HttpStatus::Ok;
             if (reader.finished())
                 return HttpStatus::Ok;
-            silence.setRemainingTime(m_spec.readTimeoutMs);
+            silence.setRemainingTime(m_options.readTimeoutMs);
             continue;
         }
         if (m_sock->state() != QAbstractSocket::ConnectedState) {
@@ -511,7 +511,7 @@ int Exchange::receive(AnswerReader &reader)
 
 struct HttpCall::State
 {
-    explicit State(HttpCall *call, HttpRequestSpec s) : owner(call), spec(std::move(s)) {}
+    explicit State(HttpCall *call, HttpCallOptions s) : owner(call), options(std::move(s)) {}
     ~State()
     {
         // Gone from inside its own completion: the context is still running that completion.
@@ -536,7 +536,7 @@ struct HttpCall::State
     }
 
     HttpCall *owner;
-    HttpRequestSpec spec;
+    HttpCallOptions options;
     std::shared_ptr<Link> link = std::make_shared<Link>();
     std::unique_ptr<QObject> context;
     bool started = false;
@@ -544,7 +544,7 @@ struct HttpCall::State
     bool delivering = false;
 };
 
-HttpCall::HttpCall(HttpRequestSpec spec) : m_state(std::make_shared<State>(this, std::move(spec))) {}
+HttpCall::HttpCall(HttpCallOptions options) : m_state(std::make_shared<State>(this, std::move(options))) {}
 
 HttpCall::~HttpCall()
 {
@@ -566,8 +566,8 @@ void HttpCall::start()
     s.started = true;
     s.context = std::make_unique<QObject>();
     s.link->context = s.context.get();
-    ThreadPool::instance().launch([spec = s.spec, link = s.link, weak = std::weak_ptr<State>(m_state)] {
-        const HttpResult result = Exchange(spec, link->stop).run();
+    ThreadPool::instance().launch([options = s.options, link = s.link, weak = std::weak_ptr<State>(m_state)] {
+        const HttpResult result = Exchange(options, link->stop).run();
         std::lock_guard lock(link->mutex);
         if (link->context && !link->stop.load())
             QMetaObject::invokeMethod(link->context, [weak, result] { State::deliver(weak, result); }, Qt::QueuedConnection);
@@ -585,9 +585,9 @@ bool HttpCall::running() const
     return m_state->started && !m_state->finished;
 }
 
-const HttpRequestSpec &HttpCall::spec() const
+const HttpCallOptions &HttpCall::options() const
 {
-    return m_state->spec;
+    return m_state->options;
 }
 
 bool HttpCall::waitForAll(int ms)

@@ -44,11 +44,11 @@ struct HttpRelay
 };
 
 enum class HttpTrust {
-    System, // the system's authorities plus HttpRequestSpec::extraCaFile; host name checked
+    System, // the system's authorities plus HttpCallOptions::extraCaFile; host name checked
     Device, // an address the user configured for the device or a camera: the device's pinning rules
 };
 
-struct HttpRequestSpec
+struct HttpCallOptions
 {
     QUrl url;                // http or https; anything else is refused
     QByteArray method;       // empty: GET, or POST when there is a body
@@ -91,7 +91,7 @@ struct HttpResult
 class HttpCall
 {
 public:
-    explicit HttpCall(HttpRequestSpec spec);
+    explicit HttpCall(HttpCallOptions options);
     // Cancels a call still running; its completion is never delivered.
     ~HttpCall();
     HttpCall(const HttpCall &) = delete;
@@ -107,7 +107,7 @@ public:
     // never waited for here) and drops the completion. Cheap, any number of times.
     void cancel();
     bool running() const;
-    const HttpRequestSpec &spec() const;
+    const HttpCallOptions &options() const;
 
     // Waits (at most ms in all) for the threads of calls that were cancelled or destroyed
     // while running; called once at shutdown. True when none is left.

@@ -25,7 +25,7 @@
 class DemoController;
 class Connector;
 class HttpCall;
-struct HttpRequestSpec;
+struct HttpCallOptions;
 struct HttpResult;
 class Settings;
 
@@ -188,7 +188,7 @@ public:
     // ---- HTTP calls: pictures by address and the maker's cloud ----
     // Starts a call the controller owns until its completion: done runs exactly once, on the
     // main thread, with the result, unless cancelAllHTTPcalls came first.
-    void startHttpCall(HttpRequestSpec spec, std::function<void(const HttpResult &)> done);
+    void startHttpCall(HttpCallOptions options, std::function<void(const HttpResult &)> done);
     int httpCallCount() const { return int(m_httpCalls.size()); }
     // Drops the completions of all running calls and stops them (the layout is rebuilt).
     void cancelAllHTTPcalls();

@@ -21,49 +21,29 @@ namespace {
 // name=value pairs joined by "&", every value form-encoded.
 QByteArray formBody(std::initializer_list<std::pair<const char *, QString>> fields)
 {
-    QByteArray out;
+    QString out;
     for (const auto &[name, value] : fields) {
         if (!out.isEmpty())
-            out += '&';
-        out += name;
-        out += '=';
-        out += QUrl::toPercentEncoding(value);
+            out += QLatin1Char('&');
+        out += QLatin1String(name) + QLatin1Char('=') + urlEncode(value);
     }
-    return out;
+    return out.toLatin1();
 }
 
-// The cloud address of that path, or an invalid URL when no https cloud is configured.
-QUrl cloudUrl(const QString &path)
+HttpCallOptions cloudOptions(const QUrl &url)
 {
-    const QString base = cloudBaseUrl();
-    QUrl url(base.endsWith(QLatin1Char('/')) ? base.chopped(1) + path : base + path);
-    if (base.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        return QUrl();
-    return url;
-}
-
-HttpRequestSpec cloudSpec(const QUrl &url)
-{
-    HttpRequestSpec spec;
-    spec.url = url;
-    spec.trust = HttpTrust::System;
-    spec.extraCaFile = cloudCaFile();
-    return spec;
-}
-
-// Where a notice's button may lead: web pages only.
-bool isWebAddress(const QString &link)
-{
-    const QUrl url(link, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    HttpCallOptions options;
+    options.url = url;
+    options.trust = HttpTrust::System;
+    options.extraCaFile = cloudCaFile();
+    return options;
 }
 
 } // namespace
 
-void Controller::startHttpCall(HttpRequestSpec spec, std::function<void(const HttpResult &)> done)
+void Controller::startHttpCall(HttpCallOptions options, std::function<void(const HttpResult &)> done)
 {
-    auto call = std::make_unique<HttpCall>(std::move(spec));
+    auto call = std::make_unique<HttpCall>(std::move(options));
     HttpCall *raw = call.get();
     QPointer<Controller> self(this);
     call->onFinished = [self, done = std::move(done)](HttpCall &c, const HttpResult &result) {
@@ -96,15 +76,15 @@ void Controller::cancelAllHTTPcalls()
 
 void Controller::getWindowsMessageFromServer()
 {
-    QUrl url = cloudUrl(QStringLiteral("/iphone/windowscheck.php"));
+    QUrl url = cloudApiUrl(QStringLiteral("/iphone/windowscheck.php"));
     if (!url.isValid())
         return;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("cv"), QString::number(applicationVersionNumber()));
     query.addQueryItem(QStringLiteral("os"), QStringLiteral("win"));
-    query.addQueryItem(QStringLiteral("lang"), QString::fromLatin1(QUrl::toPercentEncoding(currentLanguage())));
+    query.addQueryItem(QStringLiteral("lang"), currentLanguage());
     url.setQuery(query);
-    startHttpCall(cloudSpec(url), [](const HttpResult &r) {
+    startHttpCall(cloudOptions(url), [](const HttpResult &r) {
         if (!r.ok() || r.httpCode != 200 || !r.bodyIsText || r.text.size() <= 10)
             return;
         const QJsonDocument doc = QJsonDocument::fromJson(r.text.toUtf8());
@@ -121,7 +101,7 @@ void Controller::getWindowsMessageFromServer()
             showWarning(message);
             return;
         }
-        if (askChoice(message, title, caption, translate(QStringLiteral("Cancel"))) && isWebAddress(link))
+        if (askChoice(message, title, caption, translate(QStringLiteral("Cancel"))) && isWebAddress(QUrl(link, QUrl::StrictMode)))
             openURL(link);
     });
 }
@@ -131,7 +111,7 @@ void Controller::getFirmwareUpdateAV(const QString &SN, const QString &username)
     if (demo > 0)
         return;
     QPointer<Controller> self(this);
-    const QUrl url = cloudUrl(QStringLiteral("/iphone/fwavailable.php"));
+    const QUrl url = cloudApiUrl(QStringLiteral("/iphone/fwavailable.php"));
     if (!url.isValid()) {
         // Nowhere to ask: the screen still hears that the query failed.
         QTimer::singleShot(0, this, [self] {
@@ -140,9 +120,9 @@ void Controller::getFirmwareUpdateAV(const QString &SN, const QString &username)
         });
         return;
     }
-    HttpRequestSpec spec = cloudSpec(url);
-    spec.body = formBody({{"username", username}, {"SN", SN}, {"lang", currentLanguage()}});
-    startHttpCall(std::move(spec), [self](const HttpResult &r) {
+    HttpCallOptions options = cloudOptions(url);
+    options.body = formBody({{"username", username}, {"SN", SN}, {"lang", currentLanguage()}});
+    startHttpCall(std::move(options), [self](const HttpResult &r) {
         if (self && self->onFirmwareAvailability)
             self->onFirmwareAvailability(r.httpCode, r.bodyIsText ? r.text : QString::fromUtf8(r.body));
     });
@@ -159,7 +139,7 @@ void Controller::getSnapShot(int snapshot, int snapshotDevice, const QString &sn
     QPointer<Controller> self(this);
     QPointer<QObject> sender(Sender);
     const bool hadSender = Sender != nullptr;
-    const QUrl url = cloudUrl(QStringLiteral("/iphone/getsnapshot.php"));
+    const QUrl url = cloudApiUrl(QStringLiteral("/iphone/getsnapshot.php"));
     if (!url.isValid()) {
         QTimer::singleShot(0, this, [self, sender, hadSender, snapshot] {
             if (self && (!hadSender || sender))
@@ -167,12 +147,12 @@ void Controller::getSnapShot(int snapshot, int snapshotDevice, const QString &sn
         });
         return;
     }
-    HttpRequestSpec spec = cloudSpec(url);
-    spec.body = formBody({{"snapac", snapac},
+    HttpCallOptions options = cloudOptions(url);
+    options.body = formBody({{"snapac", snapac},
                           {"version", QStringLiteral("3")},
                           {"snapshot", QString::number(snapshot)},
                           {"device", QString::number(snapshotDevice)}});
-    startHttpCall(std::move(spec), [self, sender, hadSender, snapshot](const HttpResult &r) {
+    startHttpCall(std::move(options), [self, sender, hadSender, snapshot](const HttpResult &r) {
         // A sender that went away takes nothing, and nobody else takes its snapshot.
         if (!self || (hadSender && !sender))
             return;
@@ -195,18 +175,16 @@ void Controller::getImageByUrl(const QString &address,
                                std::function<void(bool ok, const QByteArray &data, const QByteArray &contentType)> done)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const bool web = url.isValid() && !url.host().isEmpty() &&
-                     (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-    if (!web) {
+    if (!isWebAddress(url)) {
         QTimer::singleShot(0, this, [done] {
             if (done)
                 done(false, {}, {});
         });
         return;
     }
-    HttpRequestSpec spec;
-    spec.url = url;
-    spec.maxBody = 16 * 1024 * 1024;
+    HttpCallOptions options;
+    options.url = url;
+    options.maxBody = 16 * 1024 * 1024;
     // The device's own web server shows the device's certificate: the account's pinning rules
     // decide. Any other host is an ordinary web server.
     const Settings *a = currentAccount();
@@ -215,18 +193,18 @@ void Controller::getImageByUrl(const QString &address,
     if (a)
         splitHostPort(a->LocalHost.trimmed(), deviceHost, devicePort);
     if (a && !deviceHost.isEmpty() && QString::compare(url.host(), deviceHost, Qt::CaseInsensitive) == 0) {
-        spec.trust = HttpTrust::Device;
-        spec.device.pinned = a->appCertificate;
-        spec.device.typedCode = a->manMVC;
-        spec.device.makerIssuer = makerIssuer();
-        spec.device.makerFingerprint = makerFingerprint();
+        options.trust = HttpTrust::Device;
+        options.device.pinned = a->appCertificate;
+        options.device.typedCode = a->manMVC;
+        options.device.makerIssuer = makerIssuer();
+        options.device.makerFingerprint = makerFingerprint();
     } else {
         // Any other web server: the system's authorities and the one extra authority this
         // installation was told to trust.
-        spec.trust = HttpTrust::System;
-        spec.extraCaFile = cloudCaFile();
+        options.trust = HttpTrust::System;
+        options.extraCaFile = cloudCaFile();
     }
-    startHttpCall(std::move(spec), [done](const HttpResult &r) {
+    startHttpCall(std::move(options), [done](const HttpResult &r) {
         if (done)
             done(r.ok() && !r.body.isEmpty(), r.body, r.contentType);
     });

@@ -116,15 +116,23 @@ FormResult cloudPost(const QString &path, const QString &body, const std::functi
         std::lock_guard lock(g_mutex);
         poster = g_poster;
     }
+    const QUrl url = cloudApiUrl(path);
+    if (!url.isValid())
+        return {};
+    return poster ? poster(url, body) : postForm(url, body, kFormTimeoutMs, stop);
+}
+
+QUrl cloudApiUrl(const QString &path)
+{
     const QString base = cloudBaseUrl();
     if (base.isEmpty())
         return {};
     QUrl url(base);
-    if (!url.isValid() || url.scheme() != QLatin1String("https"))
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         return {};
     QString p = url.path();
     if (p.endsWith(QLatin1Char('/')))
         p.chop(1);
     url.setPath(p + path);
-    return poster ? poster(url, body) : postForm(url, body, kFormTimeoutMs, stop);
+    return url;
 }

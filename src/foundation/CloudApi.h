@@ -31,6 +31,9 @@ QString cloudBaseUrl();
 void setCloudCaFile(const QString &path);
 QString cloudCaFile();
 
+// The https address of a cloud API path, or an invalid URL when no https cloud is configured.
+QUrl cloudApiUrl(const QString &path);
+
 // Posts to the cloud API path; {0, ""} at once when no cloud is configured or the base URL
 // is not an https address.
 FormResult cloudPost(const QString &path, const QString &body, const std::function<bool()> &stop = {});

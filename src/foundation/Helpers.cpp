@@ -127,6 +127,13 @@ QString textAfter(const QString &text, const QString &marker)
     return s < 0 ? QString() : text.mid(s + marker.size());
 }
 
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 QString urlEncode(const QString &text)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -5,6 +5,7 @@
 #include "Records.h"
 
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 #include <functional>
 
@@ -41,6 +42,8 @@ QString textAfter(const QString &text, const QString &marker);
 
 // Form encoding (application/x-www-form-urlencoded) of the UTF-8 bytes.
 QString urlEncode(const QString &text);
+// An http or https address that names a host: the only kind the client fetches or opens.
+bool isWebAddress(const QUrl &url);
 QString xmlUnescape(const QString &text);
 QString hexToUTF8Text(const QString &hex);
 quint8 hexPairToByte(QChar hi, QChar lo);

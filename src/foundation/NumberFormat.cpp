@@ -78,32 +78,32 @@ std::optional<QString> formatNumbers(const QString &format, const QList<double> 
             return refuse(QStringLiteral("a number that is not finite"));
         // The conversion is rebuilt from what was read (never the outside text itself) and
         // handed to the C library with a number of the matching type.
-        QByteArray spec("%");
+        QByteArray conversion("%");
         if (left)
-            spec += '-';
+            conversion += '-';
         if (plus)
-            spec += '+';
+            conversion += '+';
         if (space)
-            spec += ' ';
+            conversion += ' ';
         if (zero)
-            spec += '0';
+            conversion += '0';
         if (alt)
-            spec += '#';
+            conversion += '#';
         if (width > 0)
-            spec += QByteArray::number(width);
+            conversion += QByteArray::number(width);
         if (precision >= 0)
-            spec += '.' + QByteArray::number(precision);
+            conversion += '.' + QByteArray::number(precision);
         char buffer[512]; // widths and precisions have at most two digits: 100 + 308 digits fit
         int n = 0;
         if (k == 'd' || k == 'i') {
             const double r = std::trunc(v);
             if (std::fabs(r) > 9.0e15)
                 return refuse(QStringLiteral("a number too large for %d"));
-            spec += "lld";
-            n = std::snprintf(buffer, sizeof buffer, spec.constData(), static_cast<long long>(r));
+            conversion += "lld";
+            n = std::snprintf(buffer, sizeof buffer, conversion.constData(), static_cast<long long>(r));
         } else {
-            spec += k;
-            n = std::snprintf(buffer, sizeof buffer, spec.constData(), v);
+            conversion += k;
+            n = std::snprintf(buffer, sizeof buffer, conversion.constData(), v);
         }
         if (n < 0 || n >= int(sizeof buffer))
             return refuse(QStringLiteral("a number too long to write"));

@@ -38,7 +38,7 @@ QImage decode(const QByteArray &bytes, QSize size)
 
 } // namespace
 
-MjpegStream::MjpegStream(HttpRequestSpec spec, QSize size) : m_spec(std::move(spec)), m_size(size) {}
+MjpegStream::MjpegStream(HttpCallOptions options, QSize size) : m_options(std::move(options)), m_size(size) {}
 
 MjpegStream::~MjpegStream()
 {
@@ -52,15 +52,12 @@ void MjpegStream::start()
         if (onFrame)
             onFrame(image);
     });
-    m_shared = std::make_shared<Shared>();
-    m_shared->box = m_box;
-    const std::shared_ptr<Shared> shared = m_shared;
+    const auto shared = std::make_shared<Shared>();
+    shared->box = m_box;
     const QSize size = m_size;
-    HttpRequestSpec spec = m_spec;
-    spec.onStreamHead = [shared](const QByteArray &contentType, qint64 length) {
-        QByteArray media = contentType.left(contentType.indexOf(';')).trimmed().toLower();
-        if (contentType.indexOf(';') < 0)
-            media = contentType.trimmed().toLower();
+    HttpCallOptions options = m_options;
+    options.onStreamHead = [shared](const QByteArray &contentType, qint64 length) {
+        const QByteArray media = contentType.split(';').constFirst().trimmed().toLower();
         if (media == "multipart/x-mixed-replace") {
             shared->reader.emplace(MultipartReader::boundaryOf(contentType));
             return true;
@@ -73,7 +70,7 @@ void MjpegStream::start()
         shared->refused = media.isEmpty() ? QByteArray("(none)") : media;
         return false;
     };
-    spec.onStreamBytes = [shared, size](const QByteArray &bytes) {
+    options.onStreamBytes = [shared, size](const QByteArray &bytes) {
         if (shared->still) {
             shared->stillBytes += bytes;
             if (shared->stillBytes.size() == shared->stillLength) {
@@ -98,7 +95,7 @@ void MjpegStream::start()
             shared->box->put(decode(*newest, size));
         return !shared->reader->failed();
     };
-    m_call = std::make_unique<HttpCall>(std::move(spec));
+    m_call = std::make_unique<HttpCall>(std::move(options));
     m_call->onFinished = [this, shared, size](HttpCall &, const HttpResult &r) {
         if (shared->still && shared->stillLength == -1 && !shared->stillBytes.isEmpty() && r.ok()) {
             // A still picture without a length is complete only now.

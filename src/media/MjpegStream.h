@@ -19,7 +19,7 @@ class MjpegStream
 public:
     // size: the size pictures are decoded at (keeping their aspect ratio, never larger than
     // they are); an invalid size decodes at full size.
-    explicit MjpegStream(HttpRequestSpec spec, QSize size = QSize());
+    explicit MjpegStream(HttpCallOptions options, QSize size = QSize());
     // Stops the stream; nothing of it runs afterwards.
     ~MjpegStream();
     MjpegStream(const MjpegStream &) = delete;
@@ -41,9 +41,8 @@ public:
     struct Shared; // what the stream's thread and this one share
 
 private:
-    std::shared_ptr<Shared> m_shared;
     std::shared_ptr<FrameMailbox> m_box;
     std::unique_ptr<HttpCall> m_call;
-    HttpRequestSpec m_spec;
+    HttpCallOptions m_options;
     QSize m_size;
 };

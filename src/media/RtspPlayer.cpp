@@ -1,7 +1,6 @@
 #include "RtspPlayer.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <QUrl>
 #include <chrono>
 #include <list>
@@ -180,20 +179,19 @@ void RtspPlayer::start()
     });
     auto run = std::make_shared<Run>();
     m_run = run;
-    // The end report comes through a context object that goes with the player.
-    auto *context = new QObject;
-    run->context = context;
-    QPointer<QObject> guard(context);
-    const auto report = [this, run, guard](const QString &why) {
+    // The end report comes through a context object that goes with the player (and with it any
+    // report still queued).
+    m_contextOwner = std::make_unique<QObject>();
+    run->context = m_contextOwner.get();
+    const auto report = [this, run](const QString &why) {
         std::lock_guard lock(run->mutex);
         if (!run->context || why.isEmpty())
             return;
-        QMetaObject::invokeMethod(run->context, [this, guard, why] {
-            if (guard && onEnded)
+        QMetaObject::invokeMethod(run->context, [this, why] {
+            if (onEnded)
                 onEnded(why);
         }, Qt::QueuedConnection);
     };
-    m_contextOwner.reset(context);
     if (!isPlayableAddress(m_options.url)) {
         run->running = false;
         report(QStringLiteral("not an rtsp address"));

@@ -296,9 +296,7 @@ void LocalImageCache::tryLoadNextImage()
             m_controller->getLocalImage(entry.profile, entry.identifier, this);
             continue;
         }
-        const QUrl url(entry.loadUrl);
-        const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-        if (!web || !onLoadURL) {
+        if (!isWebAddress(QUrl(entry.loadUrl)) || !onLoadURL) {
             writeLog(QStringLiteral("LocalImage: picture %1 has an address that cannot be fetched").arg(entry.identifier));
             m_fetch.reset();
             continue;

@@ -12,6 +12,7 @@
 #include "WebServers.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -161,6 +162,8 @@ void TestPictureAddress::pictureFromTheWebShowsInItsCell()
     QVERIFY(cache);
     QCOMPARE(cache->getImage(7, 1).pixelColor(3, 3), QColor(220, 20, 20));
     QCOMPARE(d.httpCallCount(), 0);
+    QDir().mkpath(QStringLiteral(HOVRA_GRAB_DIR));
+    QVERIFY(window.grab().save(QStringLiteral(HOVRA_GRAB_DIR "/pictureaddress-%1.png").arg(scheme)));
     setCloudCaFile({});
     window.shutdown();
 }

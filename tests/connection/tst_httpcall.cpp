@@ -207,7 +207,7 @@ private Q_SLOTS:
 
 private:
     // Runs a call to its one completion; the thread is gone afterwards.
-    void run(const HttpRequestSpec &spec, HttpResult &result);
+    void run(const HttpCallOptions &options, HttpResult &result);
     bool serverReady(const QString &program, const QString &error);
 
     QTemporaryDir m_dir;
@@ -256,9 +256,9 @@ void TestHttpCall::cleanupTestCase()
     m_apacheProcess.stop();
 }
 
-void TestHttpCall::run(const HttpRequestSpec &spec, HttpResult &result)
+void TestHttpCall::run(const HttpCallOptions &options, HttpResult &result)
 {
-    HttpCall call(spec);
+    HttpCall call(options);
     int completions = 0;
     HttpCall *heard = nullptr;
     call.onFinished = [&](HttpCall &c, const HttpResult &r) {
@@ -278,9 +278,9 @@ void TestHttpCall::run(const HttpRequestSpec &spec, HttpResult &result)
     QTRY_COMPARE(HttpCall::threadsAlive(), 0);
 }
 
-#define RUN(spec, result)                        \
+#define RUN(options, result)                        \
     do {                                         \
-        run(spec, result);                       \
+        run(options, result);                       \
         if (QTest::currentTestFailed())          \
             return;                              \
     } while (false)
@@ -380,23 +380,23 @@ void TestHttpCall::realServers()
     url.replace(QLatin1String("{p}"), QString::number(lighttpd ? m_lighttpd.port : m_apache.port))
         .replace(QLatin1String("{t}"), QString::number(m_lighttpd.tlsPort))
         .replace(QLatin1String("{o}"), QString::number(m_lighttpd.otherPort));
-    HttpRequestSpec spec;
-    spec.url = QUrl(url);
-    spec.method = method;
-    spec.body = body;
-    spec.username = user;
-    spec.password = password;
+    HttpCallOptions options;
+    options.url = QUrl(url);
+    options.method = method;
+    options.body = body;
+    options.username = user;
+    options.password = password;
     if (trust == QLatin1String("ca"))
-        spec.extraCaFile = m_certs.caFile;
+        options.extraCaFile = m_certs.caFile;
     if (trust.endsWith(QLatin1String("pin"))) {
-        spec.trust = HttpTrust::Device;
+        options.trust = HttpTrust::Device;
         QByteArray pin = m_certs.serverSha256;
         if (trust.startsWith(QLatin1String("wrong")))
             pin[0] = char(pin[0] ^ 1);
-        spec.device.pinned = QString::fromLatin1(pin.toHex());
+        options.device.pinned = QString::fromLatin1(pin.toHex());
     }
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, status);
     QCOMPARE(r.httpCode, httpCode);
     QCOMPARE(r.finalUrl.path(), finalPath);
@@ -429,10 +429,10 @@ void TestHttpCall::lighttpdChunksTheScript()
     wire += raw.readAll();
     QVERIFY2(wire.toLower().contains("transfer-encoding: chunked"), wire.constData());
 
-    HttpRequestSpec spec;
-    spec.url = QUrl(QStringLiteral("http://127.0.0.1:%1/cgi/chunks.sh").arg(m_lighttpd.port));
+    HttpCallOptions options;
+    options.url = QUrl(QStringLiteral("http://127.0.0.1:%1/cgi/chunks.sh").arg(m_lighttpd.port));
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, HttpStatus::Ok);
     QCOMPARE(r.body, QByteArray("part one\npart two \xc3\xa9\n"));
     QCOMPARE(r.charset, QByteArray("utf-8"));
@@ -465,11 +465,11 @@ void TestHttpCall::requestOnTheWire()
         QVERIFY(server.listen());
     server.script = [](const QByteArray &, int) { return answer("200 OK", {}, "fine"); };
     const QByteArray port = QByteArray::number(server.port());
-    HttpRequestSpec spec;
-    spec.url = QUrl(url.replace(QLatin1String("{p}"), QString::fromLatin1(port)));
-    spec.method = method;
+    HttpCallOptions options;
+    options.url = QUrl(url.replace(QLatin1String("{p}"), QString::fromLatin1(port)));
+    options.method = method;
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, HttpStatus::Ok);
     QCOMPARE(r.body, method == "HEAD" ? QByteArray() : QByteArray("fine"));
     QCOMPARE(server.requests.size(), 1);
@@ -515,13 +515,13 @@ void TestHttpCall::scriptedAnswers()
     ScriptedServer server;
     QVERIFY(server.listen());
     server.script = [&](const QByteArray &, int) { return answer; };
-    HttpRequestSpec spec;
-    spec.url = server.url(QStringLiteral("/x"));
-    spec.username = QStringLiteral("u");
-    spec.password = QStringLiteral("p");
-    spec.maxBody = maxBody;
+    HttpCallOptions options;
+    options.url = server.url(QStringLiteral("/x"));
+    options.username = QStringLiteral("u");
+    options.password = QStringLiteral("p");
+    options.maxBody = maxBody;
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, status);
     if (httpCode)
         QCOMPARE(r.httpCode, httpCode);
@@ -549,14 +549,14 @@ void TestHttpCall::timeOuts()
     server.pieceMs = pieceMs;
     const QByteArray slow = answer("200 OK", {}, "a slow answer, eight pieces over a second");
     server.script = [&](const QByteArray &, int) { return pieceMs > 0 ? slow : QByteArray(); };
-    HttpRequestSpec spec;
-    spec.url = server.url(QStringLiteral("/x"), scheme);
-    spec.connectTimeoutMs = 400;
-    spec.readTimeoutMs = 400;
+    HttpCallOptions options;
+    options.url = server.url(QStringLiteral("/x"), scheme);
+    options.connectTimeoutMs = 400;
+    options.readTimeoutMs = 400;
     QElapsedTimer t;
     t.start();
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, status);
     if (status == HttpStatus::TimedOut)
         QVERIFY2(t.elapsed() >= 350 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
@@ -568,10 +568,10 @@ void TestHttpCall::timeOuts()
 
 void TestHttpCall::connectionRefused()
 {
-    HttpRequestSpec spec;
-    spec.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(freePort()));
+    HttpCallOptions options;
+    options.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(freePort()));
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, HttpStatus::Connect);
     QCOMPARE(r.httpCode, 0);
 }
@@ -598,13 +598,13 @@ void TestHttpCall::refusedBeforeSending()
     ScriptedServer server;
     QVERIFY(server.listen());
     server.script = [](const QByteArray &, int) { return answer("200 OK", {}, "ok"); };
-    HttpRequestSpec spec;
-    spec.url = QUrl(url.replace(QLatin1String("{p}"), QString::number(server.port())));
-    spec.method = method;
-    spec.username = QStringLiteral("u");
-    spec.password = password;
+    HttpCallOptions options;
+    options.url = QUrl(url.replace(QLatin1String("{p}"), QString::number(server.port())));
+    options.method = method;
+    options.username = QStringLiteral("u");
+    options.password = password;
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, status);
     QCOMPARE(server.connections, status == HttpStatus::Ok ? 1 : 0);
     if (status == HttpStatus::Ok)
@@ -641,11 +641,11 @@ void TestHttpCall::redirectsAndTheBody()
         return i == 0 ? answer(QByteArray::number(code) + " Moved", "Location: " + location + "\r\n") : answer("200 OK", {}, "done");
     };
     other.script = [](const QByteArray &, int) { return answer("200 OK", {}, "done"); };
-    HttpRequestSpec spec;
-    spec.url = first.url(QStringLiteral("/first"));
-    spec.body = "a=1&b=\xc3\xa9";
+    HttpCallOptions options;
+    options.url = first.url(QStringLiteral("/first"));
+    options.body = "a=1&b=\xc3\xa9";
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, HttpStatus::Ok);
     QCOMPARE(r.body, QByteArray("done"));
     QCOMPARE(r.finalUrl, second.url(QStringLiteral("/second?q=1")));
@@ -674,11 +674,11 @@ void TestHttpCall::endlessRedirects()
     server.script = [](const QByteArray &, int i) {
         return answer("302 Found", "Location: /again/" + QByteArray::number(i + 1) + "\r\n");
     };
-    HttpRequestSpec spec;
-    spec.url = server.url(QStringLiteral("/again/0"));
-    spec.maxRedirects = maxRedirects;
+    HttpCallOptions options;
+    options.url = server.url(QStringLiteral("/again/0"));
+    options.maxRedirects = maxRedirects;
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, HttpStatus::Redirects);
     QCOMPARE(r.httpCode, 302);
     QCOMPARE(server.requests.size(), maxRedirects + 1);
@@ -711,12 +711,12 @@ void TestHttpCall::credentialsStayWithTheirOrigin()
     away.script = [&](const QByteArray &request, int) {
         return headerOf(request, "Authorization").isEmpty() ? answer("401 Unauthorized", basic) : answer("200 OK", {}, "leaked");
     };
-    HttpRequestSpec spec;
-    spec.url = home.url(QStringLiteral("/start"));
-    spec.username = QStringLiteral("anna");
-    spec.password = QStringLiteral("pw");
+    HttpCallOptions options;
+    options.url = home.url(QStringLiteral("/start"));
+    options.username = QStringLiteral("anna");
+    options.password = QStringLiteral("pw");
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, HttpStatus::Status);
     QCOMPARE(r.httpCode, 401);
     QCOMPARE(r.finalUrl.path(), QStringLiteral("/outside"));
@@ -768,21 +768,21 @@ void TestHttpCall::relay()
     QVERIFY(relay.listen());
     relay.answers = answers;
     auto tokens = std::make_shared<std::atomic<int>>(0);
-    HttpRequestSpec spec;
-    spec.url = QUrl(url.replace(QLatin1String("{p}"), QString::number(m_lighttpd.port))
+    HttpCallOptions options;
+    options.url = QUrl(url.replace(QLatin1String("{p}"), QString::number(m_lighttpd.port))
                         .replace(QLatin1String("{t}"), QString::number(m_lighttpd.tlsPort)));
-    spec.username = kUser;
-    spec.password = kPassword;
-    spec.extraCaFile = m_certs.caFile;
-    spec.maxRelayWaits = 3;
-    spec.relay = HttpRelay{kLocal, relay.port(), 4711, 0x1122334455667788ull,
+    options.username = kUser;
+    options.password = kPassword;
+    options.extraCaFile = m_certs.caFile;
+    options.maxRelayWaits = 3;
+    options.relay = HttpRelay{kLocal, relay.port(), 4711, 0x1122334455667788ull,
                            [tokens, token](int &error, const std::function<bool()> &) {
                                ++*tokens;
                                error = token ? 0 : 7;
                                return token ? kToken : QString();
                            }};
     HttpResult r;
-    RUN(spec, r);
+    RUN(options, r);
     QCOMPARE(r.status, status);
     QCOMPARE(r.relayError, relayError);
     QCOMPARE(r.body, body);
@@ -794,7 +794,7 @@ void TestHttpCall::relay()
         QCOMPARE(b.token, kToken);
         QCOMPARE(b.deviceId, 4711u);
         QCOMPARE(b.clientId, 0x1122334455667788ull);
-        QCOMPARE(b.target, QStringLiteral("127.0.0.1 %1").arg(spec.url.port()));
+        QCOMPARE(b.target, QStringLiteral("127.0.0.1 %1").arg(options.url.port()));
     }
 }
 
@@ -815,18 +815,18 @@ void TestHttpCall::cancelOrDestroyInFlight()
     ScriptedServer silent;
     QVERIFY(silent.listen());
     auto tokenAsked = std::make_shared<std::atomic<bool>>(false);
-    HttpRequestSpec spec;
-    spec.url = silent.url(QStringLiteral("/x"), stage.contains(QLatin1String("TLS")) ? QStringLiteral("https") : QStringLiteral("http"));
+    HttpCallOptions options;
+    options.url = silent.url(QStringLiteral("/x"), stage.contains(QLatin1String("TLS")) ? QStringLiteral("https") : QStringLiteral("http"));
     if (stage.contains(QLatin1String("token"))) {
         // A token that never comes, unless the call stops.
-        spec.relay = HttpRelay{kLocal, silent.port(), 1, 2, [tokenAsked](int &, const std::function<bool()> &stop) {
+        options.relay = HttpRelay{kLocal, silent.port(), 1, 2, [tokenAsked](int &, const std::function<bool()> &stop) {
                                    *tokenAsked = true;
                                    while (!stop())
                                        QThread::msleep(5);
                                    return QString();
                                }};
     }
-    auto call = std::make_unique<HttpCall>(spec);
+    auto call = std::make_unique<HttpCall>(options);
     int completions = 0;
     call->onFinished = [&completions](HttpCall &, const HttpResult &) { ++completions; };
     call->start();
@@ -850,9 +850,9 @@ void TestHttpCall::destroyedInsideItsCompletion()
     ScriptedServer server;
     QVERIFY(server.listen());
     server.script = [](const QByteArray &, int) { return answer("200 OK", "Content-Type: text/plain\r\n", "bye"); };
-    HttpRequestSpec spec;
-    spec.url = server.url(QStringLiteral("/x"));
-    auto call = std::make_unique<HttpCall>(spec);
+    HttpCallOptions options;
+    options.url = server.url(QStringLiteral("/x"));
+    auto call = std::make_unique<HttpCall>(options);
     // Tells when the handler (the closure the call holds) is gone.
     auto handlerAlive = std::make_shared<bool>(true);
     QByteArray body;

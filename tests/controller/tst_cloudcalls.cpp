@@ -221,7 +221,7 @@ void TestCloudCalls::firmwareQueryReachesItsScreenOnce()
         const auto asked = cloudRequests(*m_sim, QStringLiteral("/iphone/fwavailable.php"));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].method, QStringLiteral("POST"));
-        QCOMPARE(asked[0].body, QByteArray("username=a%26b%20c%3Dd&SN=HV-0001234&lang=en"));
+        QCOMPARE(asked[0].body, QByteArray("username=a%26b+c%3Dd&SN=HV-0001234&lang=en"));
     }
 }
 

@@ -50,13 +50,13 @@ QByteArray jpegOf(QSize size, QColor colour)
     return bytes;
 }
 
-HttpRequestSpec specFor(const QString &address)
+HttpCallOptions optionsFor(const QString &address)
 {
-    HttpRequestSpec spec;
-    spec.url = QUrl(address);
-    spec.trust = HttpTrust::Device;
-    spec.readTimeoutMs = 5000;
-    return spec;
+    HttpCallOptions options;
+    options.url = QUrl(address);
+    options.trust = HttpTrust::Device;
+    options.readTimeoutMs = 5000;
+    return options;
 }
 
 } // namespace
@@ -101,7 +101,7 @@ void TestMjpegStream::picturesFromFfmpegAtTheViewsSize()
         ffmpeg.kill();
         ffmpeg.waitForFinished();
     });
-    MjpegStream stream(specFor(QStringLiteral("http://127.0.0.1:%1/").arg(port)), QSize(160, 160));
+    MjpegStream stream(optionsFor(QStringLiteral("http://127.0.0.1:%1/").arg(port)), QSize(160, 160));
     QList<QSize> sizes;
     int ended = 0;
     stream.onFrame = [&](const QImage &img) { sizes << img.size(); };
@@ -140,7 +140,7 @@ void TestMjpegStream::stillPictureAndNoPicture()
     QFETCH(QString, path);
     QFETCH(int, frames);
     QFETCH(int, status);
-    MjpegStream stream(specFor(QStringLiteral("http://127.0.0.1:%1%2").arg(m_site.port).arg(path)), QSize(320, 320));
+    MjpegStream stream(optionsFor(QStringLiteral("http://127.0.0.1:%1%2").arg(m_site.port).arg(path)), QSize(320, 320));
     QList<QImage> shown;
     QList<std::pair<int, QString>> ended;
     stream.onFrame = [&](const QImage &img) { shown << img; };
