@@ -1,5 +1,7 @@
 #include "DeviceModel.h"
 
+#include "SimCamera.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -378,7 +380,7 @@ Answer DeviceModel::proxy(const SimRequest &req, bool withParams)
     if (script == QLatin1String("/iphone/getconfigproxy.php")) {
         const int profile = params.queryItemValue(QStringLiteral("Profile")).toInt();
         const QByteArray xml = readFixture(QStringLiteral("config/%1.xml").arg(profile), &ok);
-        return ok ? Answer::xml(xml) : Answer::notFound();
+        return ok ? Answer::xml(withCameraUrl(xml, cameraUrl)) : Answer::notFound();
     }
     if (script == QLatin1String("/iphone/getalertlog.php")) {
         const QByteArray xml = readFixture(QStringLiteral("alertlog.xml"), &ok);

@@ -54,6 +54,10 @@ public:
     bool simulationPlayback() const { return simulationStatus > 0; }
     QList<int> simulationIds() const { return m_simIds; }
 
+    // The stand-in camera's address, served in place of the configurations' placeholder
+    // (see withCameraUrl); empty: served as written.
+    QString cameraUrl;
+
     // Answer 202 when a request's md5 line names no known configuration.
     bool checkMd5 = false;
 

@@ -36,6 +36,9 @@ const char *const kHelp =
     "  token-error <code>                     cloud token answer \"- code\" (0: normal)\n"
     "  token-hang on|off                      on: the cloud takes the token call and never answers\n"
     "  notice on|off|<variant>                cloud notice: standard commas nobutton open short error slow\n"
+    "  camera-requests                        the camera's recorded requests (all but pictures)\n"
+    "  camera-position <pan> <tilt> <zoom>    move the camera\n"
+    "  camera-streams                         number of open camera streams\n"
     "  channels                               number of open persistent channels\n"
     "  drop                                   close every device connection\n";
 
@@ -58,6 +61,8 @@ DeviceSimOptions DeviceSimOptions::forTests()
     o.devicePort = 0;
     o.relayPort = 0;
     o.cloudPort = 0;
+    o.cameraPort = 0;
+    o.cameraTlsPort = 0;
     o.controlPort = -1;
     o.searchPort = -1;
     return o;
@@ -99,6 +104,13 @@ bool DeviceSim::start(QString *error)
         if (!m_cloud->listen(quint16(m_options.cloudPort), error))
             return false;
     }
+    if (m_options.cameraPort >= 0 || m_options.cameraTlsPort >= 0) {
+        m_camera = std::make_unique<SimCamera>(m_certs, logFn);
+        m_camera->setAccount(m_options.cameraUser, m_options.cameraPassword);
+        if (!m_camera->listen(m_options.cameraPort, m_options.cameraTlsPort, error))
+            return false;
+        m_model.cameraUrl = m_camera->baseUrl();
+    }
     if (m_options.controlPort >= 0) {
         m_control = std::make_unique<QTcpServer>();
         if (!m_control->listen(QHostAddress::LocalHost, quint16(m_options.controlPort))) {
@@ -133,6 +145,8 @@ bool DeviceSim::start(QString *error)
 quint16 DeviceSim::devicePort() const { return m_device ? m_device->port() : 0; }
 quint16 DeviceSim::relayPort() const { return m_relay ? m_relay->port() : 0; }
 quint16 DeviceSim::cloudPort() const { return m_cloud ? m_cloud->port() : 0; }
+quint16 DeviceSim::cameraPort() const { return m_camera ? m_camera->port() : 0; }
+quint16 DeviceSim::cameraTlsPort() const { return m_camera ? m_camera->tlsPort() : 0; }
 quint16 DeviceSim::controlPort() const { return m_control ? m_control->serverPort() : 0; }
 quint16 DeviceSim::searchPort() const { return m_search ? m_search->localPort() : 0; }
 QString DeviceSim::cloudUrl() const { return m_cloud ? m_cloud->baseUrl() : QString(); }
@@ -141,7 +155,7 @@ QString DeviceSim::cloudCaFile() const { return devicesim::testCloudCaFile(m_opt
 QString DeviceSim::startupReport() const
 {
     QStringList out;
-    out << QStringLiteral("hovra-devicesim: test stand-ins for the device, the relay and the cloud (loopback only)");
+    out << QStringLiteral("hovra-devicesim: test stand-ins for the device, the relay, the cloud and a camera (loopback only)");
     const QString fp = m_device->fingerprint();
     out << QStringLiteral("device   127.0.0.1:%1 TLS, certificate %2 sha256 %3, validation code %4")
                .arg(devicePort())
@@ -153,6 +167,13 @@ QString DeviceSim::startupReport() const
         out << QStringLiteral("relay    127.0.0.1:%1, device number %2").arg(relayPort()).arg(m_options.relayDeviceId);
     if (m_cloud)
         out << QStringLiteral("cloud    %1 (authority: %2)").arg(cloudUrl(), cloudCaFile());
+    if (m_camera) {
+        const QStringList urls = QStringList{m_camera->baseUrl(), m_camera->tlsBaseUrl()}.filter(QStringLiteral("://"));
+        const QString account = m_options.cameraUser.isEmpty()
+                                    ? QStringLiteral("no account (/basic/ and /digest/ answer 403)")
+                                    : QStringLiteral("account \"%1\" password \"%2\"").arg(m_options.cameraUser, m_options.cameraPassword);
+        out << QStringLiteral("camera   %1, %2").arg(urls.join(QStringLiteral(" and ")), account);
+    }
     if (m_control)
         out << QStringLiteral("control  127.0.0.1:%1 (type \"help\")").arg(controlPort());
     if (m_search)
@@ -311,6 +332,24 @@ QString DeviceSim::execute(const QString &command)
         return m_cloud->setNoticeEnabled(flag), QStringLiteral("OK");
     if (cmd == QLatin1String("notice") && m_cloud && m_cloud->setNotice(w.value(1)))
         return QStringLiteral("OK");
+    if (cmd == QLatin1String("camera-requests") && m_camera) {
+        QStringList lines{QStringLiteral("OK %1 request(s)").arg(m_camera->requests().size())};
+        for (const CameraRequest &r : m_camera->requests())
+            lines << QStringLiteral("%1 %2 %3 %4").arg(r.time.toString(QStringLiteral("HH:mm:ss.zzz")), r.method, r.target, QString::fromUtf8(r.body).simplified()).trimmed();
+        return lines.join(QLatin1Char('\n'));
+    }
+    if (cmd == QLatin1String("camera-position") && m_camera && w.size() == 4) {
+        CameraPosition p;
+        bool okPan = false, okTilt = false, okZoom = false;
+        p.pan = w[1].toDouble(&okPan);
+        p.tilt = w[2].toDouble(&okTilt);
+        p.zoom = w[3].toDouble(&okZoom);
+        if (!okPan || !okTilt || !okZoom)
+            return err(QStringLiteral("camera-position needs three numbers"));
+        return m_camera->setPosition(p), QStringLiteral("OK");
+    }
+    if (cmd == QLatin1String("camera-streams") && m_camera)
+        return QStringLiteral("OK %1").arg(m_camera->activeStreams());
     if (cmd == QLatin1String("channels"))
         return QStringLiteral("OK %1").arg(m_device->channelCount());
     if (cmd == QLatin1String("drop"))

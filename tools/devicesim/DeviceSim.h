@@ -1,10 +1,11 @@
 #pragma once
 // The stand-in peers in one object: the controller device, the relay, the maker's cloud,
-// the device search answer and a control API. Everything listens on loopback only.
+// a network camera, the device search answer and a control API. Everything listens on loopback only.
 // Runs on the thread that creates it (see DeviceSimThread to give it one of its own).
 
 #include "DeviceModel.h"
 #include "SimCerts.h"
+#include "SimCamera.h"
 #include "SimCloud.h"
 #include "SimDevice.h"
 #include "SimRelay.h"
@@ -27,6 +28,8 @@ struct DeviceSimOptions
     int devicePort = 2199;
     int relayPort = 2299;
     int cloudPort = 2443;
+    int cameraPort = 2280;
+    int cameraTlsPort = 2281;
     int controlPort = 2298;
     // The device search answer: off unless a port is given. The address must be loopback.
     QString searchAddress = QStringLiteral("127.0.0.1");
@@ -40,6 +43,8 @@ struct DeviceSimOptions
     int stallMs = 2000;
     // Overrides of the fixture's account (empty: keep).
     QString username, password, sharedKey;
+    // The camera's account for its /basic/ and /digest/ paths (none: those answer 403).
+    QString cameraUser, cameraPassword;
 
     // All services on free ports, no search, no stdin: what tests start.
     static DeviceSimOptions forTests();
@@ -57,6 +62,8 @@ public:
     quint16 devicePort() const;
     quint16 relayPort() const;
     quint16 cloudPort() const;
+    quint16 cameraPort() const;
+    quint16 cameraTlsPort() const;
     quint16 controlPort() const;
     quint16 searchPort() const;
     QString cloudUrl() const;
@@ -76,6 +83,7 @@ public:
     SimDevice &device() { return *m_device; }
     SimRelay &relay() { return *m_relay; }
     SimCloud &cloud() { return *m_cloud; }
+    SimCamera &camera() { return *m_camera; }
     const SimCerts &certs() const { return m_certs; }
 
 Q_SIGNALS:
@@ -94,6 +102,7 @@ private:
     std::unique_ptr<SimDevice> m_device;
     std::unique_ptr<SimRelay> m_relay;
     std::unique_ptr<SimCloud> m_cloud;
+    std::unique_ptr<SimCamera> m_camera;
     std::unique_ptr<QTcpServer> m_control;
     std::unique_ptr<QUdpSocket> m_search;
     std::unique_ptr<QSocketNotifier> m_stdin;

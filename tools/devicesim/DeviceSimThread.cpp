@@ -59,6 +59,8 @@ bool DeviceSimThread::start(QString *error)
             m_devicePort = m_sim->devicePort();
             m_relayPort = m_sim->relayPort();
             m_cloudPort = m_sim->cloudPort();
+            m_cameraPort = m_sim->cameraPort();
+            m_cameraTlsPort = m_sim->cameraTlsPort();
         });
     if (!ok)
         stop();

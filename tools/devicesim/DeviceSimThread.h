@@ -32,6 +32,8 @@ public:
     quint16 devicePort() const { return m_devicePort; }
     quint16 relayPort() const { return m_relayPort; }
     quint16 cloudPort() const { return m_cloudPort; }
+    quint16 cameraPort() const { return m_cameraPort; }
+    quint16 cameraTlsPort() const { return m_cameraTlsPort; }
     QString cloudUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_cloudPort); }
     QString fingerprint();
     // Points a client account at the stand-in device on loopback: its port, the fixture house's
@@ -48,7 +50,7 @@ private:
     QThread m_thread;
     std::unique_ptr<QObject> m_context; // lives on m_thread; the sim is its child
     DeviceSim *m_sim = nullptr;         // owned by m_context
-    quint16 m_devicePort = 0, m_relayPort = 0, m_cloudPort = 0;
+    quint16 m_devicePort = 0, m_relayPort = 0, m_cloudPort = 0, m_cameraPort = 0, m_cameraTlsPort = 0;
     mutable QMutex m_logMutex;
     QStringList m_log;
 };

@@ -13,53 +13,6 @@
 
 namespace devicesim {
 
-namespace {
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-constexpr qint64 kMaxCloudBody = 1024 * 1024;
-} // namespace
-
-HttpParse parseHttpRequest(const QByteArray &buf)
-{
-    HttpParse r;
-    const qsizetype end = buf.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (buf.size() > kMaxHeaderBytes) {
-            r.kind = HttpParse::Error;
-            r.error = QStringLiteral("headers longer than %1 bytes").arg(kMaxHeaderBytes);
-        }
-        return r;
-    }
-    const QList<QByteArray> lines = buf.left(end).split('\n');
-    const QList<QByteArray> first = lines.first().trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) {
-        r.kind = HttpParse::Error;
-        r.error = QStringLiteral("bad request line");
-        return r;
-    }
-    qint64 length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray l = lines[i].trimmed();
-        if (l.toLower().startsWith("content-length:")) {
-            bool ok = false;
-            length = l.mid(15).trimmed().toLongLong(&ok);
-            if (!ok || length < 0 || length > kMaxCloudBody) {
-                r.kind = HttpParse::Error;
-                r.error = QStringLiteral("bad Content-Length");
-                return r;
-            }
-        }
-    }
-    if (buf.size() - end - 4 < length)
-        return r;
-    r.request.method = QString::fromLatin1(first[0]);
-    r.request.target = QString::fromUtf8(first[1]);
-    r.request.path = r.request.target.section(QLatin1Char('?'), 0, 0);
-    r.request.query = r.request.target.section(QLatin1Char('?'), 1);
-    r.request.body = buf.mid(end + 4, length);
-    r.kind = HttpParse::Done;
-    return r;
-}
-
 SimCloud::SimCloud(DeviceModel &model, SimDevice &device, SimRelay *relay, quint32 relayDeviceId, const SimCerts &certs,
                    std::function<void(const QString &)> log, QObject *parent)
     : QObject(parent), m_model(model), m_device(device), m_relay(relay), m_relayDeviceId(relayDeviceId), m_log(std::move(log))
@@ -135,10 +88,7 @@ void SimCloud::accept()
 
 void SimCloud::answer(QTcpSocket *s, const Reply &reply)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") + "\r\n";
-    out += "Content-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
-         + "\r\nConnection: close\r\n\r\n" + reply.body;
-    s->write(out);
+    s->write(httpAnswer(reply.status, reply.contentType, reply.body));
     s->disconnectFromHost();
 }
 

@@ -3,6 +3,8 @@
 // Hands out relay token bases (registered with the stand-in relay), the device certificate
 // fingerprint, a notice, firmware availability and cloud snapshots.
 
+#include "HttpRequest.h"
+
 #include <QObject>
 #include <QList>
 #include <QSslServer>
@@ -15,22 +17,6 @@ class DeviceModel;
 class SimCerts;
 class SimDevice;
 class SimRelay;
-
-struct HttpRequest
-{
-    QString method, target, path, query;
-    QByteArray body;
-};
-
-struct HttpParse
-{
-    enum Kind { NeedMore, Done, Error } kind = NeedMore;
-    HttpRequest request;
-    QString error;
-};
-
-// One HTTP/1.1 request from the start of buf; line, header and body sizes are bounded.
-HttpParse parseHttpRequest(const QByteArray &buf);
 
 class SimCloud : public QObject
 {

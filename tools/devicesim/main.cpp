@@ -1,4 +1,4 @@
-// hovra-devicesim: the controller device, the relay and the maker's cloud as test stand-ins
+// hovra-devicesim: the controller device, the relay, the maker's cloud and a camera as test stand-ins
 // on loopback, for trying the client without hardware and for tests.
 
 #include "DeviceSim.h"
@@ -23,6 +23,10 @@ int main(int argc, char **argv)
     const QCommandLineOption port({QStringLiteral("port")}, QStringLiteral("Device TLS port (0: any free port)."), QStringLiteral("n"), QString::number(o.devicePort));
     const QCommandLineOption relayPort({QStringLiteral("relay-port")}, QStringLiteral("Relay port (-1: off)."), QStringLiteral("n"), QString::number(o.relayPort));
     const QCommandLineOption cloudPort({QStringLiteral("cloud-port")}, QStringLiteral("Cloud API HTTPS port (-1: off)."), QStringLiteral("n"), QString::number(o.cloudPort));
+    const QCommandLineOption cameraPort({QStringLiteral("camera-port")}, QStringLiteral("Camera HTTP port (-1: off)."), QStringLiteral("n"), QString::number(o.cameraPort));
+    const QCommandLineOption cameraTlsPort({QStringLiteral("camera-tls-port")}, QStringLiteral("Camera HTTPS port (-1: off)."), QStringLiteral("n"), QString::number(o.cameraTlsPort));
+    const QCommandLineOption cameraUser({QStringLiteral("camera-user")}, QStringLiteral("Camera account user name (/basic/ and /digest/ paths; none: they answer 403)."), QStringLiteral("name"));
+    const QCommandLineOption cameraPassword({QStringLiteral("camera-password")}, QStringLiteral("Camera account password."), QStringLiteral("text"));
     const QCommandLineOption controlPort({QStringLiteral("control-port")}, QStringLiteral("Control API port (-1: off)."), QStringLiteral("n"), QString::number(o.controlPort));
     const QCommandLineOption searchAddress({QStringLiteral("search-address")}, QStringLiteral("Loopback address of the device search answer."), QStringLiteral("addr"), o.searchAddress);
     const QCommandLineOption searchPort({QStringLiteral("search-port")}, QStringLiteral("UDP port of the device search answer (off when not given)."), QStringLiteral("n"));
@@ -35,8 +39,8 @@ int main(int argc, char **argv)
     const QCommandLineOption password({QStringLiteral("password")}, QStringLiteral("Account password (default: fixture)."), QStringLiteral("text"));
     const QCommandLineOption sk({QStringLiteral("sk")}, QStringLiteral("Account shared key (default: fixture)."), QStringLiteral("text"));
     const QCommandLineOption stdinControl({QStringLiteral("stdin")}, QStringLiteral("Read control commands from standard input."));
-    for (const auto &opt : {fixtures, certs, port, relayPort, cloudPort, controlPort, searchAddress, searchPort, relayId, relayWaits, cert,
-                            banner, idlePoll, user, password, sk, stdinControl})
+    for (const auto &opt : {fixtures, certs, port, relayPort, cloudPort, cameraPort, cameraTlsPort, cameraUser, cameraPassword, controlPort,
+                            searchAddress, searchPort, relayId, relayWaits, cert, banner, idlePoll, user, password, sk, stdinControl})
         p.addOption(opt);
     p.process(app);
 
@@ -53,6 +57,8 @@ int main(int argc, char **argv)
     number(port, o.devicePort);
     number(relayPort, o.relayPort);
     number(cloudPort, o.cloudPort);
+    number(cameraPort, o.cameraPort);
+    number(cameraTlsPort, o.cameraTlsPort);
     number(controlPort, o.controlPort);
     o.searchAddress = p.value(searchAddress);
     if (p.isSet(searchPort))
@@ -70,6 +76,8 @@ int main(int argc, char **argv)
     o.username = p.value(user);
     o.password = p.value(password);
     o.sharedKey = p.value(sk);
+    o.cameraUser = p.value(cameraUser);
+    o.cameraPassword = p.value(cameraPassword);
     o.stdinControl = p.isSet(stdinControl);
 
     DeviceSim sim(o);
