@@ -3,6 +3,7 @@
 #include "Controller.h"
 #include "Layout.h"
 #include "AlertFrame.h"
+#include "CameraFrame.h"
 
 #include <memory>
 
@@ -19,5 +20,7 @@ QWidget *makeLayoutWidget(Controller &controller)
             alerts->showMessage(message);
     };
     layout->alertHooks.setImage = [alerts](const QImage &image) { alerts->setImage(image); };
+    // An alert is not to be missed behind a camera shown full screen.
+    layout->alertHooks.leaveCameraFullScreen = [] { CameraFrame::leaveFullScreen(); };
     return layout.release();
 }

@@ -10,6 +10,7 @@
 #include "PopupWindows.h"
 #include "ListPage.h"
 #include "PageHeader.h"
+#include "CameraCell.h"
 #include "CellKinds.h"
 #include "PageStack.h"
 #include "DemoController.h"
@@ -112,6 +113,7 @@ void MainWindow::formCreate()
 {
     // The kinds of cell, before the first page is built.
     registerCells();
+    registerCameraCells();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("hovra"));
     fillLanguageList();

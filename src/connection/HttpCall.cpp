@@ -200,6 +200,7 @@ public:
 private:
     bool stopped() const { return m_stop.load(); }
     int open(const QUrl &url);
+    int relayToken();
     int relayHandshake(const QUrl &url);
     int readRaw(QByteArray &out, qsizetype n);
     int encrypt(const QUrl &url);
@@ -211,6 +212,9 @@ private:
     const std::atomic<bool> &m_stop;
     std::unique_ptr<QSslSocket> m_sock;
     int m_relayError = 0;
+    RelayFailure m_relayFailure = RelayFailure::None;
+    std::optional<HttpRelay> m_relay; // this connection's relay route, its token taken
+    QString m_token;
     bool m_streamStarted = false;
 };
 
@@ -228,10 +232,11 @@ HttpResult Exchange::run()
     if (url.host().isEmpty())
         return end(HttpStatus::NoHost);
     QString user = m_options.username, password = m_options.password;
-    if (user.isEmpty()) {
+    // Credentials in the address fill only what the caller left empty.
+    if (user.isEmpty())
         user = url.userName();
+    if (password.isEmpty())
         password = url.password();
-    }
     if (HttpMessage::hasLineBreak(user.toUtf8()) || HttpMessage::hasLineBreak(password.toUtf8()))
         return end(HttpStatus::Refused);
 
@@ -261,6 +266,7 @@ HttpResult Exchange::run()
             status = receive(reader);
         m_sock.reset();
         result.relayError = m_relayError;
+        result.relayFailure = m_relayFailure;
         if (status != HttpStatus::Ok)
             return end(status);
         if (reader.state() == AnswerReader::State::Failed)
@@ -315,9 +321,12 @@ int Exchange::open(const QUrl &url)
     if (isTls(url))
         m_sock->setSslConfiguration(tlsConfiguration(m_options));
     m_sock->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    if (m_options.relay)
-        m_sock->connectToHost(m_options.relay->host, m_options.relay->port);
-    else
+    if (m_options.relay) {
+        // The token comes first: it also says which relay takes the connection.
+        if (const int status = relayToken(); status != HttpStatus::Ok)
+            return status;
+        m_sock->connectToHost(m_relay->host, m_relay->port);
+    } else
         m_sock->connectToHost(url.host(), quint16(portOf(url)));
     const QDeadlineTimer deadline(m_options.connectTimeoutMs);
     while (m_sock->state() != QAbstractSocket::ConnectedState) {
@@ -325,30 +334,45 @@ int Exchange::open(const QUrl &url)
             return HttpStatus::Stopped;
         if (deadline.hasExpired())
             return HttpStatus::TimedOut;
-        if (!m_sock->waitForConnected(sliceOf(deadline)) && m_sock->state() == QAbstractSocket::UnconnectedState)
+        if (!m_sock->waitForConnected(sliceOf(deadline)) && m_sock->state() == QAbstractSocket::UnconnectedState) {
+            if (m_options.relay)
+                m_relayFailure = RelayFailure::Handshake;
             return HttpStatus::Connect;
+        }
     }
     if (m_options.relay) {
-        if (const int status = relayHandshake(url); status != HttpStatus::Ok)
+        if (const int status = relayHandshake(url); status != HttpStatus::Ok) {
+            if (status != HttpStatus::Stopped && m_relayFailure == RelayFailure::None)
+                m_relayFailure = RelayFailure::Handshake;
             return status;
+        }
     }
     return isTls(url) ? encrypt(url) : HttpStatus::Ok;
 }
 
-int Exchange::relayHandshake(const QUrl &url)
+int Exchange::relayToken()
 {
-    const HttpRelay &relay = *m_options.relay;
+    m_relay = *m_options.relay;
     int error = 0;
     // A relay token serves one connection: every connection asks for its own.
-    const QString token = relay.token ? relay.token(error, [this] { return stopped(); }) : QString();
+    m_token = m_relay->token ? m_relay->token(error, [this] { return stopped(); }) : QString();
     if (stopped())
         return HttpStatus::Stopped;
-    if (token.isEmpty()) {
+    if (m_token.isEmpty()) {
         m_relayError = error;
+        m_relayFailure = RelayFailure::Token;
         return HttpStatus::Stopped;
     }
+    if (m_relay->route)
+        m_relay->route(*m_relay);
+    return HttpStatus::Ok;
+}
+
+int Exchange::relayHandshake(const QUrl &url)
+{
+    const HttpRelay &relay = *m_relay;
     const QByteArray target = url.host(QUrl::FullyEncoded).toUtf8() + ' ' + QByteArray::number(portOf(url));
-    const auto block = Protocol::relayConnectBlock(token, relay.deviceId, relay.clientId, target);
+    const auto block = Protocol::relayConnectBlock(m_token, relay.deviceId, relay.clientId, target);
     if (!block)
         return HttpStatus::Refused;
     for (int waits = 0;;) {
@@ -358,8 +382,10 @@ int Exchange::relayHandshake(const QUrl &url)
             status = readRaw(answer, 1);
         if (status != HttpStatus::Ok)
             return status;
-        if (answer == "#")
-            return HttpStatus::Connect; // the relay refuses without a reason
+        if (answer == "#") {
+            m_relayFailure = RelayFailure::Refused; // the relay refuses without a reason
+            return HttpStatus::Connect;
+        }
         if ((status = readRaw(more, 1)) != HttpStatus::Ok)
             return status;
         answer += more;

@@ -38,9 +38,22 @@ struct HttpRelay
     quint16 port = 0;
     quint32 deviceId = 0;
     quint64 clientId = 0;
-    // Hands out the relay token (64 hexadecimal characters); called on the call's thread.
-    // An empty token ends the call with HttpStatus::Stopped and relayError set to error.
+    // Hands out the relay token (64 hexadecimal characters); called on the call's thread
+    // before the relay is reached. An empty token ends the call with HttpStatus::Stopped and
+    // relayError set to error.
     std::function<QString(int &error, const std::function<bool()> &stop)> token;
+    // Where the token just handed out sends the connection (the relay's host and port and the
+    // ids the connect block names); called after token, on the call's thread. Unset: the
+    // fields above.
+    std::function<void(HttpRelay &relay)> route;
+};
+
+// How a relayed call failed at the relay (HttpResult::relayFailure).
+enum class RelayFailure {
+    None,
+    Token,     // no token could be had
+    Refused,   // the relay answered "#": the target cannot be reached through it
+    Handshake, // any other answer, or the relay could not be reached
 };
 
 enum class HttpTrust {
@@ -85,6 +98,7 @@ struct HttpResult
     QString text;              // the body decoded with its charset (UTF-8 when none) when bodyIsText
     QUrl finalUrl;             // after redirects
     int relayError = 0;        // the relay's "EC" code, or the token request's error
+    RelayFailure relayFailure = RelayFailure::None;
     bool ok() const { return status == HttpStatus::Ok; }
 };
 

@@ -13,6 +13,8 @@
 #include "ProfileXml.h"
 #include "Records.h"
 
+#include "HttpCall.h"
+
 #include <QObject>
 #include <QHash>
 #include <QSet>
@@ -206,6 +208,15 @@ public:
     // A picture named by an http or https address in the configuration. An address on the
     // device itself is checked with the device's certificate rules, any other with the
     // system's authorities.
+    // The options of a call to an address of the configuration (a picture, a camera): an
+    // address on the device itself is checked with the device's certificate rules, any other
+    // with the system's authorities.
+    HttpCallOptions webCallOptions(const QUrl &url) const;
+    // The channel to the device runs over the remote endpoint (outside the building).
+    bool connectedRemotely() const;
+    // The relay route of the current account, for a call to a target inside the building;
+    // none without an account.
+    std::optional<HttpRelay> accountRelay() const;
     void getImageByUrl(const QString &url,
                        std::function<void(bool ok, const QByteArray &data, const QByteArray &contentType)> done);
 

@@ -3,6 +3,7 @@
 #include "Controller.h"
 
 #include "CloudApi.h"
+#include "Connector.h"
 #include "ConnectorSocket.h"
 #include "Dialogs.h"
 #include "Helpers.h"
@@ -171,20 +172,10 @@ void Controller::snapshotDone(int snapshot, QObject *sender, bool ok, int status
         onSnapShotLoad(snapshot, ok ? data : QByteArray(), ok ? contentType : QByteArray());
 }
 
-void Controller::getImageByUrl(const QString &address,
-                               std::function<void(bool ok, const QByteArray &data, const QByteArray &contentType)> done)
+HttpCallOptions Controller::webCallOptions(const QUrl &url) const
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!isWebAddress(url)) {
-        QTimer::singleShot(0, this, [done] {
-            if (done)
-                done(false, {}, {});
-        });
-        return;
-    }
     HttpCallOptions options;
     options.url = url;
-    options.maxBody = 16 * 1024 * 1024;
     // The device's own web server shows the device's certificate: the account's pinning rules
     // decide. Any other host is an ordinary web server.
     const Settings *a = currentAccount();
@@ -199,11 +190,55 @@ void Controller::getImageByUrl(const QString &address,
         options.device.makerIssuer = makerIssuer();
         options.device.makerFingerprint = makerFingerprint();
     } else {
-        // Any other web server: the system's authorities and the one extra authority this
-        // installation was told to trust.
+        // The system's authorities and the one extra authority this installation was told to
+        // trust.
         options.trust = HttpTrust::System;
         options.extraCaFile = cloudCaFile();
     }
+    return options;
+}
+
+bool Controller::connectedRemotely() const
+{
+    return m_connector && m_connector->activeConnection && !m_connector->local;
+}
+
+std::optional<HttpRelay> Controller::accountRelay() const
+{
+    Settings *a = currentAccount();
+    if (!a)
+        return std::nullopt;
+    HttpRelay relay;
+    // Like the connection threads, the call uses the account itself (its relay token state is
+    // shared): a removed account is kept until the settings screen closes, the views that
+    // make these calls go with the layout, and a cancelled token request gives up within one
+    // wait slice.
+    relay.token = [a](int &error, const std::function<bool()> &stop) {
+        return a->getNewTunnelHash(false, error, stop);
+    };
+    relay.route = [a](HttpRelay &r) {
+        const Settings::RelayTarget t = a->relayTarget();
+        r.host = t.host;
+        r.port = quint16(qBound(0, t.port, 65535));
+        r.deviceId = quint32(t.deviceId);
+        r.clientId = quint64(t.clientId);
+    };
+    return relay;
+}
+
+void Controller::getImageByUrl(const QString &address,
+                               std::function<void(bool ok, const QByteArray &data, const QByteArray &contentType)> done)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!isWebAddress(url)) {
+        QTimer::singleShot(0, this, [done] {
+            if (done)
+                done(false, {}, {});
+        });
+        return;
+    }
+    HttpCallOptions options = webCallOptions(url);
+    options.maxBody = 16 * 1024 * 1024;
     startHttpCall(std::move(options), [done](const HttpResult &r) {
         if (done)
             done(r.ok() && !r.body.isEmpty(), r.body, r.contentType);

@@ -48,6 +48,7 @@ MjpegStream::~MjpegStream()
 void MjpegStream::start()
 {
     stop();
+    m_relayFailure = RelayFailure::None;
     m_box = FrameMailbox::create([this](const QImage &image) {
         if (onFrame)
             onFrame(image);
@@ -110,6 +111,7 @@ void MjpegStream::start()
             status = HttpStatus::Malformed;
             why = shared->reader->error();
         }
+        m_relayFailure = r.relayFailure;
         if (onEnded)
             onEnded(status, r.httpCode, why);
     };

@@ -33,6 +33,8 @@ public:
 
     void start();
     void stop();
+    // How the last stream failed at the relay, when it went through one (read in onEnded).
+    RelayFailure relayFailure() const { return m_relayFailure; }
     bool running() const;
     // Pictures decoded and pictures dropped because a newer one came first (tests, benchmarks).
     int decoded() const;
@@ -45,4 +47,5 @@ private:
     std::unique_ptr<HttpCall> m_call;
     HttpCallOptions m_options;
     QSize m_size;
+    RelayFailure m_relayFailure = RelayFailure::None;
 };

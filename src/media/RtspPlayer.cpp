@@ -156,7 +156,13 @@ QString play(RtspPlayer::Run &run, const RtspPlayer::Options &o, FrameMailbox &b
 
 } // namespace
 
-RtspPlayer::RtspPlayer(Options options) : m_options(std::move(options)) {}
+RtspPlayer::RtspPlayer(Options options) : m_options(std::move(options))
+{
+    // The libraries' notes (a camera's colour range, a late packet) are no errors of ours;
+    // what fails reaches onEnded.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+}
 
 RtspPlayer::~RtspPlayer()
 {

@@ -8,6 +8,9 @@
 #include "EmptyStartCell.h"
 #include "SendValueCell.h"
 #include "DimmerCell.h"
+#include "CameraCell.h"
+#include "CameraFrame.h"
+#include "CameraView.h"
 #include "TrackBar.h"
 #include "Painted.h"
 #include "Helpers.h"
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void everyPageOpens();
     void languageWithoutDocumentShowsEnglish();
     void startPageToDemoAndBack();
+    void camerasMoveOnlyWhileShown_data();
+    void camerasMoveOnlyWhileShown();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +213,64 @@ void TestDemoHouses::startPageToDemoAndBack()
     QTest::mouseClick(stop, Qt::LeftButton, {}, QPoint(40, stop->height() / 2));
     QTRY_COMPARE(d.demo, 0);
     QTRY_VERIFY(window.findChild<EmptyStartCell *>());
+    window.shutdown();
+}
+
+void TestDemoHouses::camerasMoveOnlyWhileShown_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("cameras");
+    QTest::newRow("family house, garden") << 1 << 8 << 1;
+    QTest::newRow("office, outside: a grid of four") << 2 << 8 << 4;
+    QTest::newRow("apartment, balcony") << 3 << 7 << 1;
+}
+
+void TestDemoHouses::camerasMoveOnlyWhileShown()
+{
+    QFETCH(int, demo);
+    QFETCH(int, page);
+    QFETCH(int, cameras);
+    MainWindowOptions options;
+    options.search = false;
+    options.layoutFactory = makeLayoutWidget;
+    MainWindow window(options);
+    Controller &d = window.controller();
+    window.resize(1100, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.gotoAccount(-demo);
+    QTRY_VERIFY(d.layout != nullptr);
+    auto *layout = dynamic_cast<Layout *>(d.layout);
+    QVERIFY(layout);
+    QTRY_VERIFY(pagesSettled(&window));
+    const auto path = layout->mainPageComponent->findPage(page, 0, 15);
+    QVERIFY(!path.empty());
+    PageStack *shown = nullptr;
+    // A page asked for while the first one still slides in is dropped: asked again until shown.
+    QTRY_VERIFY((layout->gotoPageNr(page), endRunningSlides(&window), shown = stackShowingPage(&window, path.back())));
+    CameraCell *cell = nullptr;
+    QTRY_VERIFY((cell = shown->findChild<CameraCell *>()) && cell->isVisible());
+    QVERIFY(cell->frame());
+    QCOMPARE(cell->frame()->cameraCount(), cameras);
+    // The demonstration's pictures are drawn here and move; no address is asked.
+    CameraView *first = cell->frame()->camera(1);
+    QTRY_VERIFY(first->framesShown() > 2);
+    const QImage before = first->picture();
+    QTRY_VERIFY(first->picture() != before);
+    QVERIFY(first->lastStreamUrl().isEmpty());
+    for (int c = 1; c <= cameras; ++c)
+        QTRY_VERIFY(cell->frame()->camera(c)->streaming());
+    // The cell shows the picture, not a black box.
+    const QRect picture = first->pictureRect().translated(first->mapTo(cell, QPoint(0, 0)));
+    const QImage grab = cell->grab().toImage();
+    QVERIFY(grab.pixelColor(picture.center()) != QColor(Qt::black));
+    grab.save(QStringLiteral(HOVRA_GRAB_DIR "/demo%1-camera.png").arg(demo));
+    // Another page: the cameras stop.
+    layout->gotoPageNr(1);
+    endRunningSlides(&window);
+    for (int c = 1; c <= cameras; ++c)
+        QTRY_VERIFY(!cell->frame()->camera(c)->streaming());
     window.shutdown();
 }
 

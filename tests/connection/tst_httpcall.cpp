@@ -14,6 +14,8 @@
 
 using namespace webservers;
 
+Q_DECLARE_METATYPE(RelayFailure)
+
 namespace {
 
 const QString kLocal = QStringLiteral("127.0.0.1");
@@ -739,19 +741,23 @@ void TestHttpCall::relay_data()
     QTest::addColumn<int>("relayError");
     QTest::addColumn<int>("blocks");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<RelayFailure>("failure");
+    QTest::addColumn<bool>("routed"); // the relay's address comes with the token
     const QString digest = QStringLiteral("http://127.0.0.1:{p}/digest/a.txt");
-    QTest::newRow("OK, digest through it") << QList<QByteArray>{"OK"} << digest << true << HttpStatus::Ok << 0 << 2 << QByteArray("digest area\n");
-    QTest::newRow("OK, TLS end to end") << QList<QByteArray>{"OK"} << "https://127.0.0.1:{t}/digest/a.txt" << true << HttpStatus::Ok << 0 << 2 << QByteArray("digest area\n");
+    const auto none = RelayFailure::None;
+    QTest::newRow("OK, digest through it") << QList<QByteArray>{"OK"} << digest << true << HttpStatus::Ok << 0 << 2 << QByteArray("digest area\n") << none << false;
+    QTest::newRow("OK, relay named by the token") << QList<QByteArray>{"OK"} << digest << true << HttpStatus::Ok << 0 << 2 << QByteArray("digest area\n") << none << true;
+    QTest::newRow("OK, TLS end to end") << QList<QByteArray>{"OK"} << "https://127.0.0.1:{t}/digest/a.txt" << true << HttpStatus::Ok << 0 << 2 << QByteArray("digest area\n") << none << false;
     QTest::newRow("three waits, then OK") << QList<QByteArray>{"WA..", "WA..", "WA..", "OK"} << "http://127.0.0.1:{p}/index.txt" << true << HttpStatus::Ok << 0 << 4
-                                          << QByteArray("hello from lighttpd \xc3\xa9\n");
-    QTest::newRow("waits for ever") << QList<QByteArray>{"WA.."} << digest << true << HttpStatus::Connect << 0 << 4 << QByteArray();
-    QTest::newRow("error code") << QList<QByteArray>{"EC123"} << digest << true << HttpStatus::Connect << 123 << 1 << QByteArray();
-    QTest::newRow("a lone #") << QList<QByteArray>{"#"} << digest << true << HttpStatus::Connect << 0 << 1 << QByteArray();
-    QTest::newRow("anything else") << QList<QByteArray>{"NO"} << digest << true << HttpStatus::Connect << 0 << 1 << QByteArray();
-    QTest::newRow("no token") << QList<QByteArray>{"OK"} << digest << false << HttpStatus::Stopped << 7 << 0 << QByteArray();
+                                          << QByteArray("hello from lighttpd \xc3\xa9\n") << none << false;
+    QTest::newRow("waits for ever") << QList<QByteArray>{"WA.."} << digest << true << HttpStatus::Connect << 0 << 4 << QByteArray() << RelayFailure::Handshake << false;
+    QTest::newRow("error code") << QList<QByteArray>{"EC123"} << digest << true << HttpStatus::Connect << 123 << 1 << QByteArray() << RelayFailure::Handshake << false;
+    QTest::newRow("a lone #") << QList<QByteArray>{"#"} << digest << true << HttpStatus::Connect << 0 << 1 << QByteArray() << RelayFailure::Refused << false;
+    QTest::newRow("anything else") << QList<QByteArray>{"NO"} << digest << true << HttpStatus::Connect << 0 << 1 << QByteArray() << RelayFailure::Handshake << false;
+    QTest::newRow("no token") << QList<QByteArray>{"OK"} << digest << false << HttpStatus::Stopped << 7 << 0 << QByteArray() << RelayFailure::Token << false;
     QTest::newRow("target too long for the block") << QList<QByteArray>{"OK"}
         << QString(QStringLiteral("http://") + QString(60, QLatin1Char('a')) + QLatin1Char('.') + QString(40, QLatin1Char('b')) + QStringLiteral(":80/"))
-        << true << HttpStatus::Refused << 0 << 0 << QByteArray();
+        << true << HttpStatus::Refused << 0 << 0 << QByteArray() << RelayFailure::Handshake << false;
 }
 
 void TestHttpCall::relay()
@@ -763,6 +769,8 @@ void TestHttpCall::relay()
     QFETCH(int, relayError);
     QFETCH(int, blocks);
     QFETCH(QByteArray, body);
+    QFETCH(RelayFailure, failure);
+    QFETCH(bool, routed);
     REQUIRE_SERVER(kLighttpd, m_lighttpdError);
     RelayFixture relay;
     QVERIFY(relay.listen());
@@ -780,15 +788,32 @@ void TestHttpCall::relay()
                                ++*tokens;
                                error = token ? 0 : 7;
                                return token ? kToken : QString();
-                           }};
+                           },
+                           {}};
+    if (routed) {
+        // Nothing listens where the options point; the token's answer names the relay.
+        options.relay->port = 1;
+        options.relay->deviceId = 0;
+        const quint16 port = relay.port();
+        options.relay->route = [port](HttpRelay &r) {
+            r.port = port;
+            r.deviceId = 4711;
+        };
+    }
     HttpResult r;
     RUN(options, r);
     QCOMPARE(r.status, status);
     QCOMPARE(r.relayError, relayError);
+    QCOMPARE(r.relayFailure, failure);
     QCOMPARE(r.body, body);
     QCOMPARE(relay.blocks.size(), blocks);
-    // Every connection asks for a token of its own.
-    QCOMPARE(tokens->load(), relay.connections);
+    // Every connection asks for a token of its own, before the relay is reached.
+    if (token) {
+        QCOMPARE(tokens->load(), relay.connections);
+    } else {
+        QCOMPARE(tokens->load(), 1);
+        QCOMPARE(relay.connections, 0);
+    }
     for (const devicesim::TunnelBlock &b : std::as_const(relay.blocks)) {
         QVERIFY2(b.valid, qPrintable(b.error));
         QCOMPARE(b.token, kToken);
@@ -824,7 +849,8 @@ void TestHttpCall::cancelOrDestroyInFlight()
                                    while (!stop())
                                        QThread::msleep(5);
                                    return QString();
-                               }};
+                               },
+                               {}};
     }
     auto call = std::make_unique<HttpCall>(options);
     int completions = 0;

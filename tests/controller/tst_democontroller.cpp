@@ -554,7 +554,7 @@ void TestDemoController::demoDocuments_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QStringList>("kinds"); // cell kinds the demonstration shows at least once
     const QStringList common = {"switch", "dimmer", "rgb", "sendvalue", "freecontrol", "tempc", "humid", "inten",
-                                "wind", "press", "time", "groupheader", "subpage"};
+                                "wind", "press", "time", "groupheader", "subpage", "camera"};
     const QList<QStringList> kinds = {common + QStringList{"flextext", "iconrow"}, common + QStringList{"iconrow", "freevalue"},
                                       common + QStringList{"flextext"}};
     for (int n = 1; n <= 3; ++n)
@@ -604,7 +604,7 @@ void TestDemoController::demoDocuments()
 
     static const QStringList known = {"page",     "subpage", "section",     "switch", "dimmer", "rgb",    "sendvalue",
                                       "freevalue", "freecontrol", "tempc", "humid",  "inten",  "wind",   "press",
-                                      "time",     "iconrow", "flextext",    "groupheader"};
+                                      "time",     "iconrow", "flextext",    "groupheader", "camera"};
     const DemoAddressTable &addresses = DemoAddressTable::builtIn();
     const DemoModel model;
     QList<const PageComponent *> nodes;

@@ -75,7 +75,7 @@ void TestProfileXml::houseConfiguration()
     QCOMPARE(living->extra, QStringLiteral("icon=12"));
     QCOMPARE(living->extraraw, QStringLiteral(",bg=1"));
     // Page 5's cell before its page element stays, in document order.
-    QCOMPARE(cellNames(*rootPage(c, 4)), QStringList({"Brightness", "Front door"}));
+    QCOMPARE(cellNames(*rootPage(c, 4)), QStringList({"Brightness", "Front door", "Garden"}));
     QCOMPARE(rootPage(c, 4)->getSection(0)->getCell(1)->camFv, 0.75);
     QCOMPARE(c.xmlStartFrame->frameType, QStringLiteral("h"));
     QCOMPARE(c.xmlStartFrame->children.size(), size_t(2));
