@@ -67,7 +67,8 @@ void CameraCell::doLayout(QObject *Sender)
     QRect area;
     if (backgroundShape) {
         area = body.adjusted(0, named ? 40 : 0, 0, 0);
-        m_frame->setCornerRadius(int(backgroundShape->radius));
+        // Under the name only the bottom corners meet the cell's rounded shape.
+        m_frame->setCornerRadius(int(backgroundShape->radius), named ? 4 | 8 : 15);
     } else {
         area = QRect(10, named ? 40 : 10, qMax(0, width() - 20), qMax(0, innerHeight - (named ? 40 : 10) - 10));
         m_frame->setCornerRadius(0);

@@ -113,9 +113,10 @@ CameraView *CameraFrame::camera(int number) const
     return number >= 1 && number <= int(m_cams.size()) ? m_cams[size_t(number - 1)] : nullptr;
 }
 
-void CameraFrame::setCornerRadius(int radius)
+void CameraFrame::setCornerRadius(int radius, int corners)
 {
     m_cornerRadius = qMax(0, radius);
+    m_corners = corners;
     makeLayout();
 }
 
@@ -246,9 +247,10 @@ void CameraFrame::makeLayout()
     m_stage->setGeometry(area);
     const QRect all(QPoint(0, 0), area.size());
     const int radius = m_fullScreen ? 0 : m_cornerRadius;
-    const auto place = [radius](CameraView *v, QRect r, int corners) {
+    const int outer = m_corners;
+    const auto place = [radius, outer](CameraView *v, QRect r, int corners) {
         v->setGeometry(r);
-        v->setRoundedCorners(radius, corners);
+        v->setRoundedCorners(radius, corners & outer);
         v->show();
     };
     for (CameraView *v : m_cams)

@@ -30,8 +30,9 @@ public:
     // 1-based; none out of range.
     CameraView *camera(int number) const;
     ViewType viewType() const { return m_viewType; }
-    // The radius of the frame's outer corners (0: square).
-    void setCornerRadius(int radius);
+    // The radius of the frame's outer corners (0: square), and which of them are rounded
+    // (1 top left, 2 top right, 4 bottom left, 8 bottom right).
+    void setCornerRadius(int radius, int corners = 15);
 
     void connectStreams();
     void disconnectStreams();
@@ -65,6 +66,7 @@ private:
 
     bool m_designOne = false;
     int m_cornerRadius = 0;
+    int m_corners = 15;
     CameraFrameOptions m_frameOptions;
     ViewType m_viewType = Single;
     int m_selected = -1;

@@ -656,8 +656,8 @@ void CameraView::clickAt(QPoint pos)
     userActive();
     if (m_options.centerPath.isEmpty() || !m_pictureRect.contains(pos) || m_pictureRect.isEmpty())
         return;
-    // The pointer in the camera's own pixels.
-    const QSize bitmap = m_picture.isNull() ? m_options.size : m_picture.size();
+    // The pointer in the camera's own pixels (its pictures may be decoded smaller than sent).
+    const QSize bitmap = m_options.size;
     const int x = int(qint64(pos.x() - m_pictureRect.x()) * bitmap.width() / m_pictureRect.width());
     const int y = int(qint64(pos.y() - m_pictureRect.y()) * bitmap.height() / m_pictureRect.height());
     QString path = m_options.centerPath;

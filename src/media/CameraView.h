@@ -100,6 +100,7 @@ public:
     QToolButton *selectButton() const { return m_selectButton; }
     // Pan/tilt/zoom and centre commands sent, and position queries.
     int commandsSent() const { return m_commandsSent; }
+    bool commandPending() const { return m_commandCall || !m_queued.empty(); }
 
     // Gesture times.
     static constexpr int kControlsHideMs = 4000;

@@ -27,6 +27,14 @@ public:
 
     // Runs f on the stand-ins' thread and waits until it returned.
     void call(const std::function<void(DeviceSim &)> &f);
+    // f's answer, asked on the stand-in's thread.
+    template<typename F>
+    auto value(F f) -> decltype(f(std::declval<DeviceSim &>()))
+    {
+        decltype(f(std::declval<DeviceSim &>())) result{};
+        call([&](DeviceSim &s) { result = f(s); });
+        return result;
+    }
     QString execute(const QString &command);
 
     quint16 devicePort() const { return m_devicePort; }

@@ -1,0 +1,116 @@
+// The cameras of the stand-in's house as a person meets them: the outside page shows the
+// front door's stream and the garden's still pictures from the stand-in camera, a pan reaches
+// the camera by its template, a double click shows the camera full screen and the doorbell's
+// alert ends that, and leaving the page closes the stream.
+#include "CameraCell.h"
+#include "CameraFrame.h"
+#include "CameraView.h"
+#include "Controller.h"
+#include "DeviceSimThread.h"
+#include "Helpers.h"
+#include "Layout.h"
+#include "LayoutFactory.h"
+#include "MainWindow.h"
+#include "Painted.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace devicesim;
+
+class TestCameras : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void outsidePageCameras();
+};
+
+namespace {
+
+CameraCell *cameraNamed(QWidget *root, const QString &name)
+{
+    for (CameraCell *c : root->findChildren<CameraCell *>())
+        if (c->leftLabel.text == name && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
+void TestCameras::outsidePageCameras()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindowOptions options;
+    options.search = false;
+    options.noticeCheck = false;
+    options.layoutFactory = makeLayoutWidget;
+    MainWindow window(options);
+    Controller *d = Controller::instance();
+    QVERIFY(d && d->currentAccount());
+    sim.fillAccount(*d->currentAccount());
+    window.resize(1024, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    d->setActive(true);
+    d->reconnect();
+    QTRY_COMPARE_WITH_TIMEOUT(d->currentStatus, 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->layout != nullptr, 10000);
+    auto *layout = dynamic_cast<Layout *>(d->layout);
+    QVERIFY(layout);
+    QTRY_VERIFY(pagesSettled(&window));
+
+    const auto outside = layout->mainPageComponent->findPage(5, 0, 15);
+    QVERIFY(!outside.empty());
+    PageStack *shown = nullptr;
+    QTRY_VERIFY((layout->gotoPageNr(5), endRunningSlides(&window), shown = stackShowingPage(&window, outside.back())));
+    CameraCell *door = nullptr, *garden = nullptr;
+    QTRY_VERIFY((door = cameraNamed(shown, QStringLiteral("Front door"))) && (garden = cameraNamed(shown, QStringLiteral("Garden"))));
+    CameraView *front = door->frame()->camera(1);
+    // The stand-in's camera, reached at the address it put into the configuration.
+    QTRY_VERIFY_WITH_TIMEOUT(front->framesShown() >= 3, 10000);
+    QCOMPARE(front->lastStreamUrl().port(), int(sim.cameraPort()));
+    QCOMPARE(front->lastStreamUrl().path(), QStringLiteral("/video.mjpg"));
+    QTRY_VERIFY_WITH_TIMEOUT(garden->frame()->camera(1)->framesShown() >= 1, 10000);
+    QTRY_COMPARE(sim.value([](DeviceSim &s) { return s.camera().activeStreams(); }), 1);
+    // The position was asked for when the camera connected.
+    const auto targets = [&sim] {
+        QStringList out;
+        for (const CameraRequest &r : sim.value([](DeviceSim &s) { return s.camera().requests(); }))
+            out << r.target;
+        return out;
+    };
+    QTRY_VERIFY(targets().contains(QStringLiteral("/ptz/info?dialect=1")));
+    QDir().mkpath(QStringLiteral(HOVRA_GRAB_DIR));
+    window.grab().save(QStringLiteral(HOVRA_GRAB_DIR "/cameras-outside.png"));
+
+    // A click shows the sliders; the pan slider moves the camera.
+    QTest::mouseClick(front, Qt::LeftButton, {}, QPoint(60, 60));
+    QTRY_VERIFY(front->panSlider()->isVisible());
+    front->panSlider()->setValue(25);
+    QTRY_VERIFY(targets().contains(QStringLiteral("/ptz/move?pan=25")));
+    QTRY_COMPARE(sim.value([](DeviceSim &s) { return s.camera().position().pan; }), 25.0);
+
+    // Full screen, then the doorbell rings: the alert must not hide behind the camera.
+    QTest::mouseDClick(front, Qt::LeftButton, {}, QPoint(60, 60));
+    QVERIFY(door->frame()->isFullScreen());
+    QTRY_VERIFY(front->framesShown() > 0 && front->window() == CameraFrame::fullScreenWindow());
+    sim.execute(QStringLiteral("alert1 12 0 5 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!door->frame()->isFullScreen(), 10000);
+    QCOMPARE(front->window(), &window);
+
+    // Another page: the stream is closed at the camera.
+    QTRY_VERIFY((layout->gotoPageNr(1), endRunningSlides(&window), !front->isVisible()));
+    QTRY_COMPARE(sim.value([](DeviceSim &s) { return s.camera().activeStreams(); }), 0);
+    QVERIFY(!front->streaming());
+    window.shutdown();
+}
+
+QTEST_MAIN(TestCameras)
+#include "tst_cameras.moc"
