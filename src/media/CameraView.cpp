@@ -671,6 +671,9 @@ void CameraView::mousePressEvent(QMouseEvent *e)
         return QWidget::mousePressEvent(e);
     m_pressed = true;
     m_longPressDone = false;
+    // A new gesture: a double click whose release never came (the view moved to or from full
+    // screen under the pointer) is over.
+    m_doubleClickPending = false;
     m_longPressTimer.start(kLongPressMs);
 }
 

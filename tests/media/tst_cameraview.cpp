@@ -7,7 +7,9 @@
 #include "Dialogs.h"
 #include "WebServers.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QMouseEvent>
 #include <QFile>
 #include <QProcess>
 #include <QSlider>
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void rtspStopsWithinAMomentOfHiding();
     void clickShowsControlsDoubleClickTogglesFullScreen();
     void readBackMovesSlidersWithoutCommands();
+    void doubleClickWithoutItsReleaseKeepsTheNextClick();
 
 private:
     QTemporaryDir m_dir;
@@ -437,6 +440,34 @@ void TestCameraView::readBackMovesSlidersWithoutCommands()
     s.view->panSlider()->setValue(41);
     QCOMPARE(s.view->commandsSent(), 1);
     QCOMPARE(s.view->pan(), 41.0);
+}
+
+void TestCameraView::doubleClickWithoutItsReleaseKeepsTheNextClick()
+{
+    // The double click that enters full screen moves the view to another window: the release
+    // of that click goes there, not to the view.
+    CameraOptions o;
+    o.demoNumber = 0;
+    Shown s(o);
+    int toggles = 0;
+    s.view->onToggleFullScreen = [&toggles](CameraView *) { ++toggles; };
+    QVERIFY(s.show());
+    const QPoint at(100, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, at, s.view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, s.view->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, s.view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(s.view, &press);
+    QApplication::sendEvent(s.view, &release);
+    QApplication::sendEvent(s.view, &press);
+    QApplication::sendEvent(s.view, &doubleClick);
+    QCOMPARE(toggles, 1);
+    QVERIFY(!s.view->clickPending());
+    // The next click is a click.
+    QApplication::sendEvent(s.view, &press);
+    QApplication::sendEvent(s.view, &release);
+    QVERIFY(s.view->clickPending());
+    QTRY_VERIFY(s.view->controlsShown());
+    QCOMPARE(toggles, 1);
 }
 
 QTEST_MAIN(TestCameraView)
