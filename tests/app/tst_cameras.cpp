@@ -2,6 +2,7 @@
 // front door's stream and the garden's still pictures from the stand-in camera, a pan reaches
 // the camera by its template, a double click shows the camera full screen and the doorbell's
 // alert ends that, and leaving the page closes the stream.
+#include "AppWindow.h"
 #include "CameraCell.h"
 #include "CameraFrame.h"
 #include "CameraView.h"
@@ -47,27 +48,19 @@ void TestCameras::outsidePageCameras()
     DeviceSimThread sim;
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
-    MainWindowOptions options;
-    options.search = false;
-    options.noticeCheck = false;
-    options.layoutFactory = makeLayoutWidget;
-    MainWindow window(options);
+    MainWindow window(appTestOptions());
     Controller *d = Controller::instance();
     QVERIFY(d && d->currentAccount());
     sim.fillAccount(*d->currentAccount());
-    window.resize(1024, 760);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    d->setActive(true);
-    d->reconnect();
-    QTRY_COMPARE_WITH_TIMEOUT(d->currentStatus, 4, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(d->layout != nullptr, 10000);
-    auto *layout = dynamic_cast<Layout *>(d->layout);
-    QVERIFY(layout);
+    QVERIFY(showExposed(window, QSize(1024, 760)));
+    QVERIFY(goOnline(*d));
+    // The device's layout (the start page stands in until the configuration has come).
+    Layout *layout = nullptr;
+    std::vector<PageComponent *> outside;
+    QTRY_VERIFY_WITH_TIMEOUT((layout = dynamic_cast<Layout *>(d->layout)) && layout->mainPageComponent &&
+                                 !(outside = layout->mainPageComponent->findPage(5, 0, 15)).empty(),
+                             10000);
     QTRY_VERIFY(pagesSettled(&window));
-
-    const auto outside = layout->mainPageComponent->findPage(5, 0, 15);
-    QVERIFY(!outside.empty());
     PageStack *shown = nullptr;
     QTRY_VERIFY((layout->gotoPageNr(5), endRunningSlides(&window), shown = stackShowingPage(&window, outside.back())));
     CameraCell *door = nullptr, *garden = nullptr;

@@ -1,6 +1,7 @@
 // The three demonstrations as a person sees them: each opens in each language with its
 // layout, every page of it can be opened and drawn, a write reaches the page, and the
 // stop cell's way out returns to the account. Start pages are saved as pictures to look at.
+#include "AppWindow.h"
 #include "Controller.h"
 #include "LayoutFactory.h"
 #include "MainWindow.h"
@@ -231,14 +232,9 @@ void TestDemoHouses::camerasMoveOnlyWhileShown()
     QFETCH(int, demo);
     QFETCH(int, page);
     QFETCH(int, cameras);
-    MainWindowOptions options;
-    options.search = false;
-    options.layoutFactory = makeLayoutWidget;
-    MainWindow window(options);
+    MainWindow window(appTestOptions());
     Controller &d = window.controller();
-    window.resize(1100, 760);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showExposed(window, QSize(1100, 760)));
     window.gotoAccount(-demo);
     QTRY_VERIFY(d.layout != nullptr);
     auto *layout = dynamic_cast<Layout *>(d.layout);

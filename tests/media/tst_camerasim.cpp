@@ -68,18 +68,8 @@ private Q_SLOTS:
 
 private:
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_sim->cameraPort()); }
-    QList<CameraRequest> requests()
-    {
-        QList<CameraRequest> r;
-        m_sim->call([&](DeviceSim &s) { r = s.camera().requests(); });
-        return r;
-    }
-    int activeStreams()
-    {
-        int n = -1;
-        m_sim->call([&](DeviceSim &s) { n = s.camera().activeStreams(); });
-        return n;
-    }
+    QList<CameraRequest> requests() { return m_sim->value([](DeviceSim &s) { return s.camera().requests(); }); }
+    int activeStreams() { return m_sim->value([](DeviceSim &s) { return s.camera().activeStreams(); }); }
     std::unique_ptr<DeviceSimThread> m_sim;
 };
 

@@ -5,7 +5,7 @@
 #include "CameraView.h"
 #include "DelayedTask.h"
 #include "Dialogs.h"
-#include "WebServers.h"
+#include "StreamServers.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,24 +24,6 @@
 using namespace webservers;
 
 namespace {
-
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-QByteArray jpegOf(QSize size, QColor colour)
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 // A window with one camera view filling it.
 struct Shown
@@ -109,35 +91,25 @@ private Q_SLOTS:
     void doubleClickWithoutItsReleaseKeepsTheNextClick();
 
 private:
-    QTemporaryDir m_dir;
-    TestCertificates m_certs;
-    LighttpdSite m_site;
-    ServerProcess m_lighttpd;
+    streamservers::PictureSite m_pictures;
     QStringList m_warnings;
 };
 
 void TestCameraView::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    if (!installed(kLighttpd) || QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+    if (const QString missing = streamservers::missingPrograms(); !missing.isEmpty()) {
         if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("lighttpd or ffmpeg is not installed (tools/install-deps)");
-        QSKIP("lighttpd or ffmpeg is not installed: run tools/install-deps");
+            QFAIL(qPrintable(missing));
+        QSKIP(qPrintable(missing));
     }
     QString error;
-    QVERIFY2(makeCertificates(m_dir.path(), m_certs, &error), qPrintable(error));
-    QVERIFY2(writeLighttpdSite(m_dir.filePath(QStringLiteral("site")), m_certs, m_site, &error), qPrintable(error));
-    QFile still(m_site.dir + QStringLiteral("/www/snap.jpg"));
-    QVERIFY(still.open(QIODevice::WriteOnly));
-    still.write(jpegOf(QSize(640, 480), QColor(30, 160, 40)));
-    still.close();
-    QVERIFY2(m_lighttpd.start(kLighttpd, lighttpdArguments(m_site), m_site.port, &error), qPrintable(error));
+    QVERIFY2(m_pictures.start(&error), qPrintable(error));
     dialogHooks().ok = [this](const QString &, const QString &text) { m_warnings << text; };
 }
 
 void TestCameraView::cleanupTestCase()
 {
-    m_lighttpd.stop();
+    m_pictures.lighttpd.stop();
     QVERIFY(HttpCall::waitForAll(5000));
 }
 
@@ -148,16 +120,9 @@ void TestCameraView::init()
 
 void TestCameraView::mjpegFromFfmpegStopsWhenHidden()
 {
-    const quint16 port = unusedPort();
+    const quint16 port = freePort();
     QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=1280x720:rate=25"),
-                  QStringLiteral("-f"), QStringLiteral("mpjpeg"), QStringLiteral("-listen"), QStringLiteral("1"),
-                  QStringLiteral("-content_type"), QStringLiteral("multipart/x-mixed-replace;boundary=ffmpeg"),
-                  QStringLiteral("http://127.0.0.1:%1/cam").arg(port)});
-    QVERIFY(ffmpeg.waitForStarted());
+    QVERIFY(streamservers::startFfmpegStream(ffmpeg, QStringLiteral("1280x720"), QStringLiteral("http://127.0.0.1:%1/cam").arg(port)));
     const auto end = qScopeGuard([&ffmpeg] {
         ffmpeg.kill();
         ffmpeg.waitForFinished();
@@ -188,7 +153,7 @@ void TestCameraView::mjpegFromFfmpegStopsWhenHidden()
 void TestCameraView::stillPictureAtTheRefreshPaceAndMinimised()
 {
     CameraOptions o;
-    o.url = QStringLiteral("http://127.0.0.1:%1").arg(m_site.port);
+    o.url = QStringLiteral("http://127.0.0.1:%1").arg(m_pictures.site.port);
     o.imagePath = QStringLiteral("/snap.jpg");
     o.size = QSize(640, 480);
     o.refreshSeconds = 0.3;
@@ -200,7 +165,7 @@ void TestCameraView::stillPictureAtTheRefreshPaceAndMinimised()
     // The next picture is asked for at the refresh pace, not at once.
     QTRY_COMPARE(s.view->retryDelayMs(), 300);
     QTRY_VERIFY_WITH_TIMEOUT(s.view->framesShown() >= 3, 5000);
-    QCOMPARE(s.view->lastStreamUrl().toString(), QStringLiteral("http://127.0.0.1:%1/snap.jpg").arg(m_site.port));
+    QCOMPARE(s.view->lastStreamUrl().toString(), QStringLiteral("http://127.0.0.1:%1/snap.jpg").arg(m_pictures.site.port));
     // A minimised window streams nothing; restored, it streams again.
     s.window.showMinimized();
     QTRY_VERIFY(!s.view->streaming());
@@ -213,7 +178,7 @@ void TestCameraView::stillPictureAtTheRefreshPaceAndMinimised()
 void TestCameraView::failuresAreRetriedWithAGrowingWait()
 {
     CameraOptions o;
-    o.url = QStringLiteral("http://127.0.0.1:%1").arg(unusedPort());
+    o.url = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
     o.imagePath = QStringLiteral("/video.mjpg");
     Shown s(o);
     QVERIFY(s.show());
@@ -231,7 +196,7 @@ void TestCameraView::failuresAreRetriedWithAGrowingWait()
 void TestCameraView::wrongPasswordWarnsOnce()
 {
     CameraOptions o;
-    o.url = QStringLiteral("http://127.0.0.1:%1").arg(m_site.port);
+    o.url = QStringLiteral("http://127.0.0.1:%1").arg(m_pictures.site.port);
     o.imagePath = QStringLiteral("/digest/a.txt");
     o.username = kUser;
     o.password = QStringLiteral("wrong");
@@ -290,7 +255,7 @@ void TestCameraView::addressAndRelayChoice()
     o.imagePath = QStringLiteral("/snap.jpg");
     o.noWarning = true;
     Shown s(o);
-    CameraView::Network n = remoteNetwork(accountRelay, unusedPort());
+    CameraView::Network n = remoteNetwork(accountRelay, freePort());
     n.remote = [remote] { return remote; };
     s.view->setNetwork(n);
     QVERIFY(s.show());
@@ -318,7 +283,7 @@ void TestCameraView::relayRefusalFallsBackToTheOutsideAddress()
     });
     CameraOptions o;
     o.url = QStringLiteral("http://10.255.255.1");
-    o.urlex = QStringLiteral("http://127.0.0.1:%1").arg(m_site.port);
+    o.urlex = QStringLiteral("http://127.0.0.1:%1").arg(m_pictures.site.port);
     o.imagePath = QStringLiteral("/snap.jpg");
     Shown s(o);
     s.view->setNetwork(remoteNetwork(true, relay.serverPort()));
@@ -426,7 +391,7 @@ void TestCameraView::readBackMovesSlidersWithoutCommands()
 {
     CameraOptions o;
     o.demoNumber = 0;
-    o.url = QStringLiteral("http://127.0.0.1:%1").arg(unusedPort());
+    o.url = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
     o.panPath = QStringLiteral("/ptz?pan=%.0f");
     o.tiltPath = QStringLiteral("/ptz?tilt=%.0f");
     Shown s(o);

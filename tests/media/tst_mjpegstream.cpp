@@ -1,7 +1,7 @@
 // A camera's picture stream from real servers on loopback: ffmpeg serving multipart JPEG (in
 // chunks), lighttpd serving a still picture and a page that is no picture.
 #include "MjpegStream.h"
-#include "WebServers.h"
+#include "StreamServers.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,31 +24,10 @@ private Q_SLOTS:
     void stillPictureAndNoPicture();
 
 private:
-    QTemporaryDir m_dir;
-    TestCertificates m_certs;
-    LighttpdSite m_site;
-    ServerProcess m_lighttpd;
+    streamservers::PictureSite m_pictures;
 };
 
 namespace {
-
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-QByteArray jpegOf(QSize size, QColor colour)
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 HttpCallOptions optionsFor(const QString &address)
 {
@@ -63,40 +42,26 @@ HttpCallOptions optionsFor(const QString &address)
 
 void TestMjpegStream::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    if (!installed(kLighttpd) || QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+    if (const QString missing = streamservers::missingPrograms(); !missing.isEmpty()) {
         if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("lighttpd or ffmpeg is not installed (tools/install-deps)");
-        QSKIP("lighttpd or ffmpeg is not installed: run tools/install-deps");
+            QFAIL(qPrintable(missing));
+        QSKIP(qPrintable(missing));
     }
     QString error;
-    QVERIFY2(makeCertificates(m_dir.path(), m_certs, &error), qPrintable(error));
-    QVERIFY2(writeLighttpdSite(m_dir.filePath(QStringLiteral("site")), m_certs, m_site, &error), qPrintable(error));
-    QFile still(m_site.dir + QStringLiteral("/www/snap.jpg"));
-    QVERIFY(still.open(QIODevice::WriteOnly));
-    still.write(jpegOf(QSize(640, 480), QColor(30, 160, 40)));
-    still.close();
-    QVERIFY2(m_lighttpd.start(kLighttpd, lighttpdArguments(m_site), m_site.port, &error), qPrintable(error));
+    QVERIFY2(m_pictures.start(&error), qPrintable(error));
 }
 
 void TestMjpegStream::cleanupTestCase()
 {
-    m_lighttpd.stop();
+    m_pictures.lighttpd.stop();
     QVERIFY(HttpCall::waitForAll(5000));
 }
 
 void TestMjpegStream::picturesFromFfmpegAtTheViewsSize()
 {
-    const quint16 port = unusedPort();
+    const quint16 port = freePort();
     QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=640x480:rate=25"),
-                  QStringLiteral("-f"), QStringLiteral("mpjpeg"), QStringLiteral("-listen"), QStringLiteral("1"),
-                  QStringLiteral("-content_type"), QStringLiteral("multipart/x-mixed-replace;boundary=ffmpeg"),
-                  QStringLiteral("http://127.0.0.1:%1/").arg(port)});
-    QVERIFY(ffmpeg.waitForStarted());
+    QVERIFY(streamservers::startFfmpegStream(ffmpeg, QStringLiteral("640x480"), QStringLiteral("http://127.0.0.1:%1/").arg(port)));
     const auto end = qScopeGuard([&ffmpeg] {
         ffmpeg.kill();
         ffmpeg.waitForFinished();
@@ -140,7 +105,7 @@ void TestMjpegStream::stillPictureAndNoPicture()
     QFETCH(QString, path);
     QFETCH(int, frames);
     QFETCH(int, status);
-    MjpegStream stream(optionsFor(QStringLiteral("http://127.0.0.1:%1%2").arg(m_site.port).arg(path)), QSize(320, 320));
+    MjpegStream stream(optionsFor(QStringLiteral("http://127.0.0.1:%1%2").arg(m_pictures.site.port).arg(path)), QSize(320, 320));
     QList<QImage> shown;
     QList<std::pair<int, QString>> ended;
     stream.onFrame = [&](const QImage &img) { shown << img; };
