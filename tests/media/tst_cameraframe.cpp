@@ -59,8 +59,8 @@ struct ShownFrame
 
 void saveGrab(QWidget *w, const QString &name)
 {
-    QDir().mkpath(QStringLiteral("grabs"));
-    w->grab().save(QStringLiteral("grabs/%1.png").arg(name));
+    QDir().mkpath(QStringLiteral(HOVRA_GRAB_DIR));
+    w->grab().save(QStringLiteral(HOVRA_GRAB_DIR "/%1.png").arg(name));
 }
 
 } // namespace
