@@ -34,6 +34,16 @@ QByteArray frameRequest(const RequestText &r)
     return text.toUtf8();
 }
 
+RequestText deviceRequest(const QString &command, const QStringList &options, int version, int sub)
+{
+    RequestText r;
+    r.command = command;
+    r.options = options;
+    r.version = version;
+    r.subVersion = sub;
+    return r;
+}
+
 QByteArray relayBlock(const QString &token, quint32 deviceId, quint64 clientId, const QString &target)
 {
     QByteArray b(244, '\0');
@@ -63,6 +73,17 @@ bool SimClient::startTls()
 {
     m_socket->startClientEncryption();
     return m_socket->waitForEncrypted(10000);
+}
+
+WireAnswer SimClient::openChannel(quint16 devicePort)
+{
+    if (!connectTls(devicePort))
+        return {};
+    write(frameRequest(deviceRequest(QStringLiteral("setPC"), {}, 2)));
+    const WireAnswer a = readAnswer();
+    if (readUntil(QStringLiteral("\u00a7ENDRESULT\u00a7NEXTCOMMAND").toUtf8()).isEmpty())
+        return {};
+    return a;
 }
 
 void SimClient::write(const QByteArray &bytes)

@@ -29,6 +29,8 @@ struct RequestText
 
 // The request as the client frames it (the length counted in characters).
 QByteArray frameRequest(const RequestText &r);
+// A request to the device with the fixture house's account.
+RequestText deviceRequest(const QString &command, const QStringList &options = {QStringLiteral("md5=x")}, int version = 2, int sub = -1);
 
 // The 244-byte relay connect block for a token, device number and client number.
 QByteArray relayBlock(const QString &token, quint32 deviceId, quint64 clientId, const QString &target = QStringLiteral("127.0.0.1 2199"));
@@ -41,6 +43,9 @@ public:
     bool connectPlain(quint16 port);
     bool startTls();
     bool connectTls(quint16 port) { return connectPlain(port) && startTls(); }
+    // Connects to the device and opens a persistent channel; returns the handshake's answer once
+    // the readiness that follows it has arrived (status 0 when something failed).
+    WireAnswer openChannel(quint16 devicePort);
 
     void write(const QByteArray &bytes);
     // Waits until the received bytes hold `marker`; returns everything up to and including it.

@@ -49,16 +49,6 @@ private:
     std::unique_ptr<DeviceSimThread> m_sim;
 };
 
-static RequestText req(const QString &command, const QStringList &options = {QStringLiteral("md5=x")}, int version = 2, int sub = -1)
-{
-    RequestText r;
-    r.command = command;
-    r.options = options;
-    r.version = version;
-    r.subVersion = sub;
-    return r;
-}
-
 void TestDeviceSim::init()
 {
     DeviceSimOptions o = DeviceSimOptions::forTests();
@@ -86,13 +76,10 @@ WireAnswer TestDeviceSim::oneShot(const RequestText &r)
 
 void TestDeviceSim::openChannel(SimClient &c)
 {
-    QVERIFY(c.connectTls(m_sim->devicePort()));
-    c.write(frameRequest(req(QStringLiteral("setPC"), {}, 2)));
-    const WireAnswer a = c.readAnswer();
+    // Readiness follows the handshake at once (openChannel waits for it).
+    const WireAnswer a = c.openChannel(m_sim->devicePort());
     QCOMPARE(a.status, 200);
     QCOMPARE(a.body, QByteArray("Persistant OK 2006001\r\n"));
-    // Readiness follows the handshake at once.
-    QCOMPARE(c.readUntil(kEnd + "NEXTCOMMAND"), kEnd + "NEXTCOMMAND");
 }
 
 int TestDeviceSim::pollCount()
@@ -106,7 +93,7 @@ void TestDeviceSim::oneShotRequestIsAnsweredAndClosed()
 {
     SimClient c;
     QVERIFY(c.connectTls(m_sim->devicePort()));
-    c.write(frameRequest(req(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/3/2")})));
+    c.write(frameRequest(deviceRequest(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/3/2")})));
     const WireAnswer a = c.readAnswer();
     QCOMPARE(a.statusLine, QByteArray("HTTP/1.1 200 OK"));
     QCOMPARE(a.serverLine, QByteArray("Server: Hovra Server/1.0"));
@@ -118,7 +105,7 @@ void TestDeviceSim::oneShotRequestIsAnsweredAndClosed()
 
     // A known token is given back unchanged; the second banner can be chosen.
     QCOMPARE(m_sim->execute(QStringLiteral("banner 2")), QStringLiteral("OK"));
-    RequestText r = req(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/1/2")});
+    RequestText r = deviceRequest(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/1/2")});
     r.appToken = QStringLiteral("abc123");
     const WireAnswer b = oneShot(r);
     QCOMPARE(b.header("AppToken"), QByteArray("abc123"));
@@ -139,7 +126,7 @@ void TestDeviceSim::wrongContentLengthIsAProtocolError()
     QFETCH(int, delta);
     QFETCH(QString, logged);
     m_sim->execute(QStringLiteral("stall 50"));
-    RequestText r = req(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/3/2")});
+    RequestText r = deviceRequest(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/3/2")});
     r.lengthDelta = delta;
     SimClient c;
     QVERIFY(c.connectTls(m_sim->devicePort()));
@@ -156,13 +143,13 @@ void TestDeviceSim::wrongContentLengthIsAProtocolError()
 
 void TestDeviceSim::wrongCredentialsGive401()
 {
-    RequestText r = req(QStringLiteral("/iphone/scenes"));
+    RequestText r = deviceRequest(QStringLiteral("/iphone/scenes"));
     r.sharedKey = QStringLiteral("wrong");
     QCOMPARE(oneShot(r).status, 401);
-    r = req(QStringLiteral("/iphone/scenes"));
+    r = deviceRequest(QStringLiteral("/iphone/scenes"));
     r.password = QStringLiteral("demo12345");
     QCOMPARE(oneShot(r).status, 401);
-    QCOMPARE(oneShot(req(QStringLiteral("/iphone/scenes"))).status, 200);
+    QCOMPARE(oneShot(deviceRequest(QStringLiteral("/iphone/scenes"))).status, 200);
 }
 
 void TestDeviceSim::documents_data()
@@ -215,7 +202,7 @@ void TestDeviceSim::documents()
     QFETCH(int, status);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, contains);
-    const WireAnswer a = oneShot(req(command, options, version, sub));
+    const WireAnswer a = oneShot(deviceRequest(command, options, version, sub));
     QCOMPARE(a.status, status);
     QVERIFY(a.header("Content-Type").contains(contentType));
     QVERIFY2(a.body.contains(contains), a.body.left(300).constData());
@@ -227,8 +214,8 @@ void TestDeviceSim::savedDocumentsAreReadBack()
     const QString scene = QStringLiteral("<scene>\n<id>1</id>\n<count>1</count>\n<ccount>1</ccount>\n<components>\n<command>7,Jazz</command>\n"
                                          "<component>\n<id>12</id>\n<name>Reading lamp</name>\n<type>1</type>\n<ivalue>80</ivalue>\n<fvalue>0</fvalue>\n"
                                          "<rvalue>0</rvalue>\n<gvalue>0</gvalue>\n<bvalue>0</bvalue>\n</component>\n</components>\n</scene>\n");
-    QCOMPARE(oneShot(req(QStringLiteral("/iphone/sscene"), {QStringLiteral("md5=x"), scene})).status, 200);
-    QByteArray body = oneShot(req(QStringLiteral("/iphone/gscene"), {QStringLiteral("md5=x"), QStringLiteral("sid=1")}, 3, 3)).body;
+    QCOMPARE(oneShot(deviceRequest(QStringLiteral("/iphone/sscene"), {QStringLiteral("md5=x"), scene})).status, 200);
+    QByteArray body = oneShot(deviceRequest(QStringLiteral("/iphone/gscene"), {QStringLiteral("md5=x"), QStringLiteral("sid=1")}, 3, 3)).body;
     QDomDocument doc;
     QVERIFY(doc.setContent(body));
     QCOMPARE(doc.elementsByTagName(QStringLiteral("command")).at(0).toElement().text(), QStringLiteral("7,Jazz"));
@@ -248,12 +235,12 @@ void TestDeviceSim::savedDocumentsAreReadBack()
                                             "<year>0</year>\n<month>0</month>\n<day>0</day>\n<wday>127</wday>\n<hour>22</hour>\n<minute>30</minute>\n<sceneID>3</sceneID>\n"
                                             "<componentID>-1</componentID>\n<ivalue>0</ivalue>\n<fvalue>0</fvalue>\n<rvalue>0</rvalue>\n<gvalue>0</gvalue>\n<bvalue>0</bvalue>\n"
                                             "<command></command>\n</schedule>");
-    QCOMPARE(oneShot(req(QStringLiteral("/iphone/sschedule"), {QStringLiteral("md5=x"), schedule})).status, 200);
-    QCOMPARE(oneShot(req(QStringLiteral("/iphone/sschedule"),
+    QCOMPARE(oneShot(deviceRequest(QStringLiteral("/iphone/sschedule"), {QStringLiteral("md5=x"), schedule})).status, 200);
+    QCOMPARE(oneShot(deviceRequest(QStringLiteral("/iphone/sschedule"),
                          {QStringLiteral("md5=x"), QStringLiteral("<schedule>\n<nr>1</nr>\n<delete></delete>\n</schedule>\n")}))
                  .status,
              200);
-    body = oneShot(req(QStringLiteral("/iphone/gschedule"), {QStringLiteral("md5=x")}, 3, 3)).body;
+    body = oneShot(deviceRequest(QStringLiteral("/iphone/gschedule"), {QStringLiteral("md5=x")}, 3, 3)).body;
     QVERIFY(doc.setContent(body));
     QStringList names;
     const QDomNodeList list = doc.elementsByTagName(QStringLiteral("schedule"));
@@ -264,13 +251,13 @@ void TestDeviceSim::savedDocumentsAreReadBack()
 
     // Simulation: the written list (with its escaped declaration) replaces the old one.
     const QString simu = QStringLiteral("<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?>\n<ids>\n<id>12</id>\n<id>22</id>\n</ids>\n");
-    QCOMPARE(oneShot(req(QStringLiteral("/iphone/ssimulation"), {QStringLiteral("md5=x"), QString(), simu}, 3)).status, 200);
-    body = oneShot(req(QStringLiteral("/iphone/gsimulation"), {QStringLiteral("md5=x")}, 3)).body;
+    QCOMPARE(oneShot(deviceRequest(QStringLiteral("/iphone/ssimulation"), {QStringLiteral("md5=x"), QString(), simu}, 3)).status, 200);
+    body = oneShot(deviceRequest(QStringLiteral("/iphone/gsimulation"), {QStringLiteral("md5=x")}, 3)).body;
     QVERIFY(body.contains("<id>12</id>\n<id>22</id>") && !body.contains("<id>11</id>"));
 
     // A playing simulation marks every answer.
-    QCOMPARE(oneShot(req(QStringLiteral("/iphone/setsimulationstatus"), {QStringLiteral("md5=x"), QString(), QStringLiteral("status=1")}, 3)).status, 200);
-    QCOMPARE(oneShot(req(QStringLiteral("/iphone/scenes"))).header("SimuStatus"), QByteArray("Playback"));
+    QCOMPARE(oneShot(deviceRequest(QStringLiteral("/iphone/setsimulationstatus"), {QStringLiteral("md5=x"), QString(), QStringLiteral("status=1")}, 3)).status, 200);
+    QCOMPARE(oneShot(deviceRequest(QStringLiteral("/iphone/scenes"))).header("SimuStatus"), QByteArray("Playback"));
 }
 
 void TestDeviceSim::faults_data()
@@ -295,7 +282,7 @@ void TestDeviceSim::faults()
     QFETCH(QByteArray, server);
     QFETCH(QByteArray, length);
     QCOMPARE(m_sim->execute(QStringLiteral("fault /iphone/status times=1 ") + fault), QStringLiteral("OK"));
-    const RequestText r = req(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/3/4")});
+    const RequestText r = deviceRequest(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/3/4")});
     SimClient c;
     QVERIFY(c.connectTls(m_sim->devicePort()));
     c.write(frameRequest(r));
@@ -314,8 +301,8 @@ void TestDeviceSim::faults()
 
 void TestDeviceSim::brokenAnswers()
 {
-    const QByteArray wire = frameRequest(req(QStringLiteral("/iphone/scenes")));
-    const QByteArray full = oneShot(req(QStringLiteral("/iphone/scenes"))).body;
+    const QByteArray wire = frameRequest(deviceRequest(QStringLiteral("/iphone/scenes")));
+    const QByteArray full = oneShot(deviceRequest(QStringLiteral("/iphone/scenes"))).body;
     QVERIFY(full.size() > 100);
 
     // Dropped half-way: the connection ends before the announced body has arrived.
@@ -354,7 +341,7 @@ void TestDeviceSim::persistentChannel()
 
     // A group write: the answer ends with the marker and readiness, and the device pushes the
     // group address and the status group that follows it on the next poll.
-    c.write(frameRequest(req(QStringLiteral("/iphone/send"),
+    c.write(frameRequest(deviceRequest(QStringLiteral("/iphone/send"),
                              {QStringLiteral("md5=x"), QStringLiteral("group=1/2/1"), QStringLiteral("eis=5.001"), QStringLiteral("value=75")})));
     const QByteArray answer = c.readUntil(kEnd + "NEXTCOMMAND");
     QVERIFY(answer.startsWith("HTTP/1.1 200 OK\r\nServer: Hovra Server/1.0\r\n"));
@@ -363,11 +350,11 @@ void TestDeviceSim::persistentChannel()
     QCOMPARE(c.readUntil(kEnd + "NEXTCOMMAND"), "#G 1/2/1 5.001 75\nS 1/2/2 5.001 75" + kEnd + "NEXTCOMMAND");
 
     // The model keeps the value.
-    c.write(frameRequest(req(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/2/2")})));
+    c.write(frameRequest(deviceRequest(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=1/2/2")})));
     QVERIFY(c.readUntil(kEnd + "NEXTCOMMAND").contains("statusgroup:1/2/2\nvalue: 75\n" + kEnd));
 
     // A multi-send pushes every write; the channel stays open for further requests.
-    c.write(frameRequest(req(QStringLiteral("/iphone/msend"),
+    c.write(frameRequest(deviceRequest(QStringLiteral("/iphone/msend"),
                              {QStringLiteral("md5=x"), QStringLiteral("group=1/1/1"), QStringLiteral("eis=1.001"), QStringLiteral("value=0"),
                               QStringLiteral("group=2/1/1"), QStringLiteral("eis=1.001"), QStringLiteral("value=1"), QStringLiteral("END")})));
     c.readUntil(kEnd + "NEXTCOMMAND");
@@ -405,7 +392,7 @@ void TestDeviceSim::persistentHandshakeCanBeRefused()
     QCOMPARE(m_sim->execute(QStringLiteral("persistent refuse")), QStringLiteral("OK"));
     SimClient c;
     QVERIFY(c.connectTls(m_sim->devicePort()));
-    c.write(frameRequest(req(QStringLiteral("setPC"), {}, 2)));
+    c.write(frameRequest(deviceRequest(QStringLiteral("setPC"), {}, 2)));
     const WireAnswer a = c.readAnswer();
     QCOMPARE(a.status, 200);
     QVERIFY(!a.body.startsWith("Persistant OK"));
@@ -458,7 +445,7 @@ void TestDeviceSim::cloudTokenOpensRelayToDevice()
     QCOMPARE(c.readBytes(2), QByteArray("OK"));
     QVERIFY(c.startTls());
     QCOMPARE(fingerprintHex(c.peerCertificate()), m_sim->fingerprint());
-    c.write(frameRequest(req(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=3/1/2")})));
+    c.write(frameRequest(deviceRequest(QStringLiteral("/iphone/status"), {QStringLiteral("md5=x"), QStringLiteral("id=3/1/2")})));
     QCOMPARE(c.readAnswer().body, QByteArray("statusgroup:3/1/2\nvalue: 48.5\n"));
 
     // The certificate fingerprint comes from the cloud too.
@@ -567,7 +554,7 @@ void TestDeviceSim::fixtureHouseHasWhatLaterWorkNeeds()
         pages << comps.at(i).firstChildElement(QStringLiteral("page")).text();
     }
     QVERIFY(pages.size() >= 4);
-    for (const char *k : {"page", "subpage", "switch", "dimmer", "tempc", "rgb", "camera", "graph", "groupheader"})
+    for (const char *k : {"page", "subpage", "switch", "dimmer", "tempc", "rgb", "camera", "graph", "groupheader", "rtc"})
         QVERIFY2(kinds.contains(QLatin1String(k)), k);
     QVERIFY(doc.elementsByTagName(QStringLiteral("frame")).size() >= 3);
     QCOMPARE(doc.elementsByTagName(QStringLiteral("alert")).size(), 2);

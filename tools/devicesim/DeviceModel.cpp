@@ -118,6 +118,9 @@ bool DeviceModel::load(const QString &fixturesDir, QString *error)
         else if (f[0] == QLatin1String("G"))
             setGroup(f[1], f[2], value);
     }
+    // A house without thermostats has no thermostats.txt.
+    if (!m_thermostats.load(QString::fromUtf8(readFixture(QStringLiteral("thermostats.txt"))), error))
+        return false;
     const QList<QByteArray> fw = readFixture(QStringLiteral("cloud/fwavailable.txt")).split('\n');
     for (const QByteArray &l : fw)
         if (l.startsWith("FWVersion"))
@@ -193,6 +196,19 @@ QString DeviceModel::setStatus(const QString &group, const QString &vtype, const
 {
     m_status[group] = {vtype, value};
     return QStringLiteral("S %1 %2 %3").arg(group, vtype, value);
+}
+
+QString DeviceModel::statusValue(const QString &group) const
+{
+    if (const int n = m_thermostats.numberOfStatusGroup(group))
+        return m_thermostats.statusValue(n);
+    return m_status.value(group).value;
+}
+
+QString DeviceModel::thermostatRecord(int n) const
+{
+    // An ordinary status record; the type field is 0 as the status is no bus value.
+    return QStringLiteral("S rtc%1 0 %2").arg(n).arg(m_thermostats.statusValue(n));
 }
 
 QString DeviceModel::setGroup(const QString &group, const QString &vtype, const QString &value)
@@ -407,6 +423,11 @@ Answer DeviceModel::send(const SimRequest &req, QStringList &pushes, bool multi)
             eis.clear();
         } else if (line.startsWith(QLatin1String("eis="))) {
             eis = line.mid(4);
+        } else if (line.startsWith(QLatin1String("value=")) && Thermostats::isCommandGroup(group)) {
+            // A thermostat command is no group address: the thermostat answers with its status.
+            if (const int n = m_thermostats.apply(group))
+                pushes << thermostatRecord(n);
+            group.clear();
         } else if (line.startsWith(QLatin1String("value=")) && !group.isEmpty()) {
             const QString value = line.mid(6);
             pushes << setGroup(group, eis, value);

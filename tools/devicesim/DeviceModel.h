@@ -4,6 +4,7 @@
 // and says which status records the request makes the device push.
 
 #include "RequestFraming.h"
+#include "Thermostats.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -45,8 +46,16 @@ public:
     // Group values. set* return the record to push.
     QString setStatus(const QString &group, const QString &vtype, const QString &value);
     QString setGroup(const QString &group, const QString &vtype, const QString &value);
-    QString statusValue(const QString &group) const { return m_status.value(group).value; }
+    // A thermostat's group ("rtc<n>") answers its Base64 status.
+    QString statusValue(const QString &group) const;
     QString groupValue(const QString &group) const { return m_groups.value(group).value; }
+
+    // The room thermostats (fixture thermostats.txt). thermostatRecord is the status record that
+    // tells the channels of thermostat n's new status.
+    Thermostats &thermostats() { return m_thermostats; }
+    QMap<QString, QString> thermostat(int n) const { return m_thermostats.status(n); }
+    QList<ThermostatWrite> thermostatWrites() const { return m_thermostats.writes(); }
+    QString thermostatRecord(int n) const;
 
     // Presence simulation: a status above 0 means it is playing back.
     int simulationStatus = 0;
@@ -94,6 +103,7 @@ private:
     QString m_dir;
     QHash<QString, Value> m_status;
     QHash<QString, Value> m_groups;
+    Thermostats m_thermostats;
     QMultiHash<QString, QString> m_sendToStatus;   // send group -> status groups
     QStringList m_md5s;
     QMap<int, Scene> m_scenes;

@@ -19,6 +19,7 @@ const char *const kHelp =
     "  status <record>[|<record>...]          push raw status records to every open channel\n"
     "  set <statusgroup> <type> <value...>    change a status group and push its S record\n"
     "  group <address> <type> <value...>      change a group address and push its G record\n"
+    "  rtc <n> [key=value[,key=value...]]    thermostat n: its status; with items, change them and push it\n"
     "  alert <id> <timediff> [value...]       push an A record\n"
     "  alert1 <id> <timediff> <snapshot> [camera [value...]]  push an A1 record\n"
     "  fault <path|*> <items...>              status=N delay=MS banner=wrong close garbage absurd-length times=N\n"
@@ -277,6 +278,24 @@ QString DeviceSim::execute(const QString &command)
             return err(cmd + QStringLiteral(" needs a group, a type and a value"));
         const QString value = w.mid(3).join(QLatin1Char(' '));
         return push(cmd == QLatin1String("set") ? m_model.setStatus(w[1], w[2], value) : m_model.setGroup(w[1], w[2], value));
+    }
+    if (cmd == QLatin1String("rtc")) {
+        // Someone at the thermostat on the wall: items change, the new status is pushed.
+        Thermostats &thermostats = m_model.thermostats();
+        if (!ok || !thermostats.contains(number)) {
+            QStringList known;
+            for (int n : thermostats.numbers())
+                known << QString::number(n);
+            return err(QStringLiteral("rtc needs the number of a thermostat (there are: %1)")
+                           .arg(known.isEmpty() ? QStringLiteral("none") : known.join(QLatin1Char(' '))));
+        }
+        if (w.size() == 2)
+            return QStringLiteral("OK %1 (%2)").arg(thermostats.statusText(number), thermostats.describeSettings(number));
+        // Items may be given with commas, spaces or both.
+        QString why;
+        if (!thermostats.set(number, w.mid(2).join(QLatin1Char(',')), &why))
+            return err(why);
+        return push(m_model.thermostatRecord(number));
     }
     if (cmd == QLatin1String("alert") || cmd == QLatin1String("alert1")) {
         const int needed = cmd == QLatin1String("alert") ? 3 : 4;
