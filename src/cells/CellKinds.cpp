@@ -1,4 +1,5 @@
 #include "CellKinds.h"
+#include "ThermostatCells.h"
 
 void registerCells()
 {
@@ -8,4 +9,5 @@ void registerCells()
     done = true;
     registerControlCells();
     registerValueCells();
+    registerThermostatCells();
 }

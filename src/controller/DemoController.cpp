@@ -218,6 +218,16 @@ bool DemoController::getDemoValue(const QString &group, DeviceRequest *sender, i
     Q_UNUSED(Tag)
     Q_UNUSED(Demo)
     bool ok = false;
+    if (sender && group.startsWith(QLatin1String("rtc"))) {
+        // A thermostat answers with its status in Base64, as a device does.
+        const int n = group.mid(3).toInt(&ok);
+        const auto it = ok ? m_model.thermostats.find(n) : m_model.thermostats.end();
+        if (it == m_model.thermostats.end())
+            return false;
+        m_controller.demoAnswer(sender, QStringLiteral("statusgroup:") + group + QStringLiteral("\nvalue: ") +
+                                            it->second.status.toBase64() + QLatin1Char('\n'));
+        return true;
+    }
     const int slot = group.toInt(&ok);
     if (!sender || !ok || slot < 0 || slot > 100 || group.trimmed() != group)
         return false;
@@ -254,6 +264,16 @@ void DemoController::setDemoValue(const QString &value, const QString &group, co
 {
     Q_UNUSED(eis)
     const QString zero = QStringLiteral("0");
+    if (group.startsWith(QLatin1String("rtc"))) {
+        // "rtc<number>,<command>,<argument>,0.0": a thermostat's command.
+        const QStringList f = group.mid(3).split(QLatin1Char(','));
+        bool okN = false, okC = false, okA = false;
+        const int n = f.value(0).toInt(&okN), command = f.value(1).toInt(&okC), argument = f.value(2).toInt(&okA);
+        const auto it = m_model.thermostats.find(n);
+        if (f.size() >= 3 && okN && okC && okA && it != m_model.thermostats.end())
+            it->second.apply(command, argument);
+        return;
+    }
     const auto groundFloorOff = [&] { setSlots({2, 4, 5, 6, 7, 22, 41, 42, 43, 44, 45, 46, 68}, zero); };
     const auto nightOff = [&] { setSlots({1, 3, 8, 9, 20, 32, 33, 34, 35, 75}, zero); };
     const auto bathroomOff = [&] { setSlots({14, 15, 16, 38}, zero); };

@@ -214,6 +214,22 @@ const DemoAddressTable &DemoAddressTable::builtIn()
 
 DemoModel::DemoModel()
 {
+    // Thermostats: 1 and 2 in degrees Celsius (living room heating, bedroom in eco), 3 in
+    // degrees Fahrenheit (an apartment's air conditioning, cooling).
+    const auto thermostat = [this](int n, const char *status, double low, double high, double step) {
+        ThermostatModel &m = thermostats[n];
+        m.status = *ThermostatStatus::fromText(QLatin1String(status));
+        m.low = low;
+        m.high = high;
+        m.step = step;
+    };
+    thermostat(1, "canOperate=1,currentFanSpeed=1,setFanSpeed=-1,iconState=0,state=1,heatCoolState=1,HVACcontrolMode=1,"
+                  "currentTemp=20.8,setPoint=21.5", 5, 35, 0.5);
+    thermostat(2, "canOperate=1,currentFanSpeed=-2,setFanSpeed=-2,iconState=5,state=1,heatCoolState=1,HVACcontrolMode=1,"
+                  "currentTemp=18.6,setPoint=18", 5, 35, 0.5);
+    thermostat(3, "canOperate=1,currentFanSpeed=2,setFanSpeed=2,iconState=0,state=1,heatCoolState=-1,HVACcontrolMode=3,"
+                  "currentTemp=76.1,setPoint=72", 41, 95, 1);
+
     const auto setType = [this](int from, int to, quint8 type) {
         for (int n = from; n <= to; ++n)
             statusA[n].t = type;

@@ -4,6 +4,7 @@
 // demo configurations to slots. The demonstrations use the slot numbers as status groups.
 
 #include "DemoAddressTable.h"
+#include "Thermostat.h"
 
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -102,6 +104,8 @@ struct DemoModel
     std::array<StatusInfo, 101> statusA;
     std::vector<std::unique_ptr<SceneInfo>> scenes;
     std::vector<ScheduleInfo> schedules;
+    // The demonstrations' thermostats by number (status group "rtc" + number).
+    std::map<int, ThermostatModel> thermostats;
 
     DemoModel();
     SceneInfo *scene(int id) const;

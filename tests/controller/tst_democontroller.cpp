@@ -6,6 +6,7 @@
 #include "DocumentBuilders.h"
 #include "Controller.h"
 #include "DemoController.h"
+#include "Thermostat.h"
 #include "Helpers.h"
 #include "Translator.h"
 #include "ProfileXml.h"
@@ -179,12 +180,32 @@ void TestDemoController::valuesAreAnsweredAtOnceAndReleased()
     d->getValueForGroup(QStringLiteral("65"), &cell, 3);
     d->getValueForGroup(QStringLiteral("85"), &cell, 0);
     d->getValueForGroup(QStringLiteral("0"), &cell, 0);      // no value in slot 0
-    d->getValueForGroup(QStringLiteral("rtc1"), &cell, 0);   // not a slot
+    d->getValueForGroup(QStringLiteral("rtc9"), &cell, 0);   // no such thermostat
     d->getValueForGroup(QStringLiteral("101"), &cell, 0);    // beyond the slots
     d->getValueForGroup(QStringLiteral("1/2/3"), &cell, 0);  // an address, not a slot
     QCOMPARE(cell.got, (QStringList{"65=21.3#3", "85=140#0"}));
     QCOMPARE(d->pendingCount(), 0);
     QCOMPARE(d->releasedCount(), 3);
+
+    // A thermostat answers its status in Base64, as a device does, and takes its commands.
+    const QStringList slotAnswers = cell.got;
+    cell.got.clear();
+    d->getValueForGroup(QStringLiteral("rtc1"), &cell, 0);
+    QCOMPARE(cell.got.size(), 1);
+    const auto status = ThermostatStatus::fromBase64(cell.got.first().section(QLatin1Char('='), 1).section(QLatin1Char('#'), 0, 0));
+    QVERIFY(status);
+    QCOMPARE(status->setPoint, 21.5);
+    QVERIFY(status->canOperate);
+    d->setValueForGroup(thermostatCommandGroup(1, ThermostatCommand::SetPointStep, 1), QString(), QStringLiteral("x"), nullptr);
+    d->setValueForGroup(thermostatCommandGroup(1, ThermostatCommand::Eco, 0), QString(), QStringLiteral("x"), nullptr);
+    cell.got.clear();
+    d->getValueForGroup(QStringLiteral("rtc1"), &cell, 0);
+    QCOMPARE(cell.got.size(), 1);
+    const auto after = ThermostatStatus::fromBase64(cell.got.first().section(QLatin1Char('='), 1).section(QLatin1Char('#'), 0, 0));
+    QVERIFY(after);
+    QCOMPARE(after->setPoint, 22.0);
+    QCOMPARE(after->iconState, 5);
+    cell.got = slotAnswers;
 
     // The houses' clock answers the local date and time as seconds since 1970.
     const QDateTime now(QDate(2026, 12, 13), QTime(16, 45, 7), Qt::UTC);
@@ -554,7 +575,7 @@ void TestDemoController::demoDocuments_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QStringList>("kinds"); // cell kinds the demonstration shows at least once
     const QStringList common = {"switch", "dimmer", "rgb", "sendvalue", "freecontrol", "tempc", "humid", "inten",
-                                "wind", "press", "time", "groupheader", "subpage", "camera"};
+                                "wind", "press", "time", "groupheader", "subpage", "camera", "rtc"};
     const QList<QStringList> kinds = {common + QStringList{"flextext", "iconrow"}, common + QStringList{"iconrow", "freevalue"},
                                       common + QStringList{"flextext"}};
     for (int n = 1; n <= 3; ++n)
@@ -604,7 +625,7 @@ void TestDemoController::demoDocuments()
 
     static const QStringList known = {"page",     "subpage", "section",     "switch", "dimmer", "rgb",    "sendvalue",
                                       "freevalue", "freecontrol", "tempc", "humid",  "inten",  "wind",   "press",
-                                      "time",     "iconrow", "flextext",    "groupheader", "camera"};
+                                      "time",     "iconrow", "flextext",    "groupheader", "camera", "rtc"};
     const DemoAddressTable &addresses = DemoAddressTable::builtIn();
     const DemoModel model;
     QList<const PageComponent *> nodes;
