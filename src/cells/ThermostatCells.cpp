@@ -162,11 +162,17 @@ void ThermostatSmallCell::updateThermostat()
     } else if (o.showCurrentTemp) {
         current = QStringLiteral("-");
     }
-    m_currentText = current;
-    m_modeImageName = icon;
     const Rgba tint = m_status ? Design::accentColor() : 0xCC4D4D4Du;
-    m_modeIcon->setImage(ResourceImages::instance().imageOfColor(icon, tint, m_modeIcon->size(), devicePixelRatioF()));
+    // A new status mostly changes a number: the icon is drawn again only when it changes.
+    if (icon != m_modeImageName || tint != m_modeTint || m_modeIcon->image().isNull()) {
+        m_modeImageName = icon;
+        m_modeTint = tint;
+        m_modeIcon->setImage(ResourceImages::instance().imageOfColor(icon, tint, m_modeIcon->size(), devicePixelRatioF()));
+    }
     m_modeIcon->setVisible(!o.noMode);
+    if (current == m_currentText && setPoint == rightLabel.text)
+        return;
+    m_currentText = current;
     setRightText(setPoint);
     doLayout(this);
     update();

@@ -74,6 +74,7 @@ private:
     CellImage *m_modeIcon = nullptr;
     QString m_currentText;
     QString m_modeImageName;
+    Rgba m_modeTint = 0;
 };
 
 // The classic design: a tall cell with everything on it.

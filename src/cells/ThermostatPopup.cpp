@@ -208,11 +208,14 @@ void ThermostatPopup::dialInput(QPointF p)
         m_pendingSetPoint = PendingSetPoint{m_cell, m_id, m_status->setPoint, *v, m_options, Clock::nowMs()};
     m_pendingSetPoint->target = *v;
     m_pendingSetPoint->at = Clock::nowMs();
+    if (!m_tick.isActive())
+        m_tick.start();
+    if (*v == m_shownSetPoint)
+        return; // a move within the same step: nothing new to draw
     m_shownSetPoint = *v;
-    m_tick.start();
     if (m_cell)
         m_cell->userActive();
-    refresh();
+    m_dial->update();
 }
 
 void ThermostatPopup::pressMode(int n)
