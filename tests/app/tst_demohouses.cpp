@@ -10,6 +10,7 @@
 #include "SendValueCell.h"
 #include "DimmerCell.h"
 #include "CameraCell.h"
+#include "ThermostatCells.h"
 #include "CameraFrame.h"
 #include "CameraView.h"
 #include "TrackBar.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void startPageToDemoAndBack();
     void camerasMoveOnlyWhileShown_data();
     void camerasMoveOnlyWhileShown();
+    void thermostatsAnswer_data();
+    void thermostatsAnswer();
 
 private:
     QTemporaryDir m_dir;
@@ -267,6 +270,60 @@ void TestDemoHouses::camerasMoveOnlyWhileShown()
     endRunningSlides(&window);
     for (int c = 1; c <= cameras; ++c)
         QTRY_VERIFY(!cell->frame()->camera(c)->streaming());
+    window.shutdown();
+}
+
+void TestDemoHouses::thermostatsAnswer_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("shown");  // the set point (design one) or the value line (classic)
+    QTest::addColumn<QString>("raised"); // after one step up
+    QTest::newRow("family house, design one") << 1 << "en" << 9 << "21.5 °C" << "22.0 °C";
+    QTest::newRow("family house in German") << 1 << "de" << 9 << "21.5 °C" << "22.0 °C";
+    QTest::newRow("office, design one") << 2 << "fr" << 7 << "21.5 °C" << "22.0 °C";
+    QTest::newRow("apartment, classic, Fahrenheit") << 3 << "ru" << 8 << "76.1 °F / 72.0 °F" << "76.1 °F / 73.0 °F";
+}
+
+void TestDemoHouses::thermostatsAnswer()
+{
+    QFETCH(int, demo);
+    QFETCH(QString, lang);
+    QFETCH(int, page);
+    QFETCH(QString, shown);
+    QFETCH(QString, raised);
+    MainWindow window(appTestOptions());
+    Controller &d = window.controller();
+    d.Lang = lang;
+    QVERIFY(loadLanguage(lang));
+    setCurrentLanguage(lang);
+    QVERIFY(showExposed(window, QSize(1100, 760)));
+    window.gotoAccount(-demo);
+    QTRY_VERIFY(d.layout != nullptr);
+    auto *layout = dynamic_cast<Layout *>(d.layout);
+    QVERIFY(layout);
+    QTRY_VERIFY(pagesSettled(&window));
+    const auto path = layout->mainPageComponent->findPage(page, 0, 15);
+    QVERIFY(!path.empty());
+    PageStack *stack = nullptr;
+    QTRY_VERIFY((layout->gotoPageNr(page), endRunningSlides(&window), stack = stackShowingPage(&window, path.back())));
+    // The last thermostat of the page: its name is translated, and it answers like a device.
+    ThermostatCellBase *cell = nullptr;
+    QTRY_VERIFY(!stack->findChildren<ThermostatCellBase *>().isEmpty());
+    const auto all = stack->findChildren<ThermostatCellBase *>();
+    cell = demo == 3 ? all.last() : all.first();
+    QVERIFY(!cell->leftLabel.text.startsWith(QLatin1String("DM ")));
+    const auto text = [cell] {
+        if (auto *small = dynamic_cast<ThermostatSmallCell *>(cell))
+            return small->setPointText();
+        return static_cast<ThermostatCell *>(cell)->valueText();
+    };
+    QTRY_COMPARE(text(), shown);
+    cell->sendCommand(ThermostatCommand::SetPointStep, 1, {50});
+    QTRY_COMPARE(text(), raised);
+    window.grab().save(QStringLiteral(HOVRA_GRAB_DIR "/demo%1-thermostat-%2.png").arg(demo).arg(lang));
+    window.gotoAccount(d.prefs.accountNumber);
     window.shutdown();
 }
 
