@@ -194,8 +194,7 @@ void ThermostatSmallCell::paintEvent(QPaintEvent *e)
     if (m_currentText.isEmpty())
         return;
     QPainter p(this);
-    QFont f = Design::tinyFont();
-    p.setFont(f);
+    p.setFont(Design::smallFont());
     p.setPen(QColor::fromRgba(currentLeftTextColor()));
     const QRect r = rightLabel.geometry;
     p.drawText(QRect(r.left() - 40, innerHeight / 2 - int(28 * SF), r.width() + 40 - rightLabel.margins.right(), int(20 * SF)),

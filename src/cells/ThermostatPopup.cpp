@@ -384,7 +384,10 @@ void ThermostatPopup::refresh()
     m_heatCool->setVisible(heatCool);
     if (heatCool) {
         const QString name = m_status->heatCoolState < 0 ? QStringLiteral("rtc007") : m_status->heatCoolState > 0 ? QStringLiteral("rtc009") : QStringLiteral("rtc002");
-        m_heatCool->setImage(ResourceImages::instance().image(name, m_heatCool->size(), devicePixelRatioF()));
+        // Warm for heating, cool for cooling, the panel's text colour when neutral: visible in
+        // light and dark schemes alike.
+        const Rgba colour = m_status->heatCoolState < 0 ? 0xFF1C7ED6u : m_status->heatCoolState > 0 ? 0xFFE8590Cu : textColor();
+        m_heatCool->setImage(ResourceImages::instance().imageOfColor(name, colour, m_heatCool->size(), devicePixelRatioF()));
         m_heatCool->raise();
     }
     // The fan buttons: with a fan for this heat/cool state, in normal operation.
