@@ -6,6 +6,8 @@
 #include "Controller.h"
 #include "LayoutFactory.h"
 #include "MainWindow.h"
+#include "Layout.h"
+#include "Painted.h"
 
 #include <QSize>
 #include <QTest>
@@ -34,4 +36,26 @@ inline bool goOnline(Controller &d, int timeoutMs = 10000)
     d.setActive(true);
     d.reconnect();
     return QTest::qWaitFor([&d] { return d.currentStatus == 4; }, timeoutMs);
+}
+
+// The page numbered page, opened and past its slide, once the layout has it (the start page
+// stands in until a configuration has come); none when that does not happen within timeoutMs.
+inline PageStack *openLayoutPage(QWidget &window, Controller &d, int page, int timeoutMs = 10000)
+{
+    Layout *layout = nullptr;
+    std::vector<PageComponent *> path;
+    const auto hasPage = [&] {
+        layout = dynamic_cast<Layout *>(d.layout);
+        return layout && layout->mainPageComponent && !(path = layout->mainPageComponent->findPage(page, 0, 15)).empty();
+    };
+    if (!QTest::qWaitFor(hasPage, timeoutMs) || !QTest::qWaitFor([&] { return pagesSettled(&window); }, timeoutMs))
+        return nullptr;
+    // A page asked for while the first one still slides in is dropped: asked again until shown.
+    PageStack *shown = nullptr;
+    const bool opened = QTest::qWaitFor([&] {
+        layout->gotoPageNr(page);
+        endRunningSlides(&window);
+        return (shown = stackShowingPage(&window, path.back())) != nullptr;
+    }, timeoutMs);
+    return opened ? shown : nullptr;
 }

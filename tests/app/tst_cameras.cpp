@@ -54,15 +54,8 @@ void TestCameras::outsidePageCameras()
     sim.fillAccount(*d->currentAccount());
     QVERIFY(showExposed(window, QSize(1024, 760)));
     QVERIFY(goOnline(*d));
-    // The device's layout (the start page stands in until the configuration has come).
-    Layout *layout = nullptr;
-    std::vector<PageComponent *> outside;
-    QTRY_VERIFY_WITH_TIMEOUT((layout = dynamic_cast<Layout *>(d->layout)) && layout->mainPageComponent &&
-                                 !(outside = layout->mainPageComponent->findPage(5, 0, 15)).empty(),
-                             10000);
-    QTRY_VERIFY(pagesSettled(&window));
-    PageStack *shown = nullptr;
-    QTRY_VERIFY((layout->gotoPageNr(5), endRunningSlides(&window), shown = stackShowingPage(&window, outside.back())));
+    PageStack *shown = openLayoutPage(window, *d, 5);
+    QVERIFY(shown);
     CameraCell *door = nullptr, *garden = nullptr;
     QTRY_VERIFY((door = cameraNamed(shown, QStringLiteral("Front door"))) && (garden = cameraNamed(shown, QStringLiteral("Garden"))));
     CameraView *front = door->frame()->camera(1);
@@ -99,7 +92,11 @@ void TestCameras::outsidePageCameras()
     QCOMPARE(front->window(), &window);
 
     // Another page: the stream is closed at the camera.
-    QTRY_VERIFY((layout->gotoPageNr(1), endRunningSlides(&window), !front->isVisible()));
+    auto *layout = dynamic_cast<Layout *>(d->layout);
+    QVERIFY(layout);
+    layout->gotoPageNr(1);
+    endRunningSlides(&window);
+    QTRY_VERIFY(!front->isVisible());
     QTRY_COMPARE(sim.value([](DeviceSim &s) { return s.camera().activeStreams(); }), 0);
     QVERIFY(!front->streaming());
     window.shutdown();

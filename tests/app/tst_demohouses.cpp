@@ -239,15 +239,8 @@ void TestDemoHouses::camerasMoveOnlyWhileShown()
     Controller &d = window.controller();
     QVERIFY(showExposed(window, QSize(1100, 760)));
     window.gotoAccount(-demo);
-    QTRY_VERIFY(d.layout != nullptr);
-    auto *layout = dynamic_cast<Layout *>(d.layout);
-    QVERIFY(layout);
-    QTRY_VERIFY(pagesSettled(&window));
-    const auto path = layout->mainPageComponent->findPage(page, 0, 15);
-    QVERIFY(!path.empty());
-    PageStack *shown = nullptr;
-    // A page asked for while the first one still slides in is dropped: asked again until shown.
-    QTRY_VERIFY((layout->gotoPageNr(page), endRunningSlides(&window), shown = stackShowingPage(&window, path.back())));
+    PageStack *shown = openLayoutPage(window, d, page);
+    QVERIFY(shown);
     CameraCell *cell = nullptr;
     QTRY_VERIFY((cell = shown->findChild<CameraCell *>()) && cell->isVisible());
     QVERIFY(cell->frame());
@@ -266,6 +259,8 @@ void TestDemoHouses::camerasMoveOnlyWhileShown()
     QVERIFY(grab.pixelColor(picture.center()) != QColor(Qt::black));
     grab.save(QStringLiteral(HOVRA_GRAB_DIR "/demo%1-camera.png").arg(demo));
     // Another page: the cameras stop.
+    auto *layout = dynamic_cast<Layout *>(d.layout);
+    QVERIFY(layout);
     layout->gotoPageNr(1);
     endRunningSlides(&window);
     for (int c = 1; c <= cameras; ++c)
@@ -300,14 +295,8 @@ void TestDemoHouses::thermostatsAnswer()
     setCurrentLanguage(lang);
     QVERIFY(showExposed(window, QSize(1100, 760)));
     window.gotoAccount(-demo);
-    QTRY_VERIFY(d.layout != nullptr);
-    auto *layout = dynamic_cast<Layout *>(d.layout);
-    QVERIFY(layout);
-    QTRY_VERIFY(pagesSettled(&window));
-    const auto path = layout->mainPageComponent->findPage(page, 0, 15);
-    QVERIFY(!path.empty());
-    PageStack *stack = nullptr;
-    QTRY_VERIFY((layout->gotoPageNr(page), endRunningSlides(&window), stack = stackShowingPage(&window, path.back())));
+    PageStack *stack = openLayoutPage(window, d, page);
+    QVERIFY(stack);
     // The last thermostat of the page: its name is translated, and it answers like a device.
     ThermostatCellBase *cell = nullptr;
     QTRY_VERIFY(!stack->findChildren<ThermostatCellBase *>().isEmpty());

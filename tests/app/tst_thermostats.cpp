@@ -74,14 +74,8 @@ void TestThermostats::fromTheWindowToTheDevice()
     Design::setDesign(designType, 1, false, false);
     QVERIFY(showExposed(window, QSize(1024, 760)));
     QVERIFY(goOnline(*d));
-    Layout *layout = nullptr;
-    std::vector<PageComponent *> climate;
-    QTRY_VERIFY_WITH_TIMEOUT((layout = dynamic_cast<Layout *>(d->layout)) && layout->mainPageComponent &&
-                                 !(climate = layout->mainPageComponent->findPage(4, 0, 15)).empty(),
-                             10000);
-    QTRY_VERIFY(pagesSettled(&window));
-    PageStack *shown = nullptr;
-    QTRY_VERIFY((layout->gotoPageNr(4), endRunningSlides(&window), shown = stackShowingPage(&window, climate.back())));
+    PageStack *shown = openLayoutPage(window, *d, 4);
+    QVERIFY(shown);
     const auto deviceSetPoint = [&sim](int n) {
         return sim.value([n](DeviceSim &s) { return s.model().thermostat(n).value(QStringLiteral("setPoint")); });
     };

@@ -26,6 +26,16 @@ inline QByteArray jpegOf(QSize size, QColor colour)
     return bytes;
 }
 
+// In a test function: skips the test (fails it on CI) when lighttpd or ffmpeg is missing.
+#define REQUIRE_STREAM_PROGRAMS()                                                                      \
+    do {                                                                                               \
+        if (const QString missing = streamservers::missingPrograms(); !missing.isEmpty()) {           \
+            if (qEnvironmentVariableIsSet("CI"))                                                       \
+                QFAIL(qPrintable(missing));                                                            \
+            QSKIP(qPrintable(missing));                                                                \
+        }                                                                                              \
+    } while (false)
+
 // Empty when lighttpd and ffmpeg are both installed, else what is missing.
 inline QString missingPrograms()
 {

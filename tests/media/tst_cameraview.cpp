@@ -97,11 +97,7 @@ private:
 
 void TestCameraView::initTestCase()
 {
-    if (const QString missing = streamservers::missingPrograms(); !missing.isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(missing));
-        QSKIP(qPrintable(missing));
-    }
+    REQUIRE_STREAM_PROGRAMS();
     QString error;
     QVERIFY2(m_pictures.start(&error), qPrintable(error));
     dialogHooks().ok = [this](const QString &, const QString &text) { m_warnings << text; };

@@ -42,11 +42,7 @@ HttpCallOptions optionsFor(const QString &address)
 
 void TestMjpegStream::initTestCase()
 {
-    if (const QString missing = streamservers::missingPrograms(); !missing.isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(missing));
-        QSKIP(qPrintable(missing));
-    }
+    REQUIRE_STREAM_PROGRAMS();
     QString error;
     QVERIFY2(m_pictures.start(&error), qPrintable(error));
 }
