@@ -67,6 +67,10 @@ void TestThermostatCells::smallCellShows_data()
     QTest::newRow("eco, second icon set, set point asked for") << QStringLiteral("ECObutton=2,showTempSA=1") << b64(QStringLiteral("iconState=5,setPoint=18"))
                                                                << "18.0 °C" << "" << "rtc023d1";
     QTest::newRow("off") << QString() << b64(QStringLiteral("iconState=2,setPoint=18")) << "" << "" << "rtc008d1";
+    QTest::newRow("a state of no known kind: the generic picture") << QString() << b64(QStringLiteral("iconState=42,setPoint=18"))
+                                                                   << "" << "" << "rtc006";
+    QTest::newRow("like normal with its own icon (4)") << QString() << b64(QStringLiteral("iconState=4,setPoint=18.5")) << "18.5 °C" << ""
+                                                       << "rtc021d1";
     QTest::newRow("bad Base64: no data") << QStringLiteral("showCurrentTemp=1") << QStringLiteral("not*base64") << "-" << "-" << "rtc021d1";
 }
 
