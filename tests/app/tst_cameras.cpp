@@ -16,6 +16,7 @@
 #include "Settings.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,14 +92,16 @@ void TestCameras::outsidePageCameras()
     QTRY_VERIFY_WITH_TIMEOUT(!door->frame()->isFullScreen(), 10000);
     QCOMPARE(front->window(), &window);
 
-    // Another page: the stream is closed at the camera.
+    // Another page: the stream is closed at the camera. The page may be freed on the way, and
+    // its cameras with it.
+    const QPointer<CameraView> watched(front);
     auto *layout = dynamic_cast<Layout *>(d->layout);
     QVERIFY(layout);
     layout->gotoPageNr(1);
     endRunningSlides(&window);
-    QTRY_VERIFY(!front->isVisible());
+    QTRY_VERIFY(!watched || !watched->isVisible());
     QTRY_COMPARE(sim.value([](DeviceSim &s) { return s.camera().activeStreams(); }), 0);
-    QVERIFY(!front->streaming());
+    QVERIFY(!watched || !watched->streaming());
     window.shutdown();
 }
 

@@ -19,6 +19,7 @@
 #include "Translator.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -258,13 +259,16 @@ void TestDemoHouses::camerasMoveOnlyWhileShown()
     const QImage grab = cell->grab().toImage();
     QVERIFY(grab.pixelColor(picture.center()) != QColor(Qt::black));
     grab.save(QStringLiteral(HOVRA_GRAB_DIR "/demo%1-camera.png").arg(demo));
-    // Another page: the cameras stop.
+    // Another page: the cameras stop (or go with their page, which may be freed on the way).
+    QList<QPointer<CameraView>> views;
+    for (int c = 1; c <= cameras; ++c)
+        views << cell->frame()->camera(c);
     auto *layout = dynamic_cast<Layout *>(d.layout);
     QVERIFY(layout);
     layout->gotoPageNr(1);
     endRunningSlides(&window);
-    for (int c = 1; c <= cameras; ++c)
-        QTRY_VERIFY(!cell->frame()->camera(c)->streaming());
+    for (const QPointer<CameraView> &v : std::as_const(views))
+        QTRY_VERIFY(!v || !v->streaming());
     window.shutdown();
 }
 
