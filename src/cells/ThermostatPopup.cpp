@@ -166,7 +166,6 @@ void ThermostatPopup::showFor(ThermostatCellBase *cell)
     showOver(cell);
     layoutPanel();
     refresh();
-    QPointer<ThermostatPopup> self(this);
     QTimer::singleShot(250, this, [this] { layoutPanel(); });
 }
 
