@@ -21,7 +21,9 @@ factory.set_launch(
     "( videotestsrc is-live=true pattern=ball ! videoconvert "
     "! video/x-raw,format=I420,width=%s,height=%s,framerate=25/1 "
     "! jpegenc quality=70 ! rtpjpegpay name=pay0 pt=26 )" % (width, height))
-factory.set_shared(True)
+# Every client gets a pipeline of its own: a shared one that is still being torn down for the
+# previous client answers the next one's PLAY with 503.
+factory.set_shared(False)
 server.get_mount_points().add_factory("/live", factory)
 loop = GLib.MainLoop()
 if server.attach(None) == 0:
