@@ -21,7 +21,6 @@
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QSlider>
-#include <QTime>
 #include <QToolButton>
 #include <cmath>
 
@@ -164,7 +163,6 @@ void CameraView::setAllowSelect(bool yes)
 
 void CameraView::setSelected(bool yes)
 {
-    m_selected = yes;
     const QString name = yes ? QStringLiteral("camnormal") : QStringLiteral("camfull");
     const QImage icon = ResourceImages::instance().image(name, QSize(26, 26), devicePixelRatioF());
     m_selectButton->setIcon(QIcon(QPixmap::fromImage(icon)));

@@ -157,7 +157,6 @@ private:
     Network m_network;
     bool m_designOne = false;
     bool m_allowSelect = false;
-    bool m_selected = false;
     int m_cornerRadius = 0;
     int m_corners = 0;
 
@@ -169,7 +168,6 @@ private:
     std::unique_ptr<MjpegStream> m_mjpeg;
     std::unique_ptr<RtspPlayer> m_rtsp;
     QSize m_decodeSize;
-    bool m_still = false;
     bool m_gotFrameThisStream = false;
     QTimer m_retryTimer;
     int m_retryDelayMs = 0;

@@ -69,13 +69,13 @@ void TestCameraFrame::optionsGoToTheirCamera()
 {
     // Camera 2's address (hexadecimal text), a grid, UDP for camera 3 followed by more options.
     const QString extra = QStringLiteral("CAM02url=%1,QUAD,CAM03rtspurl=%2,CAM03forceUDP=1,CAM03refresh=2")
-                              .arg(QString::fromLatin1(QByteArray("http://10.0.0.2").toHex()),
-                                   QString::fromLatin1(QByteArray("rtsp://10.0.0.3/live").toHex()));
+                              .arg(QString::fromLatin1(QByteArray("http://127.0.0.1:8002").toHex()),
+                                   QString::fromLatin1(QByteArray("rtsp://127.0.0.1:8554/live").toHex()));
     CameraFrame frame;
     frame.setExtra(extra);
     QCOMPARE(frame.viewType(), CameraFrame::Quad);
     QCOMPARE(frame.cameraCount(), 4);
-    QCOMPARE(frame.camera(2)->options().url, QStringLiteral("http://10.0.0.2"));
+    QCOMPARE(frame.camera(2)->options().url, QStringLiteral("http://127.0.0.1:8002"));
     for (int c : {1, 3, 4})
         QVERIFY(frame.camera(c)->options().url.isEmpty());
     QVERIFY(frame.camera(3)->options().rtspOverUdp);

@@ -26,7 +26,7 @@ void TestCameraOptions::prefixesAndHexValues()
                                          "CAM03Tunl=0,CAM03urlex=%5,pan-path=%6,ptz-method=post,size=640x480,SEQ=5")
                               .arg(hex(QStringLiteral("http://127.0.0.1:8081")), hex(QStringLiteral("anna")),
                                    hex(QStringLiteral("s3cret ö,x")), hex(QStringLiteral("rtsp://127.0.0.1/live")),
-                                   hex(QStringLiteral("http://cam.example:81")), hex(QStringLiteral("/ptz?pan=%.0f")));
+                                   hex(QStringLiteral("http://127.0.0.1:81")), hex(QStringLiteral("/ptz?pan=%.0f")));
     const CameraFrameOptions f = parseCameraOptions(extra);
     QVERIFY(f.quad);
     QCOMPARE(f.sequenceSeconds, 5.0);
@@ -39,7 +39,7 @@ void TestCameraOptions::prefixesAndHexValues()
     QVERIFY(f.cameras[0].isRtsp());
     QVERIFY(!f.cameras[1].isRtsp());
     QVERIFY(f.cameras[2].neverRelay);
-    QCOMPARE(f.cameras[2].urlex, QStringLiteral("http://cam.example:81"));
+    QCOMPARE(f.cameras[2].urlex, QStringLiteral("http://127.0.0.1:81"));
     QCOMPARE(f.cameras[0].panPath, QStringLiteral("/ptz?pan=%.0f"));
     QCOMPARE(f.cameras[0].ptzMethod, QByteArray("POST"));
     QCOMPARE(f.cameras[0].size, QSize(640, 480));

@@ -226,7 +226,9 @@ void TestCameraView::addressAndRelayChoice_data()
     QTest::addColumn<bool>("neverRelay");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("relayed");
-    const QString in = QStringLiteral("http://10.0.0.9"), out = QStringLiteral("http://cam.example.invalid:8080");
+    // A loopback port nothing answers on stands for both; the path tells inside from outside.
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+    const QString in = base + QStringLiteral("/inside"), out = base + QStringLiteral("/outside");
     QTest::newRow("local connection: inside address") << in << out << false << true << false << in << false;
     QTest::newRow("only inside, remote") << in << QString() << true << true << false << in << false;
     QTest::newRow("only outside, local") << QString() << out << false << false << false << out << false;
@@ -278,7 +280,7 @@ void TestCameraView::relayRefusalFallsBackToTheOutsideAddress()
         }
     });
     CameraOptions o;
-    o.url = QStringLiteral("http://10.255.255.1");
+    o.url = QStringLiteral("http://127.0.0.1:%1").arg(freePort()); // only named to the relay
     o.urlex = QStringLiteral("http://127.0.0.1:%1").arg(m_pictures.site.port);
     o.imagePath = QStringLiteral("/snap.jpg");
     Shown s(o);
