@@ -4,6 +4,7 @@
 #include "Controller.h"
 #include "LocalImageCache.h"
 #include "MessagePopups.h"
+#include "ScenesScreen.h"
 #include "SettingsScreen.h"
 #include "Design.h"
 
@@ -25,6 +26,8 @@ QWidget *AppScreens::make(Screen screen)
     switch (screen) {
     case Screen::GeneralSettings:
         return openSettings();
+    case Screen::Scenes:
+        return openScenes();
     default:
         return nullptr;
     }
@@ -62,11 +65,27 @@ QWidget *AppScreens::openSettings()
     m_lastAccount = d.currentAccount();
     m_lastUN = m_lastAccount ? m_lastAccount->Username : QString();
     m_settings->formShow();
-    // The screen fits the window; its own scroll box takes what does not fit.
-    if (QWidget *panel = w.mainPanel(); panel && panel->width() > 0)
-        m_settings->resize(std::min(m_settings->width(), panel->width()),
-                           std::min(m_settings->height(), panel->height()));
+    fitToWindow(m_settings.get());
     return m_settings.get();
+}
+
+void AppScreens::fitToWindow(QWidget *screen)
+{
+    if (QWidget *panel = m_window->mainPanel(); panel && panel->width() > 0)
+        screen->resize(std::min(screen->width(), panel->width()), std::min(screen->height(), panel->height()));
+}
+
+QWidget *AppScreens::openScenes()
+{
+    MainWindow &w = *m_window;
+    if (!m_scenes) {
+        m_scenes = std::make_unique<ScenesScreen>(w.controller());
+        m_scenes->hooks.onDone = [this](bool) { m_window->screenDone(Screen::Scenes); };
+    }
+    m_scenes->resize(780, 550);
+    m_scenes->formShow();
+    fitToWindow(m_scenes.get());
+    return m_scenes.get();
 }
 
 void AppScreens::reloadAccount()

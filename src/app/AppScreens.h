@@ -10,6 +10,7 @@
 
 class Settings;
 class SettingsScreen;
+class ScenesScreen;
 
 class AppScreens
 {
@@ -27,15 +28,20 @@ public:
     static std::function<QWidget *(Screen)> factory(const std::shared_ptr<AppScreens> &screens);
 
     SettingsScreen *settingsScreen() const { return m_settings.get(); }
+    ScenesScreen *scenesScreen() const { return m_scenes.get(); }
 
 private:
     QWidget *openSettings();
+    QWidget *openScenes();
+    // A screen fits the window; what does not fit scrolls or shrinks inside it.
+    void fitToWindow(QWidget *screen);
     // The settings screen closed: reload what its changes need, reconnect.
     void generalSettingsDone(bool ok);
     void reloadAccount();
 
     MainWindow *m_window = nullptr;
     std::unique_ptr<SettingsScreen> m_settings;
+    std::unique_ptr<ScenesScreen> m_scenes;
     int m_profilesPopup = 0;
     // The account and user name when the settings screen was opened.
     Settings *m_lastAccount = nullptr;

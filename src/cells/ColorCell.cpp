@@ -129,9 +129,23 @@ void ColorCell::sendColor(Rgba c)
     d->doMultiSend();
 }
 
+void ColorCell::setLinkedItem(SceneListItem *item)
+{
+    BaseCell::setLinkedItem(item);
+    if (item)
+        setToColor(fromChannels(item->rval(), item->gval(), item->bval()));
+}
+
 void ColorCell::onColorChange(Rgba c)
 {
     setToColor(c);
+    if (linkedObject) {
+        linkedObject->setRval(int((c >> 16) & 0xFF));
+        linkedObject->setGval(int((c >> 8) & 0xFF));
+        linkedObject->setBval(int(c & 0xFF));
+        linkedChanged();
+        return;
+    }
     if (doNotSend)
         return;
     const qint64 now = Clock::nowMs();

@@ -25,6 +25,8 @@ public:
     void statusRouting(QStringList &statusGroups, QStringList &groupAddresses, bool &allStatus,
                        bool &allGroupAddresses) const override;
 
+    // The swatch shows the item's red, green and blue.
+    void setLinkedItem(SceneListItem *item) override;
     // A colour picked in the popup.
     void onColorChange(Rgba c);
     // The 250 ms tick: the final colour of a series of picks.

@@ -122,8 +122,60 @@ void DimmerCell::setSliderQuietly(TrackBar *s, double v)
 
 void DimmerCell::setPercentage(double v)
 {
-    m_percentage = QString::number(roundEven(v)) + QLatin1Char('%');
+    if (linkedObject && linkedObject->isCommand)
+        m_percentage = linkedDecimal() ? floatToStrDot(std::round(v * 10) / 10) : QString::number(std::lround(v));
+    else
+        m_percentage = QString::number(roundEven(v)) + QLatin1Char('%');
+    // The scenes editor's cells show the value they hold next to the slider.
+    if (linkedObject)
+        setRightText(m_percentage);
     update();
+}
+
+bool DimmerCell::linkedDecimal() const
+{
+    return linkedObject && linkedObject->isCommand && linkedObject->rtype != 2;
+}
+
+void DimmerCell::storeLinkedValue(double v)
+{
+    if (!linkedObject)
+        return;
+    if (linkedDecimal())
+        linkedObject->setFval(std::round(v * 10) / 10);
+    else
+        linkedObject->setIval(int(std::lround(v)));
+    linkedChanged();
+}
+
+void DimmerCell::setLinkedItem(SceneListItem *item)
+{
+    BaseCell::setLinkedItem(item);
+    if (!item)
+        return;
+    // The editor's cells change their item only: no switching on a click, no sending.
+    noOnOff = true;
+    extended = false;
+    double value = item->ival();
+    if (item->isCommand && item->rtype == 2) {
+        if (item->ivalMin < item->ivalMax)
+            slider->setRange(item->ivalMin, item->ivalMax);
+    } else if (item->isCommand) {
+        if (item->fvalMax > item->fvalMin)
+            slider->setRange(item->fvalMin, item->fvalMax);
+        value = item->fval();
+    } else if (item->options & 2) {
+        // A tunable-white light: its colour temperature is the item's colour value.
+        hasColorTemp = true;
+        colorTempVariant = 2;
+        if (item->rval() >= ctMinValueK && item->rval() <= CTmaxvalueK)
+            ctValue = item->rval();
+        setSliderQuietly(sliderCT, positionOfKelvin(ctValue));
+        updateDot();
+    }
+    setSliderQuietly(slider, value);
+    applyLook();
+    doLayout(this);
 }
 
 // ---- Options ---------------------------------------------------------------------------------
@@ -363,6 +415,10 @@ void DimmerCell::onSliderChange(QObject *Sender)
         const int r = roundEven(v);
         valueEdit->setText(QString::number(r));
         setPercentage(v);
+        if (linkedObject) {
+            storeLinkedValue(v);
+            return;
+        }
         if (isEnabled && !doNotSend) {
             userActive();
             if (now - lastManualSend > kSendEveryMs) {
@@ -378,6 +434,12 @@ void DimmerCell::onSliderChange(QObject *Sender)
         if (!isEnabled)
             return;
         ctValue = kelvinOfPosition(sliderCT->value());
+        if (linkedObject) {
+            linkedObject->setRval(ctValue);
+            updateDot();
+            linkedChanged();
+            return;
+        }
         if (now - lastManualSendCT > kSendEveryMs && !doNotSend) {
             sendColorTemp(ctValue);
             lastManualSendCT = now;

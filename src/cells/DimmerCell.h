@@ -30,6 +30,9 @@ public:
     void setEnabledChanged(bool e) override;
     void statusRouting(QStringList &statusGroups, QStringList &groupAddresses, bool &allStatus,
                        bool &allGroupAddresses) const override;
+    // The slider shows the item's value: a light's brightness (and its colour temperature when
+    // the item has one), or a command's number within the command's range.
+    void setLinkedItem(SceneListItem *item) override;
 
     // The user moved a slider (of the cell, or of the colour-temperature popup it opened).
     void onSliderChange(QObject *Sender);
@@ -104,6 +107,10 @@ private:
     int extraHeight() const;
     bool ctSliderShown() const { return hasColorTemp && colorTempVariant == 2; }
     bool popupIsMine() const;
+
+    // The value as a linked item stores it: whole numbers, or a command's decimal to a tenth.
+    void storeLinkedValue(double v);
+    bool linkedDecimal() const;
 
     QWidget *m_controls = nullptr; // the right end: slider, or the plus/minus view
     bool m_extView = false;

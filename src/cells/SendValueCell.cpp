@@ -68,6 +68,10 @@ void SendValueCell::selectCell(QObject *Sender)
 {
     if (!selectBase(Sender))
         return;
+    if (onLinkedClick) {
+        onLinkedClick();
+        return;
+    }
     if (confirmb) {
         // A pulse asked its question when it was pressed; its answer holds for the click.
         const bool yes = puls ? m_pressConfirmed : confirm(this, QStringLiteral("Are you sure?"));

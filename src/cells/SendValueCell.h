@@ -42,6 +42,8 @@ public:
     int gotoAccount = -1;
     int gotoMenu = -1;
     bool rightImage = true;
+    // In the scenes editor a click reports the cell's item to its list instead of acting.
+    std::function<void()> onLinkedClick;
 
     // While a pulse runs: its press value went out and its release value has not.
     bool pulseActive() const { return m_pulseActive; }

@@ -75,6 +75,16 @@ SwitchCell::~SwitchCell()
         f->detach();
 }
 
+void SwitchCell::setLinkedItem(SceneListItem *item)
+{
+    BaseCell::setLinkedItem(item);
+    if (!item)
+        return;
+    m_on = item->ival() != 0;
+    switchCtl->setChecked(m_on);
+    update();
+}
+
 void SwitchCell::setFgColor(Rgba c)
 {
     BaseCell::setFgColor(c);
@@ -465,6 +475,11 @@ void SwitchCell::doSwitch(QObject *)
         switchCtl->setChecked(want);
         setOnoff(want);
         switchClicked = false;
+        if (linkedObject) {
+            linkedObject->setIval(want ? 1 : 0);
+            linkedChanged();
+            return;
+        }
         send(pageComponent ? pageComponent->sendGroup : QString(), toggleValue(want));
         return;
     }
@@ -571,6 +586,7 @@ void SwitchCell::showBlindsPopup()
         f->setName(leftLabel.text);
     f->init(posID, tiltID);
     f->parentCell = this;
+    f->onBlindsChange = nullptr;
     f->showOver(this);
     f->setValue(1, pos);
     f->setValue(2, tilt);

@@ -31,6 +31,8 @@ public:
     bool doLongTap(double x, double y) override;
     void setEnabledChanged(bool e) override;
     void doLayout(QObject *Sender) override;
+    // The switch shows the item's state (integer value other than 0 is on).
+    void setLinkedItem(SceneListItem *item) override;
     void statusRouting(QStringList &statusGroups, QStringList &groupAddresses, bool &allStatus,
                        bool &allGroupAddresses) const override;
 

@@ -17,7 +17,7 @@ TrackBar::TrackBar(QWidget *parent, Qt::Orientation o) : QWidget(parent), m_orie
 
 void TrackBar::setValue(double v)
 {
-    v = qBound(0.0, v, m_max);
+    v = qBound(m_min, v, m_max);
     if (v == m_value)
         return;
     m_value = v;
@@ -26,8 +26,18 @@ void TrackBar::setValue(double v)
 
 void TrackBar::setMaximum(double m)
 {
-    m_max = qMax(1.0, m);
+    m_max = qMax(m_min + 1.0, m);
     m_value = qMin(m_value, m_max);
+    update();
+}
+
+void TrackBar::setRange(double min, double max)
+{
+    if (!(max > min))
+        return;
+    m_min = min;
+    m_max = max;
+    m_value = qBound(m_min, m_value, m_max);
     update();
 }
 
@@ -46,7 +56,7 @@ void TrackBar::setTemperatureTrack(bool t)
 
 void TrackBar::userSetValue(double v)
 {
-    v = qBound(0.0, v, m_max);
+    v = qBound(m_min, v, m_max);
     if (v == m_value)
         return;
     m_value = v;
@@ -79,7 +89,7 @@ double TrackBar::valueAt(QPointF p) const
         f = (p.y() - t.top()) / t.height();
     if (m_orient == Qt::Vertical && m_invVert)
         f = 1 - f;
-    return qBound(0.0, f, 1.0) * m_max;
+    return m_min + qBound(0.0, f, 1.0) * (m_max - m_min);
 }
 
 void TrackBar::paintEvent(QPaintEvent *)
@@ -93,7 +103,7 @@ void TrackBar::paintEvent(QPaintEvent *)
         fill = d1 ? Design::disabledIconColor() : kClassicTrack;
     const QRectF t = trackRect();
     const double thick = m_temperature ? qMax(6.0, knobSize() * 0.45) : qMax(4.0, knobSize() * 0.25);
-    const double f = m_value / m_max;
+    const double f = (m_value - m_min) / (m_max - m_min);
     const bool horiz = m_orient == Qt::Horizontal;
     const QRectF full = horiz ? QRectF(t.left(), t.top() - thick / 2, t.width(), thick)
                               : QRectF(t.left() - thick / 2, t.top(), thick, t.height());

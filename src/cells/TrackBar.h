@@ -16,7 +16,10 @@ public:
     double value() const { return m_value; }
     void setValue(double v);
     double maximum() const { return m_max; }
+    double minimum() const { return m_min; }
     void setMaximum(double m);
+    // Both ends (a command's range in the scenes editor); max must exceed min.
+    void setRange(double min, double max);
     // true: report only on release (the value still follows the pointer while dragging).
     void setReportOnRelease(bool r) { m_onRelease = r; }
     // The filled part's colour and the track's; 0 for the design's own.
@@ -43,6 +46,7 @@ private:
     QRectF trackRect() const;
     Qt::Orientation m_orient;
     double m_value = 0;
+    double m_min = 0;
     double m_max = 100;
     bool m_onRelease = false;
     bool m_dragging = false;

@@ -1,4 +1,5 @@
 #include "Controller.h"
+#include "ScenePreviewQueue.h"
 #include "HttpCall.h"
 
 #include "Clock.h"
@@ -72,6 +73,8 @@ Controller::Controller(QObject *parent) : QObject(parent), m_connector(std::make
             onLog(s);
     };
     m_demo = std::make_unique<DemoController>(*this);
+    m_previews = std::make_unique<ScenePreviewQueue>([this](const QString &lines) { previewComponents(lines, nullptr); });
+    SceneListItem::previewComponents = [this](SceneListItem *item, const QString &line) { m_previews->add(item, line); };
     demoHandler = [this](DeviceRequest *r) { return m_demo->handleRequest(r, demo); };
     m_reconnectTimer.setInterval(2000);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { onReconnectTimer(); });
@@ -81,6 +84,8 @@ Controller::~Controller()
 {
     // The demo controller answers through this object: it goes first.
     demoHandler = nullptr;
+    if (g_instance == this)
+        SceneListItem::previewComponents = nullptr;
     m_demo.reset();
     // Running HTTP calls stop within a slice of their own threads; none may outlive the program.
     cancelAllHTTPcalls();

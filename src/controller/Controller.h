@@ -26,6 +26,7 @@
 
 class DemoController;
 class Connector;
+class ScenePreviewQueue;
 class HttpCall;
 struct HttpCallOptions;
 struct HttpResult;
@@ -170,6 +171,9 @@ public:
     void saveScene(const QString &sceneData, QObject *Sender);
     void pageOpened(int p);
     void previewComponents(const QString &compString, QObject *Sender);
+    // Scene items preview themselves through this queue (SceneListItem::preview), which
+    // coalesces a burst of changes into few requests.
+    ScenePreviewQueue &scenePreviews() { return *m_previews; }
     void getCommands(QObject *Sender);
     void getSchedulers(QObject *Sender);
     void getScheduleParts(QObject *Sender);
@@ -353,6 +357,7 @@ private:
     std::vector<std::unique_ptr<HttpCall>> m_httpCalls;
     std::unique_ptr<Connector> m_connector;
     std::unique_ptr<DemoController> m_demo;
+    std::unique_ptr<ScenePreviewQueue> m_previews;
     QTimer m_reconnectTimer;
     std::unique_ptr<QTimer> m_activeTimer;
     std::vector<std::unique_ptr<DeviceRequest>> m_pending;

@@ -16,6 +16,21 @@ T *senderAs(const DeviceRequest *r)
     return r->sender ? dynamic_cast<T *>(r->sender.data()) : nullptr;
 }
 
+// Saving a scene, adding, deleting and renaming one, saving a schedule.
+bool isScreenEditToDo(int toDo)
+{
+    switch (toDo) {
+    case 8:
+    case 11:
+    case 24:
+    case 25:
+    case 26:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isDocumentToDo(int toDo)
 {
     switch (toDo) {
@@ -87,7 +102,11 @@ void Controller::requestSucceeded(DeviceRequest *req)
             pc->setValue(value, QString(), req->tag);
         else if (auto *cell = senderAs<IValueCell>(req))
             cell->setValue(id, QString(), value, req->tag);
-        else if (auto *page = senderAs<IStatusPage>(req))
+        else if (auto *listener = senderAs<SetValueListener>(req)) {
+            // A value asked alone (outside a combined request, as a demonstration answers).
+            if (listener->setValue)
+                listener->setValue(id, QString(), value, req->tag);
+        } else if (auto *page = senderAs<IStatusPage>(req))
             page->processStatusString(id, value, req->tag);
         else if (auto *comp = senderAs<IValueComponent>(req))
             comp->setComponentValue(value, QString(), req->tag);
@@ -303,12 +322,22 @@ void Controller::requestFailed(DeviceRequest *req)
     if (!req || !isPending(req))
         return;
     const bool returned = req->doReturn;
+    // The management screens hear the failure of what they saved, deleted or renamed and tell
+    // the user themselves (a device answers 408 for a scene that cannot be deleted).
+    const bool screenEdit = isScreenEditToDo(req->toDo);
+    bool toldSender = false;
     if (returned && (req->toDo == 42 || req->toDo == 43 || (req->toDo >= 38 && req->toDo <= 40) || req->toDo == 51 ||
-                     req->toDo == 52 || req->toDo == 55 || req->toDo == 18)) {
-        if (auto *rx = senderAs<IAnswerReceiver>(req))
-            rx->answerReceived(req->toDo, false, req->statusCode, QString(), QByteArray(), req->nid, req->snid);
-        else if (req->toDo == 52 && !req->sender && onSnapShotLoad)
+                     req->toDo == 52 || req->toDo == 55 || req->toDo == 18 || screenEdit)) {
+        if (auto *rx = senderAs<IAnswerReceiver>(req)) {
+            // The twin to the other endpoint may still answer: only the last failure counts.
+            const bool twinPending = req->relatedRequest && isPending(req->relatedRequest);
+            if (!screenEdit || !twinPending) {
+                rx->answerReceived(req->toDo, false, req->statusCode, QString(), QByteArray(), req->nid, req->snid);
+                toldSender = screenEdit;
+            }
+        } else if (req->toDo == 52 && !req->sender && onSnapShotLoad) {
             onSnapShotLoad(req->nid, QByteArray(), QByteArray());
+        }
     }
     if (req->toDo == 3 && !(req->relatedRequest && isPending(req->relatedRequest)) && onHideLoadingForm)
         onHideLoadingForm();
@@ -331,7 +360,9 @@ void Controller::requestFailed(DeviceRequest *req)
             status = req->relatedStatusCode;
         }
         const bool forced = req->toDo == 2 || req->toDo == 3;
-        if (returned && req->toDo != 12 && lostInTransit(error)) {
+        if (toldSender) {
+            log(QStringLiteral("Request refused: ") + req->postCommand + QLatin1Char(' ') + QString::number(status));
+        } else if (returned && req->toDo != 12 && lostInTransit(error)) {
             // The connection reports for itself whether the device can be reached; the
             // refresh asks for values again once it is back.
             log(QStringLiteral("Request lost with its connection: ") + req->postCommand + QLatin1Char(' ') +

@@ -1,5 +1,6 @@
 // The controller's request operations: what each one sends, how and with which toDo code.
 #include "Controller.h"
+#include "DemoController.h"
 
 #include "Connector.h"
 #include "ConnectorSocket.h"
@@ -358,8 +359,10 @@ void Controller::pageOpened(int p)
 
 void Controller::previewComponents(const QString &compString, QObject *Sender)
 {
-    if (demo > 0)
+    if (demo > 0) {
+        m_demo->previewLines(compString);
         return;
+    }
     send(newRequest(QStringLiteral("/iphone/previewscenario"), 2, -1,
                     md5Line() + compString + QStringLiteral("END\n"), 8, Sender),
          Send::Channel);

@@ -318,6 +318,23 @@ void DemoController::setDemoValue(const QString &value, const QString &group, co
     }
 }
 
+void DemoController::previewLines(const QString &lines)
+{
+    for (const QString &line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() < 7)
+            continue;
+        bool okId = false, okType = false;
+        const int slot = f[0].toInt(&okId), type = f[1].toInt(&okType);
+        if (!okId || !okType || slot <= 0)
+            continue;
+        if (type == 32)
+            statusUpdate(slot, f[3]);
+        else if (type >= 0 && type < 100)
+            statusUpdate(slot, f[2]);
+    }
+}
+
 void DemoController::callScenario(const SceneInfo &scene)
 {
     for (const SceneInfoPart &p : scene.parts)

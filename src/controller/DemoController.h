@@ -35,6 +35,9 @@ public:
     // The operations behind handleRequest.
     bool getDemoValue(const QString &group, DeviceRequest *sender, int Tag, int Demo);
     void setDemoValue(const QString &value, const QString &group, const QString &eis, int Demo);
+    // Preview lines of the scenes editor ("id type ival fval rval gval bval"): the demonstration
+    // shows the previewed values as a device would switch them.
+    void previewLines(const QString &lines);
     void getScenarios(DeviceRequest *Sender);
     void getScenario(int SceneID, DeviceRequest *Sender);
     void saveScenario(const QString &data);

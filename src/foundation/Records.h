@@ -111,6 +111,9 @@ public:
     int ivalMin = 0, ivalMax = 0;
     double fvalMin = 0, fvalMax = 0;
     bool isCommand = false;
+    // A part the editors show but cannot change (a command the device's command list no
+    // longer names): it is written back exactly as it was read.
+    bool readOnly = false;
     QString svalcvs;
     void *parent = nullptr;
 

@@ -892,6 +892,19 @@ IPage *BaseCell::ownerPage() const
     return dynamic_cast<IPage *>(xOwner);
 }
 
+void BaseCell::setLinkedItem(SceneListItem *item)
+{
+    linkedObject = item;
+    if (item)
+        setLeftText(item->name);
+}
+
+void BaseCell::linkedChanged()
+{
+    if (linkedObject && preview)
+        linkedObject->preview();
+}
+
 bool BaseCell::confirm(QObject *Sender, const QString &msg)
 {
     if (Controller *d = controller())

@@ -155,6 +155,11 @@ public:
     Rgba currentBackground() const;
     // Unit and prefix escapes of the options ("*s;" space, "*g;" degree, ...).
     static QString unescapeText(const QString &text);
+    // Binds the cell to an item of the scenes editor: the name and the starting value come
+    // from the item, and changes go into it instead of to the installation.
+    virtual void setLinkedItem(SceneListItem *item);
+    // The linked item changed: it previews itself when the editor wants previews.
+    void linkedChanged();
     // Right label text (the value), laid out again.
     void setRightText(const QString &text);
     void setLeftText(const QString &text);
@@ -175,7 +180,9 @@ public:
     bool prevHasShadow = false;
     bool forceClassic = false;
     bool doNotSetHeight = false;
-    QObject *linkedObject = nullptr;
+    // In the scenes editor a cell edits an item instead of the installation; with preview it
+    // asks the item to preview each change.
+    SceneListItem *linkedObject = nullptr;
     bool preview = false;
     int innerHeight = 0;
     int bottomMargin = 0;

@@ -79,6 +79,9 @@ QString ScreenStyle::styleSheet()
              .arg(px(22));
     s += QStringLiteral("QPushButton:focus { border: %1px solid %2; }").arg(std::max(1, px(2))).arg(css(accent));
     s += QStringLiteral("QPushButton:disabled { color: %1; }").arg(css(muted));
+    // Toggle buttons ("Delete parts", "Add action") show when they are on.
+    s += QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+             .arg(css(accent), css(onAccent));
     s += QStringLiteral("QPushButton[primary=\"true\"] { background: %1; color: %2; border-color: %1; }")
              .arg(css(accent), css(onAccent));
     s += QStringLiteral("QPushButton[keypad=\"true\"] { font-size: %1px; min-width: %2px; min-height: %2px;"

@@ -81,9 +81,11 @@ void TestDocumentParsers::houseScenes()
     QString error;
     QVERIFY2(parseScenesXML(house(QStringLiteral("scenes.xml")), doc, &error), qPrintable(error));
     QVERIFY(doc.canadd);
-    QCOMPARE(describe(doc.scenes), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(describe(doc.scenes),
+             (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
     QCOMPARE(doc.scenes[2]->name, QStringLiteral("All off"));
-    QVERIFY(doc.scenes[0]->canDelete && doc.scenes[1]->canDelete && !doc.scenes[2]->canDelete);
+    QVERIFY(doc.scenes[0]->canDelete && doc.scenes[1]->canDelete && !doc.scenes[2]->canDelete &&
+            doc.scenes[3]->canDelete);
 }
 
 void TestDocumentParsers::houseSceneDetails_data()
@@ -157,16 +159,13 @@ void TestDocumentParsers::houseSimulationAndAlertLog()
     QCOMPARE(log.alerts[2]->snapac, QStringLiteral("a1b2c3"));
 }
 
-// The stand-in's schedule documents put texts where the device sends numbers (empty
-// "enabledComponentOptions" and "options", an action id "a1", options "min=15,max=25").
-// A number that is not a number rejects a document, so these are refused with a reason;
-// the tests below use conforming copies. When the stand-in is corrected, these rows go.
+// The stand-in device's schedule documents, counted.
 void TestDocumentParsers::houseScheduleDocuments_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("count");
-    QTest::newRow("schedules") << "schedules.xml" << 3;
-    QTest::newRow("schedule actions") << "scheduleactions.xml" << 4;
+    QTest::newRow("schedules") << "schedules.xml" << 10;
+    QTest::newRow("schedule actions") << "scheduleactions.xml" << 17;
 }
 
 // The stand-in device serves these; the scheduler reads them as a device's.

@@ -246,7 +246,10 @@ void TestDeviceSim::savedDocumentsAreReadBack()
     const QDomNodeList list = doc.elementsByTagName(QStringLiteral("schedule"));
     for (int i = 0; i < list.size(); ++i)
         names << list.at(i).firstChildElement(QStringLiteral("name")).text();
-    QCOMPARE(names, (QStringList{QStringLiteral("Evening scene"), QStringLiteral("Heating week"), QStringLiteral("Night")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("Evening scene"), QStringLiteral("Heating week"), QStringLiteral("Lights day"),
+                                 QStringLiteral("Garden lights at dawn"), QStringLiteral("Pool pump after sunset"),
+                                 QStringLiteral("Night round off"), QStringLiteral("Set clock"), QStringLiteral("Night"),
+                                 QStringLiteral("Holiday mode at sunrise"), QStringLiteral("Old command")}));
     QVERIFY(body.contains("<fromdd>20250101</fromdd><todd>20250131</todd>"));
 
     // Simulation: the written list (with its escaped declaration) replaces the old one.

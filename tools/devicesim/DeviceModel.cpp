@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextStream>
 #include <QUrlQuery>
+#include <QXmlStreamReader>
 
 namespace devicesim {
 
@@ -30,6 +30,103 @@ QString tag(const QString &name, const QString &value)
 bool parseXml(const QString &text, QDomDocument &doc)
 {
     return bool(doc.setContent(text));
+}
+
+// A number or text field of a received document: its trimmed text, def when missing or empty.
+QString field(const QDomElement &e, const QString &name, const QString &def = QStringLiteral("0"))
+{
+    const QString t = childText(e, name).trimmed();
+    return t.isEmpty() ? def : t;
+}
+
+// Empty when text is one well-formed XML document, otherwise why it is not.
+QString xmlProblem(const QString &text)
+{
+    QXmlStreamReader r(text);
+    while (!r.atEnd())
+        r.readNext();
+    if (!r.hasError())
+        return {};
+    return QStringLiteral("%1 (line %2, column %3)").arg(r.errorString()).arg(r.lineNumber()).arg(r.columnNumber());
+}
+
+// The simulation set arrives after an empty line and a declaration line whose quotes carry
+// backslashes (not XML itself): what follows the declaration is the document.
+QString simulationXml(const QString &body)
+{
+    QString t = body.trimmed();
+    if (t.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype end = t.indexOf(QLatin1String("?>"));
+        t = end < 0 ? QString() : t.mid(end + 2);
+    }
+    return t;
+}
+
+// The lines of a preview body up to its "END" line, each ending with "\n".
+QString previewLines(const QString &body)
+{
+    QStringList lines = body.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // after the last line break
+    QString out;
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line == QLatin1String("END"))
+            break;
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
+
+// One schedule as the device lists it, from the fixture's element or a saved document (which
+// names the period enabledFrom/enabledTo), under the number nr.
+QString scheduleElement(const QDomElement &e, int nr)
+{
+    auto v = [&](const char *name, const char *def = "0") {
+        return tag(QLatin1String(name), field(e, QLatin1String(name), QLatin1String(def)));
+    };
+    QString s = QStringLiteral("<schedule>") + tag(QStringLiteral("nr"), QString::number(nr))
+              + tag(QStringLiteral("name"), childText(e, QStringLiteral("name"))) + v("type");
+    QString from = field(e, QStringLiteral("fromdd"), {}), to = field(e, QStringLiteral("todd"), {});
+    if (from.isEmpty()) {
+        from = field(e, QStringLiteral("enabledFrom"), {});
+        to = field(e, QStringLiteral("enabledTo"), {});
+    }
+    if (!from.isEmpty() && from != QLatin1String("0"))
+        s += tag(QStringLiteral("fromdd"), from) + tag(QStringLiteral("todd"), to.isEmpty() ? from : to);
+    for (const char *f : {"year", "month", "day", "wday", "hour", "minute", "sceneID", "componentID", "ivalue", "fvalue",
+                          "rvalue", "gvalue", "bvalue", "enabled"})
+        s += v(f);
+    s += v("enabledComponent", "-1") + v("enabledComponentOptions") + tag(QStringLiteral("command"), childText(e, QStringLiteral("command")));
+    const QDomElement times = e.firstChildElement(QStringLiteral("times"));
+    if (!times.isNull()) {
+        s += QStringLiteral("<times>");
+        for (QDomElement t = times.firstChildElement(QStringLiteral("time")); !t.isNull(); t = t.nextSiblingElement(QStringLiteral("time"))) {
+            s += QStringLiteral("<time>") + tag(QStringLiteral("sdid"), field(t, QStringLiteral("sdid")))
+               + tag(QStringLiteral("action"), field(t, QStringLiteral("action"))) + tag(QStringLiteral("wday"), field(t, QStringLiteral("wday")));
+            if (!t.firstChildElement(QStringLiteral("sunrise")).isNull())
+                s += QStringLiteral("<sunrise></sunrise>");
+            else if (!t.firstChildElement(QStringLiteral("sunset")).isNull())
+                s += QStringLiteral("<sunset></sunset>");
+            s += tag(QStringLiteral("diffmin"), field(t, QStringLiteral("diffmin"))) + tag(QStringLiteral("hour"), field(t, QStringLiteral("hour")))
+               + tag(QStringLiteral("min"), field(t, QStringLiteral("min"))) + QStringLiteral("</time>");
+        }
+        s += QStringLiteral("</times>");
+    }
+    const QDomElement actions = e.firstChildElement(QStringLiteral("actions"));
+    if (!actions.isNull()) {
+        s += QStringLiteral("<actions>");
+        for (QDomElement a = actions.firstChildElement(QStringLiteral("action")); !a.isNull(); a = a.nextSiblingElement(QStringLiteral("action"))) {
+            s += QStringLiteral("<action>") + tag(QStringLiteral("nr"), field(a, QStringLiteral("nr"))) + tag(QStringLiteral("id"), field(a, QStringLiteral("id")))
+               + tag(QStringLiteral("name"), childText(a, QStringLiteral("name"))) + tag(QStringLiteral("color"), field(a, QStringLiteral("color"), {}));
+            for (const char *f : {"sceneID", "componentID", "ivalue", "fvalue", "rvalue", "gvalue", "bvalue"})
+                s += tag(QLatin1String(f), field(a, QLatin1String(f)));
+            s += tag(QStringLiteral("command"), childText(a, QStringLiteral("command"))) + QStringLiteral("</action>");
+        }
+        s += QStringLiteral("</actions>");
+    }
+    return s + QStringLiteral("</schedule>");
 }
 
 } // namespace
@@ -144,10 +241,28 @@ void DeviceModel::loadScenes()
         const int id = childText(e, QStringLiteral("id")).toInt();
         s.name = childText(e, QStringLiteral("name"));
         s.canDelete = !e.firstChildElement(QStringLiteral("candelete")).isNull();
-        const QString detail = QString::fromUtf8(readFixture(QStringLiteral("scene/%1.xml").arg(id)));
-        const qsizetype a = detail.indexOf(QLatin1String("<components>")), b = detail.lastIndexOf(QLatin1String("</components>"));
-        if (a >= 0 && b > a)
-            s.detail = detail.mid(a + 12, b - a - 12);
+        QDomDocument detail;
+        if (parseXml(QString::fromUtf8(readFixture(QStringLiteral("scene/%1.xml").arg(id))), detail)) {
+            const QDomElement list = detail.documentElement().firstChildElement(QStringLiteral("components"));
+            for (QDomElement c = list.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+                if (c.tagName() == QLatin1String("command")) {
+                    s.commands << c.text();
+                } else if (c.tagName() == QLatin1String("component")) {
+                    SceneComponent p;
+                    p.id = field(c, QStringLiteral("id"), {});
+                    p.name = childText(c, QStringLiteral("name"));
+                    p.type = field(c, QStringLiteral("type"));
+                    p.options = field(c, QStringLiteral("options"));
+                    p.ivalue = field(c, QStringLiteral("ivalue"));
+                    p.fvalue = field(c, QStringLiteral("fvalue"));
+                    p.rvalue = field(c, QStringLiteral("rvalue"));
+                    p.gvalue = field(c, QStringLiteral("gvalue"));
+                    p.bvalue = field(c, QStringLiteral("bvalue"));
+                    p.enabled = field(c, QStringLiteral("enabled")) == QLatin1String("1");
+                    s.components << p;
+                }
+            }
+        }
         m_scenes.insert(id, s);
     }
 }
@@ -167,10 +282,8 @@ void DeviceModel::loadSchedules()
     const QDomNodeList list = doc.elementsByTagName(QStringLiteral("schedule"));
     for (int i = 0; i < list.size(); ++i) {
         const QDomElement e = list.at(i).toElement();
-        QString s;
-        QTextStream ts(&s);
-        e.save(ts, -1);
-        m_schedules[childText(e, QStringLiteral("nr")).toInt()] = s;
+        const int nr = childText(e, QStringLiteral("nr")).toInt();
+        m_schedules[nr] = scheduleElement(e, nr);
     }
 }
 
@@ -240,8 +353,18 @@ QByteArray DeviceModel::scenesDocument() const
 
 QByteArray DeviceModel::sceneDocument(int id) const
 {
-    return kXmlHead + QStringLiteral("<scenedetail><id>%1</id><components>").arg(id).toUtf8()
-         + m_scenes.value(id).detail.toUtf8() + "</components></scenedetail>\n";
+    const Scene scene = m_scenes.value(id);
+    QString out = QString::fromLatin1(kXmlHead) + QStringLiteral("<scenedetail><id>%1</id><components>\n").arg(id);
+    for (const QString &c : scene.commands)
+        out += tag(QStringLiteral("command"), c) + QLatin1Char('\n');
+    for (const SceneComponent &p : scene.components)
+        out += QStringLiteral("<component>") + tag(QStringLiteral("id"), p.id) + tag(QStringLiteral("name"), p.name)
+             + tag(QStringLiteral("type"), p.type) + tag(QStringLiteral("options"), p.options) + tag(QStringLiteral("ivalue"), p.ivalue)
+             + tag(QStringLiteral("fvalue"), p.fvalue) + tag(QStringLiteral("rvalue"), p.rvalue) + tag(QStringLiteral("gvalue"), p.gvalue)
+             + tag(QStringLiteral("bvalue"), p.bvalue) + tag(QStringLiteral("enabled"), p.enabled ? QStringLiteral("1") : QStringLiteral("0"))
+             + QStringLiteral("</component>\n");
+    out += QStringLiteral("</components></scenedetail>\n");
+    return out.toUtf8();
 }
 
 QByteArray DeviceModel::schedulesDocument() const
@@ -269,89 +392,105 @@ QByteArray DeviceModel::simulationDocument() const
     return out.toUtf8();
 }
 
+bool DeviceModel::wellFormed(const QString &path, const QString &body, const QString &xml, Answer *answer)
+{
+    const QString problem = xmlProblem(xml);
+    if (problem.isEmpty())
+        return true;
+    m_malformed << path + QStringLiteral(": ") + problem + QLatin1Char('\n') + body;
+    while (m_malformed.size() > 1000)
+        m_malformed.removeFirst();
+    *answer = Answer::text(QStringLiteral("not well-formed: ") + problem, 400);
+    return false;
+}
+
 Answer DeviceModel::saveScene(const QString &docText)
 {
     QDomDocument doc;
-    const qsizetype start = docText.indexOf(QLatin1String("<scene>"));
-    if (start < 0 || !parseXml(docText.mid(start), doc))
-        return Answer::text(QStringLiteral("scene document is not well-formed"), 406);
+    if (!parseXml(docText, doc) || doc.documentElement().tagName() != QLatin1String("scene"))
+        return Answer::text(QStringLiteral("no scene document"), 406);
     const QDomElement root = doc.documentElement();
     const int id = childText(root, QStringLiteral("id")).toInt();
     if (!m_scenes.contains(id))
         return Answer::text(QStringLiteral("unknown scene"), 404);
-    QString detail = QStringLiteral("\n");
-    QSet<QString> kept;
+    Scene &scene = m_scenes[id];
+
+    // The saved commands replace the scene's, as written (the device does not check them
+    // against its command list).
+    QStringList commands;
     const QDomNodeList cmds = root.elementsByTagName(QStringLiteral("command"));
     for (int i = 0; i < cmds.size(); ++i)
-        detail += tag(QStringLiteral("command"), cmds.at(i).toElement().text()) + QLatin1Char('\n');
-    static const char *const fields[] = {"ivalue", "fvalue", "rvalue", "gvalue", "bvalue"};
-    auto component = [&](const QDomElement &c, const QString &enabled) {
-        QString s = QStringLiteral("<component>") + tag(QStringLiteral("id"), childText(c, QStringLiteral("id")))
-                  + tag(QStringLiteral("name"), childText(c, QStringLiteral("name")))
-                  + tag(QStringLiteral("type"), childText(c, QStringLiteral("type"), QStringLiteral("0")))
-                  + tag(QStringLiteral("enabled"), enabled);
-        for (const char *f : fields)
-            s += tag(QLatin1String(f), childText(c, QLatin1String(f), QStringLiteral("0")));
-        return s + QStringLiteral("</component>\n");
-    };
+        commands << cmds.at(i).toElement().text();
+
+    // The saved components are the enabled ones, with their new values; what the document
+    // does not carry (the options) stays as the device knew it.
+    QList<SceneComponent> components;
+    QSet<QString> saved;
     const QDomNodeList comps = root.elementsByTagName(QStringLiteral("component"));
     for (int i = 0; i < comps.size(); ++i) {
         const QDomElement c = comps.at(i).toElement();
-        kept.insert(childText(c, QStringLiteral("id")));
-        detail += component(c, QStringLiteral("1"));
+        const QString pid = field(c, QStringLiteral("id"), {});
+        SceneComponent p;
+        for (const SceneComponent &old : std::as_const(scene.components))
+            if (old.id == pid)
+                p = old;
+        p.id = pid;
+        p.enabled = true;
+        if (!c.firstChildElement(QStringLiteral("name")).isNull())
+            p.name = childText(c, QStringLiteral("name"));
+        for (auto [name, value] : {std::pair{"type", &p.type}, std::pair{"options", &p.options}, std::pair{"ivalue", &p.ivalue},
+                                   std::pair{"fvalue", &p.fvalue}, std::pair{"rvalue", &p.rvalue}, std::pair{"gvalue", &p.gvalue},
+                                   std::pair{"bvalue", &p.bvalue}})
+            *value = field(c, QLatin1String(name), *value);
+        saved.insert(pid);
+        components << p;
     }
-    // Components the scene no longer holds stay known to it, disabled.
-    QDomDocument old;
-    if (parseXml(QStringLiteral("<c>") + m_scenes[id].detail + QStringLiteral("</c>"), old)) {
-        const QDomNodeList oc = old.documentElement().elementsByTagName(QStringLiteral("component"));
-        for (int i = 0; i < oc.size(); ++i) {
-            const QDomElement c = oc.at(i).toElement();
-            if (!kept.contains(childText(c, QStringLiteral("id"))))
-                detail += component(c, QStringLiteral("0"));
-        }
+    // Components the scene no longer holds stay known to it, disabled, with their values.
+    for (SceneComponent old : std::as_const(scene.components)) {
+        if (saved.contains(old.id))
+            continue;
+        old.enabled = false;
+        components << old;
     }
-    m_scenes[id].detail = detail;
+    scene.commands = commands;
+    scene.components = components;
     return Answer::text(QStringLiteral("OK"));
 }
 
 Answer DeviceModel::saveSchedule(const QString &docText)
 {
     QDomDocument doc;
-    const qsizetype start = docText.indexOf(QLatin1String("<schedule>"));
-    if (start < 0 || !parseXml(docText.mid(start).trimmed(), doc))
-        return Answer::text(QStringLiteral("schedule document is not well-formed"), 406);
+    if (!parseXml(docText, doc) || doc.documentElement().tagName() != QLatin1String("schedule"))
+        return Answer::text(QStringLiteral("no schedule document"), 406);
     const QDomElement root = doc.documentElement();
     bool ok = false;
-    const int nr = childText(root, QStringLiteral("nr")).toInt(&ok);
+    int nr = childText(root, QStringLiteral("nr")).trimmed().toInt(&ok);
     if (!ok)
         return Answer::text(QStringLiteral("schedule without nr"), 406);
     if (!root.firstChildElement(QStringLiteral("delete")).isNull()) {
         m_schedules.remove(nr);
         return Answer::text(QStringLiteral("OK"));
     }
-    auto v = [&](const char *name, const char *def = "0") {
-        return tag(QLatin1String(name), childText(root, QLatin1String(name), QLatin1String(def)));
-    };
-    QString s = QStringLiteral("<schedule>") + v("nr") + v("type") + v("name", "") + v("enabled")
-              + v("enabledComponent", "-1") + v("enabledComponentOptions", "");
-    const QString from = childText(root, QStringLiteral("enabledFrom"));
-    if (!from.isEmpty() && from != QLatin1String("0"))
-        s += tag(QStringLiteral("fromdd"), from) + tag(QStringLiteral("todd"), childText(root, QStringLiteral("enabledTo")));
-    for (const char *f : {"year", "month", "day", "wday", "hour", "minute", "sceneID", "componentID", "ivalue", "fvalue",
-                          "rvalue", "gvalue", "bvalue"})
-        s += v(f);
-    s += v("command", "");
-    for (const char *list : {"actions", "times"}) {
-        const QDomElement e = root.firstChildElement(QLatin1String(list));
-        if (!e.isNull()) {
-            QString raw;
-            QTextStream ts(&raw);
-            e.save(ts, -1);
-            s += raw;
+    // A new schedule comes with a negative number; the device gives it the next free one.
+    if (nr < 0)
+        nr = m_schedules.isEmpty() ? 1 : qMax(0, m_schedules.lastKey()) + 1;
+    m_schedules[nr] = scheduleElement(root, nr);
+    return Answer::text(QStringLiteral("OK"));
+}
+
+Answer DeviceModel::saveSimulation(const QString &xml)
+{
+    QList<int> ids;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("id")) {
+            bool ok = false;
+            const int id = r.readElementText().trimmed().toInt(&ok);
+            if (ok)
+                ids << id;
         }
     }
-    s += QStringLiteral("</schedule>");
-    m_schedules[nr] = s;
+    m_simIds = ids;
     return Answer::text(QStringLiteral("OK"));
 }
 
@@ -514,12 +653,19 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
             return Answer::notFound();
         m_scenes[id].name = req.option(QStringLiteral("name"));
         a = Answer::text(QStringLiteral("OK"));
-    } else if (p == QLatin1String("/iphone/lscene") || p == QLatin1String("/iphone/previewscenario")
-               || p == QLatin1String("/iphone/pageopen") || p == QLatin1String("/iphone/enableremoteaccess")
+    } else if (p == QLatin1String("/iphone/previewscenario")) {
+        m_previews << previewLines(documentAfterMd5(req));
+        while (m_previews.size() > 1000)
+            m_previews.removeFirst();
+        a = Answer::text(QStringLiteral("OK"));
+    } else if (p == QLatin1String("/iphone/lscene") || p == QLatin1String("/iphone/pageopen") || p == QLatin1String("/iphone/enableremoteaccess")
                || p == QLatin1String("/iphone/disableremoteaccess") || p == QLatin1String("/semset")) {
         a = Answer::text(QStringLiteral("OK"));
     } else if (p == QLatin1String("/iphone/sscene")) {
-        a = saveScene(documentAfterMd5(req));
+        const QString doc = documentAfterMd5(req);
+        if (!wellFormed(p, doc, doc, &a))
+            return a;
+        a = saveScene(doc);
     } else if (p == QLatin1String("/iphone/gcommands")) {
         a = fixtureXml(QStringLiteral("commands.xml"));
     } else if (p == QLatin1String("/iphone/gschactions")) {
@@ -527,18 +673,22 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
     } else if (p == QLatin1String("/iphone/gschedule")) {
         a = Answer::xml(schedulesDocument());
     } else if (p == QLatin1String("/iphone/sschedule")) {
-        a = saveSchedule(documentAfterMd5(req));
+        const QString doc = documentAfterMd5(req);
+        if (!wellFormed(p, doc, doc, &a))
+            return a;
+        a = saveSchedule(doc);
     } else if (p == QLatin1String("/iphone/gsimulation")) {
         a = Answer::xml(simulationDocument());
     } else if (p == QLatin1String("/iphone/ssimulation")) {
+        const QString doc = documentAfterMd5(req), xml = simulationXml(doc);
+        if (!wellFormed(p, doc, xml, &a))
+            return a;
         if (m_simReadonly || simulationNoAccess)
             return Answer::text({}, 408);
-        m_simIds.clear();
-        static const QRegularExpression idRe(QStringLiteral("<id>\\s*(-?\\d+)\\s*</id>"));
-        for (auto it = idRe.globalMatch(documentAfterMd5(req)); it.hasNext();)
-            m_simIds << it.next().captured(1).toInt();
-        a = Answer::text(QStringLiteral("OK"));
+        a = saveSimulation(xml);
     } else if (p == QLatin1String("/iphone/setsimulationstatus")) {
+        if (m_simReadonly)
+            return Answer::text({}, 408);
         const QString st = req.option(QStringLiteral("status"));
         const int v = st.toInt(&ok);
         if (!ok)

@@ -57,11 +57,24 @@ public:
     QList<ThermostatWrite> thermostatWrites() const { return m_thermostats.writes(); }
     QString thermostatRecord(int n) const;
 
-    // Presence simulation: a status above 0 means it is playing back.
+    // Presence simulation: a status above 0 means it is playing back. While it is read-only,
+    // the document says so and saving the set or changing the status answers 408.
     int simulationStatus = 0;
     bool simulationNoAccess = false;
     bool simulationPlayback() const { return simulationStatus > 0; }
     QList<int> simulationIds() const { return m_simIds; }
+    bool simulationReadonly() const { return m_simReadonly; }
+    void setSimulationReadonly(bool on) { m_simReadonly = on; }
+
+    // Every /iphone/previewscenario body in the order received: its lines up to the "END"
+    // line, each ending with "\n" (the last 1000).
+    QStringList previews() const { return m_previews; }
+    void clearPreviews() { m_previews.clear(); }
+
+    // Documents received that are not well-formed XML, answered 400 (the last 1000): each is
+    // "<path>: <reason>", a line break, then the body after the md5 line.
+    QStringList malformedBodies() const { return m_malformed; }
+    void clearMalformedBodies() { m_malformed.clear(); }
 
     // The stand-in camera's address, served in place of the configurations' placeholder
     // (see withCameraUrl); empty: served as written.
@@ -82,11 +95,20 @@ private:
         QString vtype;
         QString value;
     };
+    // One component of a scene, its values as the device writes them.
+    struct SceneComponent
+    {
+        QString id, name, type = QStringLiteral("0"), options = QStringLiteral("0");
+        QString ivalue = QStringLiteral("0"), fvalue = QStringLiteral("0"), rvalue = QStringLiteral("0");
+        QString gvalue = QStringLiteral("0"), bvalue = QStringLiteral("0");
+        bool enabled = false; // disabled components stay known to the scene: the user may add them again
+    };
     struct Scene
     {
         QString name;
         bool canDelete = false;
-        QString detail; // the components and commands inside <components>
+        QStringList commands; // "cid" or "cid,value", as saved
+        QList<SceneComponent> components;
     };
 
     QByteArray readFixture(const QString &rel, bool *ok = nullptr) const;
@@ -94,6 +116,9 @@ private:
     Answer send(const SimRequest &req, QStringList &pushes, bool multi);
     Answer saveScene(const QString &doc);
     Answer saveSchedule(const QString &doc);
+    Answer saveSimulation(const QString &doc);
+    // Checks a received document; a malformed one is recorded and answered 400 (in *answer).
+    bool wellFormed(const QString &path, const QString &body, const QString &xml, Answer *answer);
     Answer firmwareStatus();
     void loadScenes();
     void loadSchedules();
@@ -112,6 +137,8 @@ private:
     QMap<int, QString> m_schedules;  // nr -> <schedule> element
     QList<int> m_simIds;
     bool m_simReadonly = false;
+    QStringList m_previews;
+    QStringList m_malformed;
     int m_fwProgress = 0;
 };
 

@@ -32,6 +32,11 @@ const char *const kHelp =
     "  md5-check on|off                       answer 202 when a request's md5 is unknown\n"
     "  simulation <status>                    presence simulation status (above 0: playing back)\n"
     "  simulation-access on|off               off: the simulation answers NO ACCESS\n"
+    "  simulation-readonly 1|0                1: the simulation is read-only (saving it answers 408)\n"
+    "  previews                               the scene previews received, one body each\n"
+    "  previews-clear                         forget the recorded previews\n"
+    "  malformed                              the received documents that were not well-formed XML\n"
+    "  malformed-clear                        forget them\n"
     "  relay-waits <n>                        WA answers before OK\n"
     "  relay-error <code>                     relay answers EC + code (0: normal)\n"
     "  token-error <code>                     cloud token answer \"- code\" (0: normal)\n"
@@ -339,6 +344,27 @@ QString DeviceSim::execute(const QString &command)
         return m_model.simulationStatus = number, QStringLiteral("OK");
     if (cmd == QLatin1String("simulation-access") && onOff(w.value(1), flag))
         return m_model.simulationNoAccess = !flag, QStringLiteral("OK");
+    if (cmd == QLatin1String("simulation-readonly") && (w.value(1) == QLatin1String("1") || w.value(1) == QLatin1String("0")))
+        return m_model.setSimulationReadonly(number == 1), QStringLiteral("OK");
+    if (cmd == QLatin1String("previews") || cmd == QLatin1String("malformed")) {
+        // One record after another, each under a line of its own that numbers it.
+        const bool previews = cmd == QLatin1String("previews");
+        const QStringList records = previews ? m_model.previews() : m_model.malformedBodies();
+        QStringList lines{QStringLiteral("OK %1 %2").arg(records.size()).arg(previews ? QStringLiteral("preview(s)") : QStringLiteral("document(s)"))};
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            lines << QStringLiteral("--- %1 %2").arg(previews ? QStringLiteral("preview") : QStringLiteral("document")).arg(i + 1);
+            QString text = records[i];
+            if (text.endsWith(QLatin1Char('\n')))
+                text.chop(1);
+            if (!text.isEmpty())
+                lines << text;
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    if (cmd == QLatin1String("previews-clear"))
+        return m_model.clearPreviews(), QStringLiteral("OK");
+    if (cmd == QLatin1String("malformed-clear"))
+        return m_model.clearMalformedBodies(), QStringLiteral("OK");
     if (cmd == QLatin1String("relay-waits") && ok && m_relay)
         return m_relay->setWaits(number), QStringLiteral("OK");
     if (cmd == QLatin1String("relay-error") && ok && m_relay && number >= 0 && number <= 999)

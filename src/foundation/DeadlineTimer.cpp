@@ -1,12 +1,6 @@
 #include "DeadlineTimer.h"
 
 #include "Clock.h"
-#include "Helpers.h"
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <cmath>
 
 DeadlineTimer::DeadlineTimer(std::function<void()> fire) : m_fire(std::move(fire))
 {

@@ -1,0 +1,759 @@
+#include "ScenesScreen.h"
+
+#include "DocumentBuilders.h"
+#include "Dialogs.h"
+#include "SceneEditing.h"
+#include "SceneList.h"
+#include "ScenePreviewQueue.h"
+#include "ScreenStyle.h"
+#include "Translator.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kTagRole = Qt::UserRole;
+constexpr int kCanDeleteRole = Qt::UserRole + 1;
+constexpr int kScreenWidth = 780;
+constexpr int kScreenHeight = 550;
+constexpr int kClosedPanel = 33;
+constexpr Rgba kTextColor = 0xFF303030;
+constexpr int kOpenPanel = 340;
+// What a partial answer to "Get current settings" waits for the rest.
+constexpr int kValuesTimeoutMs = 5000;
+
+QString tr_(const char *key)
+{
+    return translate(QString::fromLatin1(key));
+}
+
+} // namespace
+
+ScenesScreen::ScenesScreen(Controller &controller, QWidget *parent) : QWidget(parent), m_d(controller)
+{
+    setObjectName(QStringLiteral("ScenesScreen"));
+    buildControls();
+    m_valuesTimeout.setSingleShot(true);
+    connect(&m_valuesTimeout, &QTimer::timeout, this, [this] { finishCurrentSettings(); });
+}
+
+ScenesScreen::~ScenesScreen()
+{
+    unregisterEvents();
+    // The lists go before the records they show.
+    m_scon.reset();
+    m_scdi.reset();
+}
+
+void ScenesScreen::buildControls()
+{
+    scenesList = new QListWidget(this);
+    scenesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    scenesList->viewport()->installEventFilter(this);
+    connect(scenesList, &QListWidget::itemSelectionChanged, this, [this] { rowChanged(); });
+    connect(scenesList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *row) { openRename(row); });
+
+    addButton = new QPushButton(this);
+    deleteButton = new QPushButton(this);
+    currentButton = new QPushButton(this);
+    livePreview = new QCheckBox(this);
+    deletePartsButton = new QPushButton(this);
+    deletePartsButton->setCheckable(true);
+    addActionButton = new QPushButton(this);
+    addActionButton->setCheckable(true);
+    okButton = new QPushButton(this);
+    okButton->setProperty("primary", true);
+    cancelButton = new QPushButton(this);
+    connect(addButton, &QPushButton::clicked, this, [this] { addClicked(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteClicked(); });
+    connect(currentButton, &QPushButton::clicked, this, [this] { getCurrentSettings(); });
+    connect(livePreview, &QCheckBox::clicked, this, [this](bool on) { setLivePreview(on); });
+    connect(deletePartsButton, &QPushButton::clicked, this, [this](bool on) { setDeleteParts(on); });
+    connect(addActionButton, &QPushButton::clicked, this, [this](bool on) { showAddPanel(on); });
+    connect(okButton, &QPushButton::clicked, this, [this] { okClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked(); });
+
+    m_detail = new QWidget(this);
+    m_detail->setObjectName(QStringLiteral("scenedetail"));
+    m_detail->setAttribute(Qt::WA_StyledBackground);
+    m_detail->setStyleSheet(QStringLiteral("#scenedetail { background: white; border: 1px solid #d6d6dc; }"));
+
+    m_addPanel = new QFrame(m_detail);
+    m_addPanel->setObjectName(QStringLiteral("addpanel"));
+    m_addPanel->setStyleSheet(QStringLiteral("#addpanel { background: #e9e9ef; border-left: 1px solid #c8c8d0; }"));
+    m_addPanel->installEventFilter(this);
+    m_plusLabel = new QLabel(QStringLiteral("+"), m_addPanel);
+    QFont f = m_plusLabel->font();
+    f.setPixelSize(16);
+    m_plusLabel->setFont(f);
+    m_plusLabel->setStyleSheet(QStringLiteral("color: #303030;"));
+    m_plusLabel->setAlignment(Qt::AlignCenter);
+    m_plusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_renamePopup = new QFrame(this);
+    m_renamePopup->setObjectName(QStringLiteral("layerpanel"));
+    m_renamePopup->setFrameShape(QFrame::StyledPanel);
+    m_renamePopup->setAutoFillBackground(true);
+    m_renamePopup->setAttribute(Qt::WA_StyledBackground);
+    m_renamePopup->setStyleSheet(QStringLiteral("#layerpanel { border: 1px solid #a8a8b0; }"));
+    m_renameLabel = new QLabel(m_renamePopup);
+    renameEdit = new QLineEdit(m_renamePopup);
+    renameEdit->setMaxLength(64);
+    renameOk = new QPushButton(m_renamePopup);
+    renameOk->setProperty("primary", true);
+    renameCancel = new QPushButton(m_renamePopup);
+    connect(renameOk, &QPushButton::clicked, this, [this] { renameConfirmed(); });
+    connect(renameCancel, &QPushButton::clicked, this, [this] { m_renamePopup->hide(); });
+    connect(renameEdit, &QLineEdit::textChanged, this,
+            [this](const QString &t) { renameOk->setEnabled(!t.trimmed().isEmpty()); });
+    connect(renameEdit, &QLineEdit::returnPressed, this, [this] {
+        if (renameOk->isEnabled())
+            renameConfirmed();
+    });
+    m_renamePopup->resize(320, 130);
+    m_renameLabel->setGeometry(15, 12, 290, 22);
+    renameEdit->setGeometry(15, 40, 290, 28);
+    renameCancel->setGeometry(115, 85, 90, 28);
+    renameOk->setGeometry(215, 85, 90, 28);
+    m_renamePopup->hide();
+
+    m_listener = new SetValueListener(this);
+    m_listener->setValue = [this](const QString &id, const QString &, const QString &value, int) {
+        if (!m_waitingValues.remove(id))
+            return;
+        for (SceneListItem *p : std::as_const(m_eml))
+            if (!p->isCommand && QString::number(p->id) == id)
+                applyCurrentValue(*p, value);
+        if (m_waitingValues.isEmpty())
+            finishCurrentSettings();
+    };
+    m_listener->allSet = [this] { finishCurrentSettings(); };
+
+    ScreenStyle::apply(this);
+    resize(kScreenWidth, kScreenHeight);
+}
+
+void ScenesScreen::resizeEvent(QResizeEvent *)
+{
+    layoutPanels();
+}
+
+void ScenesScreen::layoutPanels()
+{
+    const int w = width(), h = height();
+    const int listW = qBound(150, w / 4, 220);
+    const int bottom = h - 40;
+    scenesList->setGeometry(10, 10, listW, bottom - 50);
+    addButton->setGeometry(10, bottom - 32, (listW - 6) / 2, 28);
+    deleteButton->setGeometry(10 + (listW + 6) / 2, bottom - 32, (listW - 6) / 2, 28);
+    const int x = listW + 20;
+    const int dw = w - x - 10;
+    currentButton->setGeometry(x, 10, 170, 28);
+    livePreview->setGeometry(x + 180, 10, 130, 28);
+    addActionButton->setGeometry(w - 10 - 110, 10, 110, 28);
+    deletePartsButton->setGeometry(w - 10 - 230, 10, 110, 28);
+    m_detail->setGeometry(x, 46, dw, bottom - 56 + 10);
+    okButton->setGeometry(w - 10 - 90, h - 36, 90, 28);
+    cancelButton->setGeometry(w - 10 - 190, h - 36, 90, 28);
+    m_renamePopup->move((w - m_renamePopup->width()) / 2, (h - m_renamePopup->height()) / 2);
+    const int dh = m_detail->height();
+    const int pw = m_addPanelOpen ? qMin(kOpenPanel, dw) : kClosedPanel;
+    m_addPanel->setGeometry(dw - pw, 0, pw, dh);
+    m_plusLabel->setGeometry(0, 0, kClosedPanel, dh);
+    m_plusLabel->setVisible(!m_addPanelOpen);
+    if (m_scon)
+        m_scon->setGeometry(0, 5, dw - kClosedPanel, dh - 10);
+    if (m_scdi) {
+        m_scdi->setGeometry(20, 5, qMax(0, pw - 25), dh - 10);
+        m_scdi->setVisible(m_addPanelOpen);
+    }
+    m_addPanel->raise();
+}
+
+// ---- Showing and the controller's events -------------------------------------------------------------
+
+void ScenesScreen::formShow()
+{
+    addButton->setText(tr_("Add"));
+    deleteButton->setText(tr_("Delete"));
+    currentButton->setText(tr_("Get current settings"));
+    livePreview->setText(tr_("Live preview"));
+    deletePartsButton->setText(tr_("Delete parts"));
+    addActionButton->setText(tr_("Add action"));
+    okButton->setText(tr_("OK"));
+    cancelButton->setText(tr_("Cancel"));
+    m_renameLabel->setText(tr_("Rename scenario"));
+    renameOk->setText(tr_("OK"));
+    renameCancel->setText(tr_("Cancel"));
+    setWindowTitle(tr_("Scenarios"));
+
+    m_renamePopup->hide();
+    livePreview->setChecked(false);
+    deletePartsButton->setChecked(false);
+    m_currentSceneEdit = -1;
+    m_sceneIdLoaded = -1;
+    m_deletingId = 0;
+    m_savingId = 0;
+    m_closeAfterSave = false;
+    m_waitingValues.clear();
+    m_valuesTimeout.stop();
+    dropEditor();
+    m_sceneDoc.reset();
+    m_commandsDoc.reset();
+    m_scenesDoc.reset();
+    m_newParts.clear();
+    showAddPanel(false);
+    m_selecting = true;
+    scenesList->clear();
+    auto *loading = new QListWidgetItem(tr_("Loading scenarios..."), scenesList);
+    loading->setData(kTagRole, -1);
+    loading->setFlags(Qt::ItemIsEnabled);
+    scenesList->setCurrentRow(-1);
+    m_selecting = false;
+    registerEvents();
+    m_d.getCommands(this);
+    m_d.getScenes(this);
+    m_canAddScene = false;
+    addButton->setEnabled(false);
+    deleteButton->setEnabled(false);
+    layoutPanels();
+}
+
+void ScenesScreen::registerEvents()
+{
+    QPointer<ScenesScreen> self(this);
+    m_d.onScenesListLoaded = [self](std::shared_ptr<ScenesListDocument> d) {
+        if (self)
+            self->updateScenesList(d);
+    };
+    m_d.onSceneAdded = [self](int id, const QString &name) {
+        if (self)
+            self->sceneAdded(id, name);
+    };
+    m_d.onSceneItemsLoaded = [self](std::shared_ptr<SceneDetailDocument> d) {
+        if (self)
+            self->sceneDetailsLoaded(d);
+    };
+    m_d.onCommandsLoaded = [self](std::shared_ptr<CommandsDocument> d) {
+        if (self)
+            self->commandsLoaded(d);
+    };
+}
+
+void ScenesScreen::unregisterEvents()
+{
+    m_d.onScenesListLoaded = nullptr;
+    m_d.onSceneAdded = nullptr;
+    m_d.onSceneItemsLoaded = nullptr;
+    m_d.onCommandsLoaded = nullptr;
+}
+
+void ScenesScreen::updateScenesList(const std::shared_ptr<ScenesListDocument> &doc)
+{
+    m_scenesDoc = doc;
+    // A demonstration has its own fixed scenes: they can be edited, not added to.
+    m_canAddScene = doc->canadd && m_d.demo == 0;
+    addButton->setEnabled(m_canAddScene);
+    QList<SceneListItem *> scenes = itemPointers(doc->scenes);
+    sortSceneItems(scenes);
+    setScenesListRows(scenes);
+    // The scene being edited stays selected (a rename reloads the list).
+    if (QListWidgetItem *row = rowOf(m_currentSceneEdit))
+        selectRowQuietly(row);
+    updateDeleteButton();
+}
+
+void ScenesScreen::setScenesListRows(const QList<SceneListItem *> &scenes)
+{
+    m_selecting = true;
+    scenesList->clear();
+    for (const SceneListItem *s : scenes) {
+        auto *row = new QListWidgetItem(s->name, scenesList);
+        row->setData(kTagRole, s->id);
+        row->setData(kCanDeleteRole, s->canDelete);
+    }
+    scenesList->setCurrentRow(-1);
+    m_selecting = false;
+}
+
+QListWidgetItem *ScenesScreen::rowOf(int id) const
+{
+    for (int i = 0; i < scenesList->count(); ++i)
+        if (scenesList->item(i)->data(kTagRole).toInt() == id && id > 0)
+            return scenesList->item(i);
+    return nullptr;
+}
+
+void ScenesScreen::selectRowQuietly(QListWidgetItem *row)
+{
+    m_selecting = true;
+    scenesList->setCurrentItem(row);
+    m_selecting = false;
+}
+
+void ScenesScreen::updateDeleteButton()
+{
+    const QListWidgetItem *row = scenesList->currentItem();
+    const int id = row ? row->data(kTagRole).toInt() : -1;
+    deleteButton->setEnabled(m_d.demo == 0 && row && id > 0 && id == m_currentSceneEdit &&
+                             row->data(kCanDeleteRole).toBool() && m_deletingId == 0);
+}
+
+bool ScenesScreen::selectScene(int id)
+{
+    QListWidgetItem *row = rowOf(id);
+    if (!row)
+        return false;
+    scenesList->setCurrentItem(row);
+    return true;
+}
+
+void ScenesScreen::askToSave()
+{
+    if (hasChanged() && askWarning(QStringLiteral("Scenario has changed, save the changed?")))
+        saveScene();
+}
+
+void ScenesScreen::rowChanged()
+{
+    if (m_selecting)
+        return;
+    QListWidgetItem *row = scenesList->currentItem();
+    const int id = row ? row->data(kTagRole).toInt() : -1;
+    if (id <= 0 || id == m_currentSceneEdit) {
+        updateDeleteButton();
+        return;
+    }
+    showAddPanel(false);
+    setDeleteParts(false);
+    setLivePreview(false);
+    askToSave();
+    // The question waited for the user: the row may have gone meanwhile.
+    row = rowOf(id);
+    if (!row)
+        return;
+    m_sceneIdLoaded = -1;
+    m_currentSceneEdit = id;
+    showPlaceholder(QStringLiteral("Loading scenario..."));
+    m_d.getScene(id, this);
+    updateDeleteButton();
+}
+
+void ScenesScreen::sceneDetailsLoaded(const std::shared_ptr<SceneDetailDocument> &doc)
+{
+    if (!doc || doc->sceneId != m_currentSceneEdit)
+        return;
+    dropEditor();
+    m_newParts.clear();
+    m_sceneDoc = doc;
+    m_sceneIdLoaded = doc->sceneId;
+    m_built = false;
+    if (m_commandsDoc)
+        buildEditor();
+}
+
+void ScenesScreen::commandsLoaded(const std::shared_ptr<CommandsDocument> &doc)
+{
+    m_commandsDoc = doc;
+    if (m_sceneDoc && m_sceneIdLoaded == m_currentSceneEdit && m_sceneIdLoaded > 0)
+        buildEditor();
+}
+
+void ScenesScreen::buildEditor()
+{
+    if (!m_sceneDoc || !m_commandsDoc || m_sceneIdLoaded != m_currentSceneEdit)
+        return;
+    if (!m_built) {
+        // The parts as the device sent them; command parts learn their command.
+        m_eml = itemPointers(m_sceneDoc->enabled);
+        for (SceneListItem *p : std::as_const(m_eml))
+            if (p->isCommand)
+                linkCommandPart(*p, m_commandsDoc->top);
+        sortSceneItems(m_eml);
+        markUnchanged();
+        m_built = true;
+    } else {
+        // Another command list: the parts that had no command may have one now.
+        for (SceneListItem *p : std::as_const(m_eml))
+            if (p->isCommand && p->readOnly)
+                linkCommandPart(*p, m_commandsDoc->top);
+    }
+    if (!m_scon) {
+        m_scon = std::make_unique<SceneList>(m_detail, false);
+        m_scon->fgColor = kTextColor;
+        m_scon->allowDelete = true;
+        m_scon->onDeleteItem = [this](SceneListItem *i) { sceneItemDelete(i); };
+        m_scon->show();
+    }
+    m_scon->preview = livePreview->isChecked();
+    m_scon->setItems(m_eml);
+    if (!m_scdi) {
+        m_scdi = std::make_unique<SceneList>(m_addPanel, true);
+        m_scdi->fgColor = kTextColor;
+        m_scdi->onPartSelectItem = [this](SceneListItem *i) { sceneItemAdded(i); };
+    }
+    rebuildAddList();
+    m_addPanel->raise();
+    layoutPanels();
+}
+
+void ScenesScreen::rebuildAddList()
+{
+    // Built from scratch every time: the scene's components not in use, then the commands.
+    m_dml.clear();
+    if (m_sceneDoc) {
+        for (const auto &list : {&m_sceneDoc->enabled, &m_sceneDoc->disabled})
+            for (const auto &p : *list)
+                if (!p->isCommand && !m_eml.contains(p.get()))
+                    m_dml << p.get();
+    }
+    if (m_commandsDoc)
+        m_dml = m_commandsDoc->top + m_dml;
+    sortSceneItems(m_dml);
+    if (m_scdi)
+        m_scdi->setItems(m_dml);
+}
+
+void ScenesScreen::markUnchanged()
+{
+    for (SceneListItem *p : std::as_const(m_eml))
+        p->changed = false;
+    m_delChanged = false;
+}
+
+bool ScenesScreen::hasChanged() const
+{
+    if (m_sceneIdLoaded <= 0 || !m_built)
+        return false;
+    if (m_delChanged)
+        return true;
+    for (const SceneListItem *p : m_eml)
+        if (p->changed)
+            return true;
+    return false;
+}
+
+void ScenesScreen::showPlaceholder(const QString &key)
+{
+    dropEditor();
+    m_placeholder = std::make_unique<SceneListItem>();
+    m_placeholder->name = translate(key);
+    m_placeholder->rtype = -1;
+    m_scon = std::make_unique<SceneList>(m_detail, false);
+    m_scon->fgColor = kTextColor;
+    m_scon->setItems({m_placeholder.get()});
+    m_scon->show();
+    layoutPanels();
+}
+
+void ScenesScreen::dropEditor()
+{
+    // The lists go first: their cells point at the records.
+    if (m_scon)
+        m_scon->clear();
+    if (m_scdi)
+        m_scdi->clear();
+    m_scon.reset();
+    m_scdi.reset();
+    m_eml.clear();
+    m_dml.clear();
+    m_built = false;
+    m_delChanged = false;
+}
+
+// ---- Editing the parts ------------------------------------------------------------------------------------
+
+void ScenesScreen::sceneItemAdded(SceneListItem *item)
+{
+    if (!item || !m_built)
+        return;
+    setDeleteParts(false);
+    SceneListItem *part = item;
+    if (item->isCommand) {
+        m_newParts.push_back(newCommandPart(*item));
+        part = m_newParts.back().get();
+    } else {
+        if (m_eml.contains(item))
+            return;
+        item->changed = true;
+    }
+    m_eml << part;
+    sortSceneItems(m_eml);
+    m_scon->setItems(m_eml);
+    rebuildAddList();
+    showAddPanel(false);
+    if (livePreview->isChecked())
+        part->preview();
+}
+
+void ScenesScreen::sceneItemDelete(SceneListItem *item)
+{
+    if (!item || !m_eml.contains(item))
+        return;
+    // A removed component goes back to the add list; a removed command is dropped (its record
+    // stays until the next scene loads, so nothing that still shows it points nowhere).
+    m_eml.removeAll(item);
+    m_delChanged = true;
+    m_scon->setItems(m_eml);
+    m_scon->setCanDelete(deletePartsButton->isChecked());
+    rebuildAddList();
+}
+
+void ScenesScreen::setDeleteParts(bool on)
+{
+    deletePartsButton->setChecked(on && m_scon && m_built);
+    if (m_scon)
+        m_scon->setCanDelete(deletePartsButton->isChecked());
+}
+
+void ScenesScreen::showAddPanel(bool show)
+{
+    show = show && m_scdi && m_built;
+    m_addPanelOpen = show;
+    addActionButton->setChecked(show);
+    if (show) {
+        setDeleteParts(false);
+        m_scdi->setToMainItem();
+    }
+    layoutPanels();
+}
+
+bool ScenesScreen::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_addPanel && e->type() == QEvent::MouseButtonRelease && !m_addPanelOpen) {
+        showAddPanel(true);
+        return true;
+    }
+    if (watched == scenesList->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::RightButton) {
+        openRename(scenesList->itemAt(static_cast<QMouseEvent *>(e)->position().toPoint()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ScenesScreen::setLivePreview(bool on)
+{
+    if (!m_scon || !m_built) {
+        livePreview->setChecked(false);
+        return;
+    }
+    livePreview->setChecked(on);
+    m_scon->preview = on;
+    if (on) {
+        for (SceneListItem *p : std::as_const(m_eml))
+            if (!p->readOnly)
+                p->preview();
+    }
+    m_scon->rebuild();
+}
+
+void ScenesScreen::getCurrentSettings()
+{
+    showAddPanel(false);
+    if (!m_built)
+        return;
+    m_waitingValues.clear();
+    for (const SceneListItem *p : std::as_const(m_eml))
+        if (!p->isCommand && p->rtype >= 0 && p->rtype < 100)
+            m_waitingValues.insert(QString::number(p->id));
+    if (m_waitingValues.isEmpty())
+        return;
+    const QSet<QString> ids = m_waitingValues;
+    m_d.initMultiRequest();
+    for (const QString &id : ids)
+        m_d.getValueForGroup(id, m_listener, 0);
+    m_d.doMultiRequest();
+    m_valuesTimeout.start(kValuesTimeoutMs);
+}
+
+void ScenesScreen::finishCurrentSettings()
+{
+    m_valuesTimeout.stop();
+    m_waitingValues.clear();
+    if (m_scon && m_built)
+        m_scon->rebuild();
+    showAddPanel(false);
+}
+
+// ---- Scenes: add, delete, rename, save --------------------------------------------------------------
+
+void ScenesScreen::addClicked()
+{
+    if (!m_canAddScene || m_d.demo != 0)
+        return;
+    askToSave();
+    m_sceneIdLoaded = -1;
+    m_currentSceneEdit = -2;
+    showPlaceholder(QStringLiteral("Loading scenario..."));
+    selectRowQuietly(nullptr);
+    updateDeleteButton();
+    m_d.addScene(this);
+}
+
+void ScenesScreen::sceneAdded(int id, const QString &name)
+{
+    if (m_currentSceneEdit != -2 || id <= 0)
+        return;
+    auto *row = new QListWidgetItem(name, scenesList);
+    row->setData(kTagRole, id);
+    row->setData(kCanDeleteRole, true);
+    m_currentSceneEdit = id;
+    selectRowQuietly(row);
+    updateDeleteButton();
+    m_d.getScene(id, this);
+}
+
+void ScenesScreen::deleteClicked()
+{
+    const QListWidgetItem *row = scenesList->currentItem();
+    const int id = row ? row->data(kTagRole).toInt() : -1;
+    if (m_d.demo != 0 || id <= 0 || id != m_currentSceneEdit || !row->data(kCanDeleteRole).toBool())
+        return;
+    if (!askConfirm(QStringLiteral("Are you sure?")))
+        return;
+    setDeleteParts(false);
+    showAddPanel(false);
+    m_deletingId = id;
+    updateDeleteButton();
+    m_d.deleteScene(id, this);
+}
+
+void ScenesScreen::openRename(QListWidgetItem *row)
+{
+    const int id = row ? row->data(kTagRole).toInt() : -1;
+    if (id <= 0 || m_d.demo != 0)
+        return;
+    m_renameId = id;
+    renameEdit->setText(row->text());
+    renameOk->setEnabled(!row->text().trimmed().isEmpty());
+    m_renamePopup->show();
+    m_renamePopup->raise();
+    renameEdit->setFocus();
+    renameEdit->selectAll();
+}
+
+bool ScenesScreen::renameOpen() const
+{
+    return m_renamePopup->isVisible();
+}
+
+void ScenesScreen::renameConfirmed()
+{
+    const QString name = renameEdit->text().trimmed();
+    if (name.isEmpty() || m_renameId <= 0)
+        return;
+    m_renamePopup->hide();
+    if (QListWidgetItem *row = rowOf(m_renameId))
+        row->setText(name);
+    m_d.renameScene(m_renameId, name, this);
+}
+
+void ScenesScreen::saveScene()
+{
+    setDeleteParts(false);
+    if (!m_built || m_sceneIdLoaded <= 0)
+        return;
+    m_savingId = m_sceneIdLoaded;
+    m_d.saveScene(buildSceneDocument(m_sceneIdLoaded, m_eml), this);
+}
+
+void ScenesScreen::answerReceived(int toDo, bool ok, int statusCode, const QString &, const QByteArray &, int,
+                                  const QString &)
+{
+    switch (toDo) {
+    case 8: {
+        // The saved scene.
+        const int saved = m_savingId;
+        m_savingId = 0;
+        if (!ok || statusCode != 200) {
+            m_closeAfterSave = false;
+            showWarning(QStringLiteral("Error saving scenario"));
+            return;
+        }
+        if (saved == m_sceneIdLoaded)
+            markUnchanged();
+        if (m_closeAfterSave) {
+            m_closeAfterSave = false;
+            close(true);
+        }
+        break;
+    }
+    case 24:
+        if (!ok && m_currentSceneEdit == -2) {
+            m_currentSceneEdit = -1;
+            dropEditor();
+            showWarning(QStringLiteral("Error processing request."));
+        }
+        break;
+    case 25: {
+        const int id = m_deletingId;
+        m_deletingId = 0;
+        if (!ok || statusCode != 200) {
+            updateDeleteButton();
+            showWarning(QStringLiteral("Error processing request."));
+            return;
+        }
+        if (QListWidgetItem *row = rowOf(id)) {
+            m_selecting = true;
+            delete row;
+            scenesList->setCurrentRow(-1);
+            m_selecting = false;
+        }
+        if (m_currentSceneEdit == id) {
+            m_currentSceneEdit = -1;
+            m_sceneIdLoaded = -1;
+            dropEditor();
+            m_sceneDoc.reset();
+        }
+        updateDeleteButton();
+        break;
+    }
+    case 26:
+        if (!ok || statusCode != 200)
+            showWarning(QStringLiteral("Error processing request."));
+        // The device's names, whatever happened.
+        m_d.getScenes(this);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScenesScreen::okClicked()
+{
+    if (m_savingId != 0)
+        return;
+    if (hasChanged() && askWarning(QStringLiteral("Scenario has changed, save the changed?"))) {
+        m_closeAfterSave = true;
+        saveScene();
+        return;
+    }
+    close(true);
+}
+
+void ScenesScreen::cancelClicked()
+{
+    if (m_renamePopup->isVisible()) {
+        m_renamePopup->hide();
+        return;
+    }
+    m_d.scenePreviews().clear();
+    close(false);
+}
+
+void ScenesScreen::close(bool ok)
+{
+    unregisterEvents();
+    m_valuesTimeout.stop();
+    m_waitingValues.clear();
+    if (hooks.onDone)
+        hooks.onDone(ok);
+}

@@ -1,0 +1,444 @@
+// The scenes editor against the stand-in device and in a demonstration: a scene is edited with
+// live preview, saved and read back with every part kept (the command the device no longer
+// lists included); scenes are added, renamed and deleted; the device's refusals and a lost
+// connection reach the user and lose no edit.
+#include "AppWindow.h"
+#include "DeviceSimThread.h"
+#include "Dialogs.h"
+#include "DocumentParsers.h"
+#include "SceneCells.h"
+#include "SceneList.h"
+#include "ScenesScreen.h"
+#include "Settings.h"
+#include "SwitchCell.h"
+
+#include "Helpers.h"
+#include "ToggleSwitch.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace devicesim;
+
+class TestScenes : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void editSaveAndReadBack();
+    void addRenameDelete();
+    void refusalsReachTheUser();
+    void switchingScenesAsksOnce();
+    void demonstration();
+
+private:
+    void answerQuestions();
+    bool openWindow(MainWindow &window, DeviceSimThread *sim);
+    bool openScreen(ScenesScreen &screen, int scene, int parts);
+    QStringList m_warnings;
+    QStringList m_questions;
+    bool m_answer = true;
+    int m_done = -1;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+BaseCell *cellNamed(SceneList *list, const QString &name)
+{
+    if (!list)
+        return nullptr;
+    for (BaseCell *c : list->cells())
+        if (c->leftLabel.text == name)
+            return c;
+    return nullptr;
+}
+
+QStringList shownNames(SceneList *list)
+{
+    QStringList out;
+    if (list)
+        for (BaseCell *c : list->cells())
+            out << c->leftLabel.text;
+    return out;
+}
+
+// A tap just after a page behind scrolled (or started) counts as part of the scroll: the tests
+// tap once that moment has passed.
+void settle()
+{
+    QTest::qWaitFor([] { return !scrolledRecently(); });
+}
+
+void click(QWidget *w)
+{
+    QPointer<QWidget> guard(w);
+    settle();
+    if (!guard) {
+        qWarning("the widget to tap went away while the pages settled");
+        return;
+    }
+    QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+QStringList ids(const SceneItemList &l)
+{
+    QStringList out;
+    for (const auto &i : l)
+        out << (i->isCommand ? i->command() : QString::number(i->id));
+    out.sort();
+    return out;
+}
+
+QListWidgetItem *rowNamed(QListWidget *l, const QString &name)
+{
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->text() == name)
+            return l->item(i);
+    return nullptr;
+}
+
+} // namespace
+
+void TestScenes::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    setDataDirOverride(m_dir->path());
+    m_warnings.clear();
+    m_questions.clear();
+    m_answer = true;
+    m_done = -1;
+}
+
+// The window installs its popups as the dialogs: the test answers in their place.
+void TestScenes::answerQuestions()
+{
+    dialogHooks().ok = [this](const QString &, const QString &text) { m_warnings << text; };
+    dialogHooks().yesNo = [this](const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    };
+    dialogHooks().okCancel = [this](const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    };
+}
+
+void TestScenes::cleanup()
+{
+    dialogHooks() = DialogHooks();
+    m_dir.reset();
+}
+
+bool TestScenes::openWindow(MainWindow &window, DeviceSimThread *sim)
+{
+    answerQuestions();
+    Controller *d = Controller::instance();
+    if (!d || !d->currentAccount())
+        return false;
+    if (sim)
+        sim->fillAccount(*d->currentAccount());
+    if (!showExposed(window, QSize(1000, 700)))
+        return false;
+    return !sim || goOnline(*d);
+}
+
+bool TestScenes::openScreen(ScenesScreen &screen, int scene, int parts)
+{
+    settle();
+    screen.hooks.onDone = [this](bool ok) { m_done = ok ? 1 : 0; };
+    screen.show();
+    screen.formShow();
+    if (!QTest::qWaitFor([&] { return screen.scenesList->count() > 1; }, 10000))
+        return false;
+    if (!screen.selectScene(scene))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return screen.loadedScene() == scene && screen.sceneParts() && !screen.sceneParts()->rebuildPending() &&
+                   screen.sceneParts()->cells().size() == parts;
+        },
+        10000);
+}
+
+void TestScenes::editSaveAndReadBack()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, &sim));
+    Controller &d = *Controller::instance();
+    ScenesScreen screen(d);
+    QVERIFY(openScreen(screen, 4, 5));
+    SceneList *parts = screen.sceneParts();
+    // Commands first (the one the device no longer lists as it was read), then the components.
+    QCOMPARE(shownNames(parts), (QStringList{"99,5", "Heating - Comfort temperature", "<a>&\"", "Heat pump",
+                                             "Bedroom temperature"}));
+    QVERIFY(!screen.hasChanged());
+    QVERIFY(screen.addButton->isEnabled());
+    QVERIFY(screen.deleteButton->isEnabled());
+
+    // Live preview, then edits: a switch, a temperature typed with a comma, an HVAC mode.
+    screen.livePreview->click();
+    QVERIFY(screen.livePreview->isChecked());
+    QTRY_VERIFY(!parts->rebuildPending());
+    auto *sw = qobject_cast<SwitchCell *>(cellNamed(parts, QStringLiteral("<a>&\"")));
+    QVERIFY(sw);
+    click(sw);
+    auto *temp = qobject_cast<EditTextCell *>(cellNamed(parts, QStringLiteral("Bedroom temperature")));
+    QVERIFY(temp);
+    temp->valueEdit->selectAll();
+    QTest::keyClicks(temp->valueEdit, QStringLiteral("22,5"));
+    auto *hvac = qobject_cast<EditTextCell *>(cellNamed(parts, QStringLiteral("Heat pump")));
+    QVERIFY(hvac);
+    hvac->csvSelect->setCurrentIndex(3);
+    QVERIFY(screen.hasChanged());
+
+    // A command from the add panel: it joins the scene and takes a choice.
+    screen.addActionButton->click();
+    QVERIFY(screen.addPanelOpen());
+    SceneList *addList = screen.addList();
+    QTRY_VERIFY(!addList->rebuildPending() && cellNamed(addList, QStringLiteral("Radio station")));
+    settle();
+    click(cellNamed(addList, QStringLiteral("Radio station")));
+    QTRY_VERIFY(!screen.addPanelOpen());
+    QTRY_VERIFY(cellNamed(parts, QStringLiteral("Radio station")) && !parts->rebuildPending());
+    auto *radio = qobject_cast<EditTextCell *>(cellNamed(parts, QStringLiteral("Radio station")));
+    QVERIFY(radio && radio->csvSelect);
+    QCOMPARE(radio->csvSelect->count(), 3);
+    radio->csvSelect->setCurrentIndex(2);
+
+    // A part removed in delete mode goes to the add list.
+    screen.deletePartsButton->click();
+    QVERIFY(parts->canDelete());
+    click(cellNamed(parts, QStringLiteral("Heating - Comfort temperature")));
+    QTRY_VERIFY(!cellNamed(parts, QStringLiteral("Heating - Comfort temperature")));
+    screen.deletePartsButton->click();
+
+    // The previews reached the device, several lines to a request.
+    QTRY_VERIFY(sim.value([](DeviceSim &s) { return s.model().previews().join(QString()); })
+                    .contains(QStringLiteral("17 0 0 0 0 0 0\n")));
+    QTRY_VERIFY(sim.value([](DeviceSim &s) { return s.model().previews().join(QString()); })
+                    .contains(QStringLiteral("0 -10 0 0 0 0 0 7,News\n")));
+    const QStringList previews = sim.value([](DeviceSim &s) { return s.model().previews(); });
+    QVERIFY2(std::any_of(previews.begin(), previews.end(), [](const QString &b) { return b.count('\n') > 1; }),
+             qPrintable(previews.join(QStringLiteral("|"))));
+
+    // OK: asked to save, closed only once the device took it.
+    screen.okClicked();
+    QCOMPARE(m_questions, QStringList{QStringLiteral("Scenario has changed, save the changed?")});
+    QTRY_COMPARE(m_done, 1);
+    QVERIFY(m_warnings.isEmpty());
+
+    SceneDetailDocument saved;
+    QVERIFY(parseSceneXML(QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().sceneDocument(4); })), saved));
+    QCOMPARE(ids(saved.enabled), (QStringList{"15", "16", "17", "7,News", "99,5"}));
+    QCOMPARE(ids(saved.disabled), (QStringList{"18", "19", "23"}));
+    for (const auto &p : saved.enabled) {
+        if (p->id == 17) {
+            QCOMPARE(p->ival(), 0);
+            QCOMPARE(p->name, QStringLiteral("<a>&\""));
+        }
+        if (p->id == 16)
+            QCOMPARE(p->fval(), 22.5);
+        if (p->id == 15)
+            QCOMPARE(p->ival(), 3);
+    }
+    QVERIFY(sim.value([](DeviceSim &s) { return s.model().malformedBodies(); }).isEmpty());
+
+    // Opened again, the scene shows what was saved.
+    m_questions.clear();
+    QVERIFY(openScreen(screen, 4, 5));
+    QCOMPARE(shownNames(screen.sceneParts()),
+             (QStringList{"99,5", "Radio station", "<a>&\"", "Heat pump", "Bedroom temperature"}));
+    QVERIFY(!screen.hasChanged());
+    screen.okClicked();
+    QVERIFY(m_questions.isEmpty());
+    QCOMPARE(m_done, 1);
+}
+
+void TestScenes::addRenameDelete()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, &sim));
+    Controller &d = *Controller::instance();
+    ScenesScreen screen(d);
+    QVERIFY(openScreen(screen, 1, 3));
+
+    screen.addButton->click();
+    QTRY_VERIFY(screen.currentScene() == 5 && screen.loadedScene() == 5);
+    QVERIFY(screen.scenesList->currentItem());
+    QCOMPARE(screen.scenesList->currentItem()->text(), QStringLiteral("Scene 5"));
+    QVERIFY(screen.deleteButton->isEnabled());
+
+    // Rename: an empty name cannot be confirmed; a name with markup characters arrives as typed.
+    screen.openRename(screen.scenesList->currentItem());
+    QVERIFY(screen.renameOpen());
+    screen.renameEdit->setText(QStringLiteral("  "));
+    QVERIFY(!screen.renameOk->isEnabled());
+    screen.renameEdit->setText(QStringLiteral("Hall <a>&\""));
+    screen.renameOk->click();
+    QVERIFY(!screen.renameOpen());
+    QTRY_VERIFY(QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().scenesDocument(); }))
+                    .contains(QStringLiteral("<name>Hall &lt;a&gt;&amp;&quot;</name>")));
+    QTRY_VERIFY(rowNamed(screen.scenesList, QStringLiteral("Hall <a>&\"")));
+    QCOMPARE(screen.scenesList->currentItem()->text(), QStringLiteral("Hall <a>&\""));
+
+    // Delete: asked first; "Cancel" keeps the scene.
+    m_answer = false;
+    screen.deleteButton->click();
+    QCOMPARE(m_questions, QStringList{QStringLiteral("Are you sure?")});
+    QVERIFY(rowNamed(screen.scenesList, QStringLiteral("Hall <a>&\"")));
+    m_answer = true;
+    screen.deleteButton->click();
+    QTRY_VERIFY(!rowNamed(screen.scenesList, QStringLiteral("Hall <a>&\"")));
+    QVERIFY(!screen.deleteButton->isEnabled());
+    QCOMPARE(screen.currentScene(), -1);
+    QVERIFY(!QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().scenesDocument(); }))
+                 .contains(QStringLiteral("Hall")));
+    QVERIFY(m_warnings.isEmpty());
+}
+
+void TestScenes::refusalsReachTheUser()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, &sim));
+    Controller &d = *Controller::instance();
+    ScenesScreen screen(d);
+    // "All off" cannot be deleted: the button says so.
+    QVERIFY(openScreen(screen, 3, 2));
+    QVERIFY(!screen.deleteButton->isEnabled());
+    // Should the list have said otherwise, the device's refusal (408) is told and the scene stays.
+    screen.scenesList->currentItem()->setData(Qt::UserRole + 1, true);
+    screen.scenesList->setCurrentRow(screen.scenesList->currentRow());
+    screen.deleteClicked();
+    QTRY_COMPARE(m_warnings, QStringList{QStringLiteral("Error processing request.")});
+    QVERIFY(rowNamed(screen.scenesList, QStringLiteral("All off")));
+    QCOMPARE(screen.currentScene(), 3);
+
+    // A save that does not reach the device keeps the edits and the screen open.
+    m_warnings.clear();
+    auto *sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw);
+    click(sw);
+    QVERIFY(screen.hasChanged());
+    sim.stop();
+    screen.okClicked();
+    QTRY_COMPARE(m_warnings, QStringList{QStringLiteral("Error saving scenario")});
+    QCOMPARE(m_done, -1);
+    QVERIFY(screen.hasChanged());
+    QCOMPARE(screen.loadedScene(), 3);
+}
+
+void TestScenes::switchingScenesAsksOnce()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, &sim));
+    Controller &d = *Controller::instance();
+    ScenesScreen screen(d);
+    QVERIFY(openScreen(screen, 2, 2));
+    auto *sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw && sw->switchCtl->isChecked());
+    click(sw);
+    m_answer = false;
+    QVERIFY(screen.selectScene(1));
+    QCOMPARE(m_questions, QStringList{QStringLiteral("Scenario has changed, save the changed?")});
+    QTRY_COMPARE(screen.loadedScene(), 1);
+    // "No" discarded the change: scene 2 reads as before.
+    QVERIFY(screen.selectScene(2));
+    QTRY_VERIFY(screen.loadedScene() == 2 && !screen.sceneParts()->rebuildPending() &&
+                screen.sceneParts()->cells().size() == 2);
+    QCOMPARE(m_questions.size(), 1);
+    sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw && sw->switchCtl->isChecked());
+    QVERIFY(!screen.hasChanged());
+}
+
+void TestScenes::demonstration()
+{
+    MainWindow window(appTestOptions());
+    answerQuestions();
+    QVERIFY(showExposed(window, QSize(1000, 700)));
+    Controller &d = window.controller();
+    window.gotoAccount(-1);
+    QCOMPARE(d.demo, 1);
+    ScenesScreen screen(d);
+    screen.hooks.onDone = [this](bool ok) { m_done = ok ? 1 : 0; };
+    screen.show();
+    screen.formShow();
+    QTRY_VERIFY(screen.scenesList->count() > 1);
+    // A demonstration's scenes are fixed: nothing to add, delete or rename.
+    QVERIFY(!screen.addButton->isEnabled());
+    screen.scenesList->setCurrentRow(0);
+    QTRY_VERIFY(screen.loadedScene() > 0 && screen.sceneParts() && !screen.sceneParts()->rebuildPending() &&
+                !screen.sceneParts()->cells().isEmpty());
+    QVERIFY(!screen.deleteButton->isEnabled());
+    screen.openRename(screen.scenesList->currentItem());
+    QVERIFY(!screen.renameOpen());
+    settle();
+
+    // "Get current settings" takes the demonstration's values: a part changed by hand goes back.
+    SwitchCell *sw = nullptr;
+    for (BaseCell *c : screen.sceneParts()->cells())
+        if ((sw = qobject_cast<SwitchCell *>(c)))
+            break;
+    QVERIFY(sw);
+    const SceneListItem *item = sw->linkedObject;
+    const QString group = QString::number(item->id);
+    QString current;
+    SetValueListener probe;
+    probe.setValue = [&current](const QString &, const QString &, const QString &v, int) { current = v; };
+    d.getValueForGroup(group, &probe, 0);
+    QTRY_VERIFY(!current.isEmpty());
+    const int before = item->ival();
+    click(sw);
+    QCOMPARE(item->ival(), before ? 0 : 1);
+    screen.getCurrentSettings();
+    QTRY_COMPARE(item->ival(), current.toInt() != 0 ? 1 : 0);
+    QTRY_VERIFY(!screen.sceneParts()->rebuildPending());
+
+    // Saving works as on a device: the scene reads back with the new value.
+    const int id = screen.loadedScene();
+    sw = nullptr;
+    for (BaseCell *c : screen.sceneParts()->cells())
+        if ((sw = qobject_cast<SwitchCell *>(c)) && sw->linkedObject && sw->linkedObject->id == item->id)
+            break;
+    QVERIFY(sw);
+    const int wanted = sw->linkedObject->ival() ? 0 : 1;
+    click(sw);
+    screen.okClicked();
+    QTRY_COMPARE(m_done, 1);
+    m_done = -1;
+    screen.formShow();
+    QTRY_VERIFY(screen.scenesList->count() > 1);
+    QVERIFY(screen.selectScene(id));
+    QTRY_VERIFY(screen.loadedScene() == id && screen.sceneParts() && !screen.sceneParts()->rebuildPending() &&
+                !screen.sceneParts()->cells().isEmpty());
+    bool found = false;
+    for (BaseCell *c : screen.sceneParts()->cells())
+        if (auto *s = qobject_cast<SwitchCell *>(c); s && s->linkedObject && QString::number(s->linkedObject->id) == group) {
+            found = true;
+            QCOMPARE(s->linkedObject->ival(), wanted);
+        }
+    QVERIFY(found);
+    QVERIFY(m_warnings.isEmpty());
+}
+
+QTEST_MAIN(TestScenes)
+#include "tst_scenes.moc"
