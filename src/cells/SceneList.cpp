@@ -13,6 +13,7 @@
 #include "Translator.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -60,8 +61,8 @@ void SceneList::clear()
     m_previous.clear();
     m_deleteItem = nullptr;
     m_deleteCell = nullptr;
-    for (auto &[cell, item] : m_cells)
-        delete cell.data();
+    for (Entry &e : m_cells)
+        delete e.cell.data();
     m_cells.clear();
     delete m_backCell.data();
     m_backCell = nullptr;
@@ -155,9 +156,9 @@ void SceneList::clearDeleteItem()
 BaseCell *SceneList::cellOf(QObject *o) const
 {
     for (QObject *p = o; p; p = p->parent()) {
-        for (const auto &[cell, item] : m_cells)
-            if (cell == p)
-                return cell;
+        for (const Entry &e : m_cells)
+            if (e.cell == p)
+                return e.cell;
         if (p == m_container)
             break;
     }
@@ -166,9 +167,9 @@ BaseCell *SceneList::cellOf(QObject *o) const
 
 SceneListItem *SceneList::itemOf(const BaseCell *c) const
 {
-    for (const auto &[cell, item] : m_cells)
-        if (cell == c)
-            return item;
+    for (const Entry &e : m_cells)
+        if (e.cell == c)
+            return e.item;
     return nullptr;
 }
 
@@ -232,17 +233,17 @@ void SceneList::report(SceneItemCallback SceneList::*handler, SceneListItem *ite
 QList<BaseCell *> SceneList::cells() const
 {
     QList<BaseCell *> out;
-    for (const auto &[cell, item] : m_cells)
-        if (cell)
-            out << cell;
+    for (const Entry &e : m_cells)
+        if (e.cell)
+            out << e.cell;
     return out;
 }
 
 BaseCell *SceneList::cellFor(const SceneListItem *item) const
 {
-    for (const auto &[cell, i] : m_cells)
-        if (i == item)
-            return cell;
+    for (const Entry &e : m_cells)
+        if (e.item == item)
+            return e.cell;
     return nullptr;
 }
 
@@ -258,9 +259,21 @@ void SceneList::watch(QWidget *w)
         child->installEventFilter(this);
 }
 
-template<class T>
-T *SceneList::prepared(T *c)
+template<class T, class... Args>
+T *SceneList::make(Args &&...args)
 {
+    // A cell of the same kind for the same item is taken over: linking it again shows the
+    // item's value, and a rebuild costs little more than refreshing the values.
+    if (m_reuse) {
+        auto *c = static_cast<T *>(m_reuse);
+        c->preview = preview;
+        return c;
+    }
+    T *c = nullptr;
+    if constexpr (std::is_same_v<T, PartCell> || std::is_same_v<T, EditTextCell>)
+        c = new T(m_container, std::forward<Args>(args)...);
+    else
+        c = new T(m_container, nullptr);
     // The colours first: a cell applies its options again when they change, which would undo
     // what linking it to its item set up.
     c->setFgColor(fgColor);
@@ -269,11 +282,23 @@ T *SceneList::prepared(T *c)
     return c;
 }
 
+QString SceneList::signature(const SceneListItem *i) const
+{
+    // What decides the kind of cell and how it is set up (not the values it shows).
+    return QStringLiteral("%1 %2 %3 %4 %5 ")
+               .arg(int(m_partList))
+               .arg(int(i->isCommand))
+               .arg(i->rtype)
+               .arg(i->options & 2)
+               .arg(int(i->readOnly)) +
+           QStringLiteral("%1 %2 %3 %4 ").arg(i->ivalMin).arg(i->ivalMax).arg(i->fvalMin).arg(i->fvalMax) + i->svalcvs;
+}
+
 BaseCell *SceneList::createPartCell(SceneListItem *item)
 {
     if (item->isCommand && item->rtype == 1) {
         // A group of commands: choosing it opens its sub-commands.
-        auto *c = prepared(new PageCell(m_container, nullptr));
+        auto *c = make<PageCell>();
         c->setLinkedItem(item);
         c->linkedParent = this;
         QPointer<SceneList> self(this);
@@ -284,12 +309,12 @@ BaseCell *SceneList::createPartCell(SceneListItem *item)
         return c;
     }
     if (!item->isCommand && (item->rtype != -1 || item->id != 0)) {
-        auto *c = prepared(new PartCell(m_container));
+        auto *c = make<PartCell>();
         c->setLinkedItem(item);
         c->onLinkedClick = [this, item] { report(&SceneList::onPartSelectItem, item); };
         return c;
     }
-    auto *c = prepared(new SendValueCell(m_container, nullptr));
+    auto *c = make<SendValueCell>();
     c->setLinkedItem(item);
     c->onLinkedClick = [this, item] { report(&SceneList::onPartSelectItem, item); };
     return c;
@@ -298,7 +323,7 @@ BaseCell *SceneList::createPartCell(SceneListItem *item)
 BaseCell *SceneList::createSceneCell(SceneListItem *item)
 {
     const auto reporting = [this, item](const QString &name) {
-        auto *c = prepared(new SendValueCell(m_container, nullptr));
+        auto *c = make<SendValueCell>();
         c->setLinkedItem(item);
         c->setLeftText(name);
         c->onLinkedClick = [this, item] { report(&SceneList::onPartSelectItem, item); };
@@ -306,8 +331,9 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     };
     if (item->readOnly) {
         // A command the device no longer lists: shown as it was read, and kept.
-        auto *c = prepared(new BaseCell(m_container, nullptr));
-        c->setFgColor((fgColor & 0x00FFFFFFu) | 0x99000000u);
+        auto *c = make<BaseCell>();
+        if (!m_reuse)
+            c->setFgColor((fgColor & 0x00FFFFFFu) | 0x99000000u);
         c->setLinkedItem(item);
         c->doNotSelectCell = true;
         return c;
@@ -316,17 +342,17 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         switch (item->rtype) {
         case 2:
         case 3: {
-            auto *c = prepared(new DimmerCell(m_container, nullptr));
+            auto *c = make<DimmerCell>();
             c->setLinkedItem(item);
             return c;
         }
         case 4: {
-            auto *c = prepared(new EditTextCell(m_container, EditTextCell::Kind::Text));
+            auto *c = make<EditTextCell>(EditTextCell::Kind::Text);
             c->setLinkedItem(item);
             return c;
         }
         case 5: {
-            auto *c = prepared(new EditTextCell(m_container, EditTextCell::Kind::Choice));
+            auto *c = make<EditTextCell>(EditTextCell::Kind::Choice);
             c->setLinkedItem(item);
             const QStringList choices = EditTextCell::splitChoices(item->svalcvs);
             c->setChoices(choices, int(choices.indexOf(item->sval())));
@@ -341,12 +367,12 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     case -2:
         return reporting(item->name);
     case 0: {
-        auto *c = prepared(new SwitchCell(m_container, nullptr));
+        auto *c = make<SwitchCell>();
         c->setLinkedItem(item);
         return c;
     }
     case 1: {
-        auto *c = prepared(new DimmerCell(m_container, nullptr));
+        auto *c = make<DimmerCell>();
         c->setLinkedItem(item);
         return c;
     }
@@ -360,12 +386,12 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     case -8:
         return reporting(actionTypeLabel(item->rtype) + QStringLiteral(" - ") + item->name);
     case 5: {
-        auto *c = prepared(new ColorCell(m_container, nullptr));
+        auto *c = make<ColorCell>();
         c->setLinkedItem(item);
         return c;
     }
     case 31: {
-        auto *c = prepared(new EditTextCell(m_container, EditTextCell::Kind::Choice));
+        auto *c = make<EditTextCell>(EditTextCell::Kind::Choice);
         c->setLinkedItem(item);
         QStringList modes;
         for (int i = 0; i <= 4; ++i)
@@ -375,12 +401,12 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         return c;
     }
     case 32: {
-        auto *c = prepared(new EditTextCell(m_container, EditTextCell::Kind::Temperature));
+        auto *c = make<EditTextCell>(EditTextCell::Kind::Temperature);
         c->setLinkedItem(item);
         return c;
     }
     case 36: {
-        auto *c = prepared(new SendValueCell(m_container, nullptr));
+        auto *c = make<SendValueCell>();
         c->setLinkedItem(item);
         c->setRightText(blindText(*item));
         QPointer<SceneList> self(this);
@@ -391,7 +417,7 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         return c;
     }
     default: {
-        auto *c = prepared(new BaseCell(m_container, nullptr));
+        auto *c = make<BaseCell>();
         c->setLinkedItem(item);
         return c;
     }
@@ -407,15 +433,10 @@ void SceneList::rebuildNow()
 {
     m_rebuildTimer.stop();
     clearDeleteItem();
-    // The old cells may be running the handler that asked for this: they go later.
-    for (auto &[cell, item] : m_cells) {
-        if (cell) {
-            cell->hide();
-            cell->deleteLater();
-        }
-    }
-    m_cells.clear();
+    std::vector<Entry> old;
+    old.swap(m_cells);
     if (m_backCell) {
+        // The old cells may be running the handler that asked for this: they go later.
         m_backCell->hide();
         m_backCell->deleteLater();
         m_backCell = nullptr;
@@ -433,17 +454,41 @@ void SceneList::rebuildNow()
                 });
         };
         m_backCell = back;
-        back->show();
     }
+    QHash<const SceneListItem *, size_t> oldByItem;
+    for (size_t i = 0; i < old.size(); ++i)
+        oldByItem.insert(old[i].item, i);
     for (SceneListItem *item : std::as_const(m_current)) {
         if (!item)
             continue;
+        const QString sig = signature(item);
+        Entry *reuse = nullptr;
+        if (const auto it = oldByItem.constFind(item); it != oldByItem.cend()) {
+            Entry &e = old[*it];
+            if (e.cell && e.signature == sig)
+                reuse = &e;
+        }
+        m_reuse = reuse ? reuse->cell.data() : nullptr;
         BaseCell *c = createCell(item);
-        m_cells.emplace_back(c, item);
-        watch(c);
-        c->show();
+        if (reuse)
+            reuse->cell = nullptr;
+        else
+            watch(c);
+        m_reuse = nullptr;
+        m_cells.push_back({c, item, sig});
     }
+    for (Entry &e : old) {
+        if (e.cell) {
+            e.cell->hide();
+            e.cell->deleteLater();
+        }
+    }
+    // Placed before they show: a new cell lays itself out once, when it first shows.
     layoutCells();
+    if (m_backCell)
+        m_backCell->show();
+    for (const Entry &e : m_cells)
+        e.cell->show();
 }
 
 void SceneList::layoutCells()
@@ -451,15 +496,15 @@ void SceneList::layoutCells()
     const int w = viewport()->width();
     int y = 0;
     const auto place = [&](BaseCell *c) {
+        // A new width lays the cell out again (its resize event).
         c->setGeometry(0, y, w, c->height());
-        c->doLayout(c);
         y += c->outerHeight();
     };
     if (m_backCell)
         place(m_backCell);
-    for (const auto &[cell, item] : m_cells)
-        if (cell)
-            place(cell);
+    for (const Entry &e : m_cells)
+        if (e.cell)
+            place(e.cell);
     m_container->resize(w, y);
 }
 

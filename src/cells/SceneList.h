@@ -84,8 +84,9 @@ protected:
 private:
     void rebuildNow();
     BaseCell *createCell(SceneListItem *item);
-    template<class T>
-    T *prepared(T *c);
+    template<class T, class... Args>
+    T *make(Args &&...args);
+    QString signature(const SceneListItem *item) const;
     BaseCell *createPartCell(SceneListItem *item);
     BaseCell *createSceneCell(SceneListItem *item);
     void layoutCells();
@@ -98,7 +99,15 @@ private:
 
     bool m_partList;
     QWidget *m_container = nullptr;
-    std::vector<std::pair<QPointer<BaseCell>, SceneListItem *>> m_cells;
+    struct Entry
+    {
+        QPointer<BaseCell> cell;
+        SceneListItem *item = nullptr;
+        QString signature;
+    };
+    std::vector<Entry> m_cells;
+    // While a rebuild takes over an existing cell: the cell the make<> call returns.
+    BaseCell *m_reuse = nullptr;
     QPointer<BaseCell> m_backCell;
     QList<SceneListItem *> m_items;
     QList<SceneListItem *> m_current;

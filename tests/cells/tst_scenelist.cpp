@@ -38,6 +38,7 @@ private Q_SLOTS:
     void blindPopupEditsItem();
     void deleteModeDeletesOnTap();
     void rebuildFromInsideHandler();
+    void rebuildShowsNewValues();
     void commandGroups();
 
 private:
@@ -448,6 +449,33 @@ void TestSceneList::rebuildFromInsideHandler()
     QTRY_COMPARE(list->cells().size(), 1);
     QCOMPARE(list->cells().first()->leftLabel.text, QStringLiteral("C"));
     QTRY_VERIFY(!clicked);
+}
+
+void TestSceneList::rebuildShowsNewValues()
+{
+    SceneListItem *lamp = add(11, QStringLiteral("Ceiling"), 0);
+    SceneListItem *temp = add(16, QStringLiteral("Bedroom"), 32);
+    temp->setFval(19.5);
+    SceneList *list = makeList({lamp, temp}, false);
+    QVERIFY(list);
+    QPointer<BaseCell> lampCell = list->cellFor(lamp);
+    // Values taken from elsewhere (the installation's current settings) show after a rebuild,
+    // on the same cells.
+    lamp->setIval(1);
+    temp->setFval(22);
+    list->rebuild();
+    QTRY_VERIFY(!list->rebuildPending());
+    QCOMPARE(list->cellFor(lamp), lampCell.data());
+    QVERIFY(qobject_cast<SwitchCell *>(list->cellFor(lamp))->switchCtl->isChecked());
+    QCOMPARE(qobject_cast<EditTextCell *>(list->cellFor(temp))->valueEdit->text(), QStringLiteral("22"));
+    // An item of another kind gets a cell of its kind.
+    lamp->rtype = 1;
+    lamp->setIval(60);
+    list->rebuild();
+    QTRY_VERIFY(!list->rebuildPending());
+    QVERIFY(qobject_cast<DimmerCell *>(list->cellFor(lamp)));
+    QCOMPARE(list->cellFor(lamp)->rightLabel.text, QStringLiteral("60%"));
+    QTRY_VERIFY(!lampCell);
 }
 
 void TestSceneList::commandGroups()

@@ -253,16 +253,18 @@ void TestSceneEditing::previewsDuringDrag()
     // A slider dragged for two seconds, its item previewed on every change.
     const qint64 dragMs = 2000;
     int value = 0;
-    for (qint64 t = 0; t <= dragMs; t += stepMs) {
+    for (qint64 t = 0; t < dragMs; t += stepMs) {
         now = 1000000 + t;
         queue.poll();
         dimmer.setIval(value++ % 101);
         queue.add(&dimmer, dimmer.previewText());
     }
     // The drag ends: what waits goes once the window closes.
-    now += ScenePreviewQueue::kIntervalMs;
-    queue.poll();
-    QVERIFY2(sent.size() <= dragMs / ScenePreviewQueue::kIntervalMs + 2, qPrintable(QString::number(sent.size())));
+    while (queue.pendingCount() > 0 && now < 1000000 + dragMs + ScenePreviewQueue::kIntervalMs) {
+        now += 1;
+        queue.poll();
+    }
+    QVERIFY2(sent.size() <= dragMs / ScenePreviewQueue::kIntervalMs + 1, qPrintable(QString::number(sent.size())));
     QVERIFY(sent.size() >= 2);
     QCOMPARE(sent.last(), dimmer.previewText());
     QCOMPARE(queue.pendingCount(), 0);
