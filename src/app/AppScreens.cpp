@@ -5,7 +5,9 @@
 #include "LocalImageCache.h"
 #include "MessagePopups.h"
 #include "ScenesScreen.h"
+#include "SchedulerScreen.h"
 #include "SettingsScreen.h"
+#include "SimulationScreen.h"
 #include "Design.h"
 
 AppScreens::AppScreens() = default;
@@ -28,6 +30,10 @@ QWidget *AppScreens::make(Screen screen)
         return openSettings();
     case Screen::Scenes:
         return openScenes();
+    case Screen::Scheduler:
+        return openScheduler();
+    case Screen::Simulation:
+        return openSimulation();
     default:
         return nullptr;
     }
@@ -86,6 +92,32 @@ QWidget *AppScreens::openScenes()
     m_scenes->formShow();
     fitToWindow(m_scenes.get());
     return m_scenes.get();
+}
+
+QWidget *AppScreens::openSimulation()
+{
+    MainWindow &w = *m_window;
+    if (!m_simulation) {
+        m_simulation = std::make_unique<SimulationScreen>(w.controller());
+        m_simulation->hooks.onDone = [this](bool) { m_window->screenDone(Screen::Simulation); };
+    }
+    m_simulation->resize(403, 505);
+    m_simulation->formShow();
+    fitToWindow(m_simulation.get());
+    return m_simulation.get();
+}
+
+QWidget *AppScreens::openScheduler()
+{
+    MainWindow &w = *m_window;
+    if (!m_scheduler) {
+        m_scheduler = std::make_unique<SchedulerScreen>(w.controller());
+        m_scheduler->hooks.onDone = [this](bool) { m_window->screenDone(Screen::Scheduler); };
+    }
+    m_scheduler->resize(820, 600);
+    m_scheduler->formShow();
+    fitToWindow(m_scheduler.get());
+    return m_scheduler.get();
 }
 
 void AppScreens::reloadAccount()

@@ -11,6 +11,8 @@
 class Settings;
 class SettingsScreen;
 class ScenesScreen;
+class SchedulerScreen;
+class SimulationScreen;
 
 class AppScreens
 {
@@ -33,6 +35,8 @@ public:
 private:
     QWidget *openSettings();
     QWidget *openScenes();
+    QWidget *openScheduler();
+    QWidget *openSimulation();
     // A screen fits the window; what does not fit scrolls or shrinks inside it.
     void fitToWindow(QWidget *screen);
     // The settings screen closed: reload what its changes need, reconnect.
@@ -42,6 +46,8 @@ private:
     MainWindow *m_window = nullptr;
     std::unique_ptr<SettingsScreen> m_settings;
     std::unique_ptr<ScenesScreen> m_scenes;
+    std::unique_ptr<SchedulerScreen> m_scheduler;
+    std::unique_ptr<SimulationScreen> m_simulation;
     int m_profilesPopup = 0;
     // The account and user name when the settings screen was opened.
     Settings *m_lastAccount = nullptr;

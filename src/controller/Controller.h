@@ -179,6 +179,8 @@ public:
     void getScheduleParts(QObject *Sender);
     void saveScheduler(const QString &scheduleData, QObject *Sender);
     void getSimulation(QObject *Sender);
+    // A sender that takes answers (IAnswerReceiver) hears whether the device took the set
+    // (toDo 56) or the status (toDo 57); without a sender a refusal is a warning.
     void saveSimulation(const QString &simulationData, QObject *Sender);
     void setSimulationStatus(int nstatus, QObject *Sender = nullptr);
     void getAlertLog(QObject *Sender, qint64 SinceWhen);

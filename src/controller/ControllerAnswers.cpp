@@ -16,7 +16,8 @@ T *senderAs(const DeviceRequest *r)
     return r->sender ? dynamic_cast<T *>(r->sender.data()) : nullptr;
 }
 
-// Saving a scene, adding, deleting and renaming one, saving a schedule.
+// Saving a scene, adding, deleting and renaming one, saving a schedule, saving the simulation
+// set and changing the simulation's status.
 bool isScreenEditToDo(int toDo)
 {
     switch (toDo) {
@@ -25,6 +26,8 @@ bool isScreenEditToDo(int toDo)
     case 24:
     case 25:
     case 26:
+    case 56:
+    case 57:
         return true;
     default:
         return false;

@@ -405,7 +405,7 @@ void Controller::saveSimulation(const QString &simulationData, QObject *Sender)
 {
     if (demo > 0)
         return;
-    send(newRequest(QStringLiteral("/iphone/ssimulation"), 3, -1, md5Line() + CRLF + simulationData, 0, Sender, false),
+    send(newRequest(QStringLiteral("/iphone/ssimulation"), 3, -1, md5Line() + CRLF + simulationData, 56, Sender),
          Send::OneShot);
 }
 
@@ -414,7 +414,7 @@ void Controller::setSimulationStatus(int nstatus, QObject *Sender)
     if (demo > 0)
         return;
     send(newRequest(QStringLiteral("/iphone/setsimulationstatus"), 3, -1,
-                    md5Line() + CRLF + QStringLiteral("status=") + QString::number(nstatus) + CRLF, 0, Sender, false),
+                    md5Line() + CRLF + QStringLiteral("status=") + QString::number(nstatus) + CRLF, 57, Sender),
          Send::OneShot);
 }
 

@@ -517,7 +517,11 @@ void DemoController::saveSchedule(const QString &data)
     ScheduleInfo *s = m_model.schedule(nr);
     if (!s) {
         ScheduleInfo fresh;
-        fresh.sid = nr;
+        // A new schedule comes with a number of its own making; the device gives it the next one.
+        int highest = 0;
+        for (const ScheduleInfo &e : m_model.schedules)
+            highest = std::max(highest, e.sid);
+        fresh.sid = nr > 0 ? nr : highest + 1;
         m_model.schedules.push_back(std::move(fresh));
         s = &m_model.schedules.back();
     }

@@ -144,14 +144,15 @@ void SceneListItem::preview()
 
 void SchedulerTime::updateTime(int sunriset, int sunsett)
 {
-    if (sunrise) {
-        hour = (sunriset + diffmin) / 100;
-        min = (sunriset + diffmin) % 100;
-    }
-    if (sunset) {
-        hour = (sunsett + diffmin) / 100;
-        min = (sunsett + diffmin) % 100;
-    }
+    if (!sunrise && !sunset)
+        return;
+    // The device gives the sun's times as HHMM numbers; the offset is in minutes, and the
+    // result is a clock time of the same day, wrapping past midnight either way.
+    const int hhmm = sunrise ? sunriset : sunsett;
+    const int minutes = ((hhmm / 100) * 60 + hhmm % 100 + diffmin) % 1440;
+    const int m = minutes < 0 ? minutes + 1440 : minutes;
+    hour = m / 60;
+    min = m % 60;
 }
 
 void SchedulerListItem::copyFrom(const SchedulerListItem &org)

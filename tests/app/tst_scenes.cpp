@@ -72,7 +72,8 @@ QStringList shownNames(SceneList *list)
 // tap once that moment has passed.
 void settle()
 {
-    QTest::qWaitFor([] { return !scrolledRecently(); });
+    if (!QTest::qWaitFor([] { return !scrolledRecently(); }))
+        qWarning("the pages behind kept scrolling");
 }
 
 void click(QWidget *w)

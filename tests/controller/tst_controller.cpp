@@ -191,9 +191,9 @@ void TestController::requestTable_data()
     QTest::newRow("getSimulation") << F([](Controller &d) { d.getSimulation(nullptr); }) << "/iphone/gsimulation" << 3 << -1
                                    << "md5=m5\r\n" << 30 << Route::OneShot << true;
     QTest::newRow("saveSimulation") << F([](Controller &d) { d.saveSimulation("<x/>", nullptr); }) << "/iphone/ssimulation" << 3
-                                    << -1 << "md5=m5\r\n\r\n<x/>" << 0 << Route::OneShot << false;
+                                    << -1 << "md5=m5\r\n\r\n<x/>" << 56 << Route::OneShot << true;
     QTest::newRow("setSimulationStatus") << F([](Controller &d) { d.setSimulationStatus(-2); }) << "/iphone/setsimulationstatus"
-                                         << 3 << -1 << "md5=m5\r\n\r\nstatus=-2\r\n" << 0 << Route::OneShot << false;
+                                         << 3 << -1 << "md5=m5\r\n\r\nstatus=-2\r\n" << 57 << Route::OneShot << true;
     QTest::newRow("getAlertLog") << F([](Controller &d) { d.getAlertLog(nullptr, 1700000000); }) << "/iphone/proxygeturlP" << 3
                                  << -1 << "\r\n/iphone/getalertlog.php\r\nProfile=3&Fromwhere=1700000000\r\n\r\n" << 15
                                  << Route::OneShot << true;

@@ -431,7 +431,7 @@ void TestSimDocuments::fixtureSchedulesAndActions()
         "target -1", "target -2", "target -5 1", "target -5 2", "target -5 3", "target -10", "target 12",
         "command 5,1", "command 99,5", "sun 253 98", "sun 254 128", "sun 254 188", "sun 253 128",
         "type 1 wday 0", "type 2 wday 1", "type 2 wday 2", "type 2 wday 3", "type 2 wday 4", "type 2 wday 5", "type 2 wday 6", "type 2 wday 7",
-        "time sun 253 98 98", "time sun 254 188 188", "time sun 253 128 128", "time sun 254 98 98",
+        "time sun 6 -30 15", "time sun 19 60 30", "time sun 6 0 45", "time sun 18 -30 0", "time sun 7 60 45",
         "colour red", "colour blue", "colour green", "colour yellow", "colour orange", "colour purple"};
     for (const QString &k : expected)
         QVERIFY2(kinds.contains(k), qPrintable(k));

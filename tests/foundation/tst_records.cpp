@@ -16,6 +16,7 @@ private Q_SLOTS:
     void whatText();
     void descColor_data();
     void descColor();
+    void updateTime_data();
     void updateTime();
     void previewText_data();
     void previewText();
@@ -157,19 +158,42 @@ void TestRecords::descColor()
     QCOMPARE(s.getDescColor(), colour);
 }
 
+void TestRecords::updateTime_data()
+{
+    QTest::addColumn<bool>("sunrise");
+    QTest::addColumn<int>("diffmin");
+    QTest::addColumn<int>("sunriseTime");
+    QTest::addColumn<int>("sunsetTime");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("sunset, no offset") << false << 0 << 630 << 2115 << "21:15";
+    QTest::newRow("sunrise + 10") << true << 10 << 630 << 2115 << "6:40";
+    QTest::newRow("sunrise 0645 + 30 crosses the hour") << true << 30 << 645 << 1830 << "7:15";
+    QTest::newRow("sunset - 45 crosses the hour back") << false << -45 << 645 << 1810 << "17:25";
+    QTest::newRow("sunset + 120 past midnight") << false << 120 << 645 << 2330 << "1:30";
+    QTest::newRow("sunrise - 30 before midnight") << true << -30 << 15 << 1830 << "23:45";
+    QTest::newRow("two hours before a midnight sunset") << false << -120 << 645 << 0 << "22:00";
+}
+
 void TestRecords::updateTime()
 {
+    QFETCH(bool, sunrise);
+    QFETCH(int, diffmin);
+    QFETCH(int, sunriseTime);
+    QFETCH(int, sunsetTime);
+    QFETCH(QString, shown);
     SchedulerTime t;
-    t.sunset = true;
-    t.updateTime(630, 2115);
-    QCOMPARE(t.hour, 21);
-    QCOMPARE(t.min, 15);
-    SchedulerTime r;
-    r.sunrise = true;
-    r.diffmin = 10;
-    r.updateTime(630, 2115);
-    QCOMPARE(r.hour, 6);
-    QCOMPARE(r.min, 40);
+    t.sunrise = sunrise;
+    t.sunset = !sunrise;
+    t.diffmin = diffmin;
+    t.updateTime(sunriseTime, sunsetTime);
+    QCOMPARE(QStringLiteral("%1:%2").arg(t.hour).arg(t.min, 2, 10, QLatin1Char('0')), shown);
+    // A time at the clock is left as it is.
+    SchedulerTime clock;
+    clock.hour = 7;
+    clock.min = 5;
+    clock.diffmin = diffmin;
+    clock.updateTime(sunriseTime, sunsetTime);
+    QCOMPARE(clock.hour * 100 + clock.min, 705);
 }
 
 void TestRecords::previewText_data()

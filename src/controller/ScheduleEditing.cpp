@@ -1,0 +1,198 @@
+#include "ScheduleEditing.h"
+
+#include "Helpers.h"
+#include "SceneEditing.h"
+
+#include <QHash>
+#include <cmath>
+#include <cstdlib>
+
+bool isSunHour(int hour)
+{
+    return hour >= 252 && hour <= 254;
+}
+
+void normaliseLoadedSchedule(SchedulerListItem &s)
+{
+    if (s.hour > 23 && !isSunHour(s.hour))
+        s.hour = -1;
+    if (s.minute > 59 && !isSunHour(s.hour))
+        s.minute = -1;
+}
+
+namespace {
+
+SceneListItem *actionOf(const QList<SceneListItem *> &actions, int id, const std::function<bool(int)> &typeOk)
+{
+    for (SceneListItem *a : actions)
+        if (a && a->id == id && typeOk(a->rtype))
+            return a;
+    return nullptr;
+}
+
+// The target of a schedule or of one of its actions.
+template<class T>
+void linkTarget(T &t, QString &command, const QList<SceneListItem *> &commands, const QList<SceneListItem *> &actions)
+{
+    t.sceneItem = nullptr;
+    if (t.componentID == -10) {
+        const int comma = command.indexOf(QLatin1Char(','));
+        const QString cid = comma >= 0 ? command.left(comma) : command;
+        if (SceneListItem *c = findCommand(commands, cid)) {
+            t.sceneItem = c;
+            t.commandValue = comma >= 0 ? command.mid(comma + 1) : QString();
+        } else {
+            t.componentID = -3;
+        }
+    } else if (t.componentID == -1 && t.sceneID > 0) {
+        t.sceneItem = actionOf(actions, t.sceneID, [](int type) { return type == -1; });
+    } else if (t.componentID <= -5 && t.componentID >= -8 && t.sceneID > 0) {
+        const int kind = t.componentID;
+        t.sceneItem = actionOf(actions, t.sceneID, [kind](int type) { return type == kind; });
+    } else if (t.componentID > 0) {
+        t.sceneItem = actionOf(actions, t.componentID, [](int type) { return type >= 0; });
+    }
+}
+
+} // namespace
+
+void linkSchedule(SchedulerListItem &s, const QList<SceneListItem *> &commands, const QList<SceneListItem *> &actions)
+{
+    linkTarget(s, s.command, commands, actions);
+    s.sceneItemEnable = s.enabledComponent > 0
+                            ? actionOf(actions, s.enabledComponent, [](int type) { return type >= 0; })
+                            : nullptr;
+    for (auto &a : s.actions)
+        linkTarget(*a, a->command, commands, actions);
+}
+
+int newScheduleNumber(const QList<SchedulerListItem *> &schedules)
+{
+    int highest = 0;
+    for (const SchedulerListItem *s : schedules)
+        if (s && s->stype != -1)
+            highest = std::max(highest, std::abs(s->nr));
+    return -std::max(2, highest + 1);
+}
+
+void prepareForSave(SchedulerListItem &s)
+{
+    if (s.enabled == 2 && s.enabledComponent <= 0) {
+        s.enabledComponent = -1;
+        s.enabled = 0;
+    }
+    if (s.enabled != 2 && s.enabled != 3) {
+        s.enabledComponent = -1;
+        s.enabledOptions = 0;
+    }
+    if (s.enabled == 3) {
+        s.enabledComponent = -2;
+        s.enabledOptions = 0;
+    } else {
+        s.fromdd = 0;
+        s.todd = 0;
+    }
+    if (s.hour < 0)
+        s.hour = 255;
+    if (s.minute < 0)
+        s.minute = 255;
+    if (s.componentID == -10 && s.sceneItem)
+        s.command = s.sceneItem->cid + QLatin1Char(',') + s.commandValue;
+    for (auto &a : s.actions)
+        if (a->componentID == -10 && a->sceneItem)
+            a->command = a->sceneItem->cid + QLatin1Char(',') + a->commandValue;
+}
+
+const QList<int> &sunOffsets()
+{
+    static const QList<int> offsets{-120, -60, -30, -15, 0, 15, 30, 60, 120};
+    return offsets;
+}
+
+int stepSunOffset(int from, int to)
+{
+    const QList<int> &o = sunOffsets();
+    if (to == from)
+        return from;
+    if (to > from) {
+        for (int v : o)
+            if (v > from)
+                return v;
+        return o.last();
+    }
+    for (auto it = o.crbegin(); it != o.crend(); ++it)
+        if (*it < from)
+            return *it;
+    return o.first();
+}
+
+std::unique_ptr<SceneListItem> targetItem(const SchedulerListItem &s)
+{
+    const SceneListItem *target = s.sceneItem;
+    if (!target)
+        return nullptr;
+    auto item = std::make_unique<SceneListItem>();
+    item->id = target->id;
+    item->name = target->isCommand ? commandDisplayName(*target) : target->name;
+    item->rtype = target->rtype;
+    item->options = target->options;
+    item->isCommand = target->isCommand;
+    if (target->isCommand) {
+        item->cid = target->cid;
+        item->setCommand(target->cid);
+        item->ivalMin = target->ivalMin;
+        item->ivalMax = target->ivalMax;
+        item->fvalMin = target->fvalMin;
+        item->fvalMax = target->fvalMax;
+        item->svalcvs = target->svalcvs;
+        bool ok = false;
+        switch (target->rtype) {
+        case 2:
+            item->setIval(s.commandValue.trimmed().toInt(&ok));
+            break;
+        case 3:
+            item->setFval(strToFloatDot(s.commandValue.trimmed(), &ok));
+            break;
+        case 4:
+        case 5:
+            item->setSval(s.commandValue);
+            break;
+        default:
+            return nullptr;
+        }
+    } else {
+        if (target->rtype < 0)
+            return nullptr;
+        item->setIval(s.ivalue);
+        item->setFval(s.fvalue);
+        // A tunable-white light without a colour temperature yet starts at a neutral white.
+        item->setRval(target->rtype == 1 && (target->options & 2) && s.rvalue < 100 ? 3500 : s.rvalue);
+        item->setGval(s.gvalue);
+        item->setBval(s.bvalue);
+    }
+    item->changed = false;
+    return item;
+}
+
+void takeTargetValues(SchedulerListItem &s, const SceneListItem &item)
+{
+    if (item.isCommand) {
+        switch (item.rtype) {
+        case 2:
+            s.commandValue = QString::number(item.ival());
+            break;
+        case 3:
+            s.commandValue = floatToStrDot(item.fval());
+            break;
+        default:
+            s.commandValue = item.sval();
+            break;
+        }
+        return;
+    }
+    s.ivalue = item.ival();
+    s.fvalue = item.fval();
+    s.rvalue = item.rval();
+    s.gvalue = item.gval();
+    s.bvalue = item.bval();
+}
