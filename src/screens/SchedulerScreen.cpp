@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 
 namespace {
@@ -904,8 +905,14 @@ void SchedulerScreen::showValues()
     m_grid->parentWidget()->parentWidget()->setVisible(!standard);
     actionsList->setVisible(!standard);
     fillActionsList();
+    const bool newSchedule = m_grid->property("shownNr").toInt() != s.nr;
+    m_grid->setProperty("shownNr", s.nr);
     m_grid->setSchedule(standard ? nullptr : m_work.get(), m_sunrise, m_sunset);
     m_grid->resize(m_grid->minimumSize());
+    // A schedule opens on its working day: 08:00 at the top.
+    if (!standard && newSchedule)
+        if (auto *area = qobject_cast<QScrollArea *>(m_grid->parentWidget()->parentWidget()))
+            area->verticalScrollBar()->setValue(ScheduleGrid::kHeader + 8 * ScheduleGrid::kRowHeight);
     // The year: "*" (every year) at the bottom of the range; a past year read from the device
     // stays shown as it is.
     const int now = currentYear();
