@@ -14,6 +14,10 @@
 #include "SchedulerScreen.h"
 #include "Settings.h"
 #include "TrackBar.h"
+#include "Design.h"
+#include "Translator.h"
+
+#include <QDir>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +43,8 @@ private Q_SLOTS:
     void weekGrid();
     void weekTimesAndActions();
     void demonstration();
+    void grabs_data();
+    void grabs();
 
 private:
     void answerQuestions();
@@ -464,6 +470,67 @@ void TestScheduler::demonstration()
         }
     QVERIFY(found);
     QVERIFY(m_warnings.isEmpty());
+}
+
+void TestScheduler::grabs_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("weekScheduler");
+    QTest::addColumn<QString>("sunrise");
+    QTest::newRow("classic en") << 0 << "en" << "Week scheduler" << "Sunrise";
+    QTest::newRow("design one en") << 1 << "en" << "Week scheduler" << "Sunrise";
+    QTest::newRow("classic de") << 0 << "de" << "Wochenzeitplan" << "Sonnenaufgang";
+    QTest::newRow("design one de") << 1 << "de" << "Wochenzeitplan" << "Sonnenaufgang";
+}
+
+// The list, a standard schedule's detail and a week grid as the user sees them, in both designs
+// and two languages (grabs kept for a look); the texts in the language, the grid's colours
+// where the times are.
+void TestScheduler::grabs()
+{
+    QFETCH(int, design);
+    QFETCH(QString, lang);
+    QFETCH(QString, weekScheduler);
+    QFETCH(QString, sunrise);
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    // After the window, which takes the account's language and design.
+    QVERIFY(loadLanguage(lang));
+    setCurrentLanguage(lang);
+    Design::setDesign(design, 1, false, false);
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    const QString dir = QStringLiteral(HOVRA_GRAB_DIR);
+    QDir().mkpath(dir);
+    const QString stem = QStringLiteral("%1/scheduler-%2-%3").arg(dir, design ? QStringLiteral("d1") : QStringLiteral("classic"), lang);
+    const QStringList rows = screen.rowTexts();
+    QVERIFY2(rows.contains(QStringLiteral("Heating week - ") + weekScheduler), qPrintable(rows.join(QLatin1Char('\n'))));
+    QVERIFY(std::any_of(rows.begin(), rows.end(), [&](const QString &r) {
+        return r.startsWith(QStringLiteral("Garden lights at dawn - ") + sunrise);
+    }));
+    QVERIFY(screen.grab().save(stem + QStringLiteral("-list.png")));
+    QVERIFY(screen.selectSchedule(5));
+    QVERIFY(screen.grab().save(stem + QStringLiteral("-detail.png")));
+    QVERIFY(screen.selectSchedule(3));
+    ScheduleGrid *grid = screen.grid();
+    const QImage g = grid->grab().toImage();
+    QVERIFY(g.save(stem + QStringLiteral("-week.png")));
+    // Monday 06:30: the first action's own colour (red); Tuesday 03:00: still the second
+    // action's (Monday 22:00 "Night", blue) lighter colour.
+    const auto at = [&](int column, int hour) {
+        // The right end of the cell, clear of the label's text.
+        return g.pixel(ScheduleGrid::kHourColumn + column * ScheduleGrid::kWeekColumn + 60,
+                       ScheduleGrid::kHeader + hour * ScheduleGrid::kRowHeight + 7);
+    };
+    QCOMPARE(QColor(at(0, 6)).rgb(), QColor::fromRgba(ScheduleGrid::actionColor(QStringLiteral("red"), false)).rgb());
+    QCOMPARE(QColor(at(1, 3)).rgb(), QColor::fromRgba(ScheduleGrid::actionColor(QStringLiteral("blue"), true)).rgb());
+    QVERIFY(screen.grab().save(stem + QStringLiteral("-grid.png")));
+    loadLanguage(QStringLiteral("en"));
+    setCurrentLanguage(QStringLiteral("en"));
+    Design::setDesign(0, 1, false, false);
 }
 
 QTEST_MAIN(TestScheduler)
