@@ -1,6 +1,7 @@
 #include "SchedulerScreen.h"
 
 #include "Clock.h"
+#include "ClockFace.h"
 #include "Dialogs.h"
 #include "DocumentBuilders.h"
 #include "Helpers.h"
@@ -11,6 +12,7 @@
 #include "ScreenStyle.h"
 #include "Translator.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -135,6 +137,9 @@ void SchedulerScreen::buildControls()
     date->addWidget(monthSpin);
     date->addWidget(yearSpin);
     sf->addRow(tr_("Date"), date);
+    calendar = new QCalendarWidget(m_standard);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setMaximumHeight(170);
     auto *days = new QHBoxLayout;
     for (int i = 0; i < 7; ++i) {
         dayButtons[i] = new QPushButton(m_standard);
@@ -154,8 +159,40 @@ void SchedulerScreen::buildControls()
     time->addWidget(hourSpin);
     time->addWidget(minuteSpin);
     time->addWidget(offsetSpin);
+    plus12Button = new QPushButton(QStringLiteral("+12"), m_standard);
+    time->addWidget(plus12Button);
     time->addStretch();
     sf->addRow(tr_("Time"), time);
+    auto *faces = new QHBoxLayout;
+    clockFace = new ClockFace(m_standard);
+    clockFace->setFixedSize(140, 140);
+    faces->addWidget(calendar, 1);
+    faces->addWidget(clockFace);
+    sf->addRow(QString(), faces);
+    clockFace->onTimeClicked = [this](int h, int m) {
+        if (!m_work || isSunHour(m_work->hour))
+            return;
+        // The face has twelve hours: "+12" takes the time into the afternoon.
+        hourSpin->setValue(h);
+        minuteSpin->setValue(m);
+    };
+    connect(plus12Button, &QPushButton::clicked, this, [this] {
+        if (hourSpin->value() >= 0 && hourSpin->value() < 12)
+            hourSpin->setValue(hourSpin->value() + 12);
+    });
+    connect(calendar, &QCalendarWidget::clicked, this, [this](QDate d) {
+        if (!m_work)
+            return;
+        m_filling = true;
+        yearSpin->setValue(d.year());
+        monthSpin->setValue(d.month());
+        daySpin->setValue(d.day());
+        m_filling = false;
+        m_yearEdited = true;
+        readValues();
+        markChanged();
+        showValues();
+    });
     outer->addWidget(m_standard);
 
     m_grid = new ScheduleGrid;
@@ -922,7 +959,19 @@ void SchedulerScreen::showValues()
     daySpin->setValue(s.day);
     for (int i = 0; i < 7; ++i)
         dayButtons[i]->setChecked(s.wday & kDayBits[i]);
+    // The calendar shows the date the fields make, the parts left open taken from its own.
+    const QDate shown = calendar->selectedDate();
+    const QDate date(s.year > 0 ? s.year : shown.year(), s.month > 0 ? s.month : shown.month(),
+                     s.day > 0 ? std::min(s.day, QDate(s.year > 0 ? s.year : shown.year(),
+                                                        s.month > 0 ? s.month : shown.month(), 1).daysInMonth())
+                               : std::min(shown.day(), QDate(s.year > 0 ? s.year : shown.year(),
+                                                             s.month > 0 ? s.month : shown.month(), 1).daysInMonth()));
+    if (date.isValid())
+        calendar->setSelectedDate(date);
     const bool sun = m_sunEnabled && isSunHour(s.hour);
+    clockFace->setTime(sun ? -1 : s.hour, sun ? -1 : s.minute);
+    clockFace->setEnabled(!sun);
+    plus12Button->setVisible(!sun);
     whenCombo->setCurrentIndex(sun ? (s.hour == 254 ? 2 : 1) : 0);
     whenCombo->setEnabled(m_sunEnabled);
     hourSpin->setVisible(!sun);

@@ -11,7 +11,9 @@
 #include <QWidget>
 #include <memory>
 
+class QCalendarWidget;
 class QCheckBox;
+class ClockFace;
 class QFrame;
 class QComboBox;
 class QLabel;
@@ -67,6 +69,9 @@ public:
     QPushButton *dayButtons[7] = {}; // Monday .. Sunday
     QComboBox *whenCombo = nullptr;  // on time, on sunrise, on sunset
     QSpinBox *hourSpin = nullptr, *minuteSpin = nullptr, *offsetSpin = nullptr;
+    ClockFace *clockFace = nullptr;
+    QPushButton *plus12Button = nullptr;
+    QCalendarWidget *calendar = nullptr;
     QPushButton *actionButton = nullptr;
     QLabel *actionLabel = nullptr;
     QPushButton *deleteButton = nullptr;

@@ -14,6 +14,11 @@
 #include "SchedulerScreen.h"
 #include "Settings.h"
 #include "TrackBar.h"
+#include "ClockFace.h"
+
+#include <QCalendarWidget>
+#include <cmath>
+#include <numbers>
 #include "Design.h"
 #include "Translator.h"
 
@@ -45,6 +50,9 @@ private Q_SLOTS:
     void demonstration();
     void grabs_data();
     void grabs();
+    void clockFacePoints_data();
+    void clockFacePoints();
+    void clockAndCalendar();
 
 private:
     void answerQuestions();
@@ -531,6 +539,78 @@ void TestScheduler::grabs()
     loadLanguage(QStringLiteral("en"));
     setCurrentLanguage(QStringLiteral("en"));
     Design::setDesign(0, 1, false, false);
+}
+
+void TestScheduler::clockFacePoints_data()
+{
+    QTest::addColumn<double>("degrees"); // clockwise from twelve o'clock
+    QTest::addColumn<QString>("time");
+    QTest::newRow("top") << 0.0 << "0:00";
+    QTest::newRow("right") << 90.0 << "3:00";
+    QTest::newRow("bottom") << 180.0 << "6:00";
+    QTest::newRow("left") << 270.0 << "9:00";
+    QTest::newRow("a quarter past four") << 127.5 << "4:15";
+    QTest::newRow("rounded to five minutes") << 128.6 << "4:15";
+    QTest::newRow("just before twelve rounds up to it") << 359.0 << "0:00";
+    QTest::newRow("ten to eleven") << 325.0 << "10:50";
+}
+
+void TestScheduler::clockFacePoints()
+{
+    QFETCH(double, degrees);
+    QFETCH(QString, time);
+    const double a = degrees * std::numbers::pi / 180.0;
+    const QPointF p(70 + 50 * std::sin(a), 70 - 50 * std::cos(a));
+    const auto [h, m] = ClockFace::timeAt(p, QSizeF(140, 140));
+    QCOMPARE(QStringLiteral("%1:%2").arg(h).arg(m, 2, 10, QLatin1Char('0')), time);
+}
+
+// The clock face and "+12" set the time; the calendar fills the date fields and follows them.
+void TestScheduler::clockAndCalendar()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QVERIFY(screen.selectSchedule(8));
+    ClockFace *face = screen.clockFace;
+    QVERIFY(face->isVisible());
+    // A click at three o'clock.
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(face->width() - 8, face->height() / 2));
+    QCOMPARE(screen.hourSpin->value(), 3);
+    QCOMPARE(screen.minuteSpin->value(), 0);
+    screen.plus12Button->click();
+    QCOMPARE(screen.hourSpin->value(), 15);
+    // The bottom of the face is six; "+12" makes it 18:00.
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(face->width() / 2, face->height() - 8));
+    QCOMPARE(screen.hourSpin->value(), 6);
+    QCOMPARE(screen.minuteSpin->value(), 0);
+    screen.plus12Button->click();
+    QCOMPARE(screen.hourSpin->value(), 18);
+    screen.plus12Button->click();
+    QCOMPARE(screen.hourSpin->value(), 18);
+    QCOMPARE(screen.workingCopy()->hour, 18);
+    // The calendar fills year, month and day.
+    const QDate day(screen.yearSpin->maximum() - 1, 5, 17);
+    screen.calendar->setSelectedDate(day);
+    emit screen.calendar->clicked(day);
+    QCOMPARE(screen.yearSpin->value(), day.year());
+    QCOMPARE(screen.monthSpin->value(), 5);
+    QCOMPARE(screen.daySpin->value(), 17);
+    // A date field moves the calendar.
+    QCOMPARE(screen.workingCopy()->hour, 18);
+    screen.daySpin->setValue(3);
+    QCOMPARE(screen.calendar->selectedDate(), QDate(day.year(), 5, 3));
+    QCOMPARE(screen.workingCopy()->hour, 18);
+    screen.okClicked();
+    QTRY_VERIFY(!screen.workingCopy());
+    QTRY_COMPARE(deviceSchedule(sim, 8).value("hour"), QStringLiteral("18"));
+    const auto saved = deviceSchedule(sim, 8);
+    QCOMPARE(saved.value("hour"), QStringLiteral("18"));
+    QCOMPARE(saved.value("minute"), QStringLiteral("0"));
+    QCOMPARE(saved.value("year"), QString::number(day.year()));
 }
 
 QTEST_MAIN(TestScheduler)
