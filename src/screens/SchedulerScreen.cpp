@@ -38,6 +38,34 @@ const char *const kDayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun
 // Enable modes in the order the combo lists them.
 constexpr int kEnableModes[4] = {1, 0, 2, 3};
 
+// A schedule or one of its day/week actions switches what was chosen: a device command (with
+// the command's own value to start from), "Send time/date", a scene or script by its id, or a
+// component; the values start again.
+template<class T>
+void chooseTarget(T &t, SceneListItem *item)
+{
+    t.sceneItem = item;
+    t.ivalue = 0;
+    t.fvalue = 0;
+    t.rvalue = t.gvalue = t.bvalue = 0;
+    t.commandValue.clear();
+    t.sceneID = 0;
+    if (item->isCommand) {
+        t.componentID = -10;
+        t.command = item->cid;
+        t.commandValue = item->rtype == 2   ? QString::number(item->ival())
+                         : item->rtype == 3 ? floatToStrDot(item->fval())
+                                            : item->sval();
+    } else if (item->rtype == -2) {
+        t.componentID = -2;
+    } else if (item->rtype == -1 || (item->rtype <= -5 && item->rtype >= -8)) {
+        t.componentID = item->rtype;
+        t.sceneID = item->id;
+    } else {
+        t.componentID = item->id;
+    }
+}
+
 QString tr_(const char *key)
 {
     return translate(QString::fromLatin1(key));
@@ -568,29 +596,7 @@ void SchedulerScreen::actionPopupChosen(SceneListItem *item)
 {
     if (!m_actionWork || !item)
         return;
-    SchedulerAction &a = *m_actionWork;
-    a.sceneItem = item;
-    a.ivalue = 0;
-    a.fvalue = 0;
-    a.rvalue = a.gvalue = a.bvalue = 0;
-    a.commandValue.clear();
-    if (item->isCommand) {
-        a.componentID = -10;
-        a.sceneID = 0;
-        a.command = item->cid;
-        a.commandValue = item->rtype == 2 ? QString::number(item->ival())
-                         : item->rtype == 3 ? floatToStrDot(item->fval())
-                                            : item->sval();
-    } else if (item->rtype == -2) {
-        a.componentID = -2;
-        a.sceneID = 0;
-    } else if (item->rtype == -1 || (item->rtype <= -5 && item->rtype >= -8)) {
-        a.componentID = item->rtype;
-        a.sceneID = item->id;
-    } else {
-        a.componentID = item->id;
-        a.sceneID = 0;
-    }
+    chooseTarget(*m_actionWork, item);
     if (actionName->text().trimmed().isEmpty())
         actionName->setText(item->name);
     m_actionChoose->setChecked(false);
@@ -1063,29 +1069,7 @@ void SchedulerScreen::actionChosen(SceneListItem *item)
 {
     if (!m_work || !item)
         return;
-    SchedulerListItem &s = *m_work;
-    s.sceneItem = item;
-    s.ivalue = 0;
-    s.fvalue = 0;
-    s.rvalue = s.gvalue = s.bvalue = 0;
-    s.commandValue.clear();
-    if (item->isCommand) {
-        s.componentID = -10;
-        s.sceneID = 0;
-        s.command = item->cid;
-        s.commandValue = item->rtype == 2 ? QString::number(item->ival())
-                         : item->rtype == 3 ? floatToStrDot(item->fval())
-                                            : item->sval();
-    } else if (item->rtype == -2) {
-        s.componentID = -2;
-        s.sceneID = 0;
-    } else if (item->rtype == -1 || (item->rtype <= -5 && item->rtype >= -8)) {
-        s.componentID = item->rtype;
-        s.sceneID = item->id;
-    } else {
-        s.componentID = item->id;
-        s.sceneID = 0;
-    }
+    chooseTarget(*m_work, item);
     markChanged();
     showActionChooser(false);
     rebuildTargetEditor();

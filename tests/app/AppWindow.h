@@ -4,6 +4,7 @@
 // account online against the stand-in device.
 
 #include "Controller.h"
+#include "Dialogs.h"
 #include "LayoutFactory.h"
 #include "MainWindow.h"
 #include "Layout.h"
@@ -11,6 +12,33 @@
 
 #include <QSize>
 #include <QTest>
+
+// Answers the window's questions in the test's place: warnings and questions are recorded and
+// every question gets `answer`. The window installs its own popups as the dialogs when it is
+// made, so install this after the window.
+struct DialogAnswers
+{
+    QStringList warnings;
+    QStringList questions;
+    bool answer = true;
+
+    void install()
+    {
+        dialogHooks().ok = [this](const QString &, const QString &text) { warnings << text; };
+        const auto ask = [this](const QString &, const QString &text) {
+            questions << text;
+            return answer;
+        };
+        dialogHooks().yesNo = ask;
+        dialogHooks().okCancel = ask;
+    }
+    void reset()
+    {
+        warnings.clear();
+        questions.clear();
+        answer = true;
+    }
+};
 
 // The options of a window under test: the pages of the widget layers, nothing that reaches out.
 inline MainWindowOptions appTestOptions()

@@ -37,12 +37,9 @@ private Q_SLOTS:
     void demonstration();
 
 private:
-    void answerQuestions();
     bool openWindow(MainWindow &window, DeviceSimThread *sim);
     bool openScreen(ScenesScreen &screen, int scene, int parts);
-    QStringList m_warnings;
-    QStringList m_questions;
-    bool m_answer = true;
+    DialogAnswers m_dialogs;
     int m_done = -1;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -111,24 +108,8 @@ void TestScenes::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     setDataDirOverride(m_dir->path());
-    m_warnings.clear();
-    m_questions.clear();
-    m_answer = true;
+    m_dialogs.reset();
     m_done = -1;
-}
-
-// The window installs its popups as the dialogs: the test answers in their place.
-void TestScenes::answerQuestions()
-{
-    dialogHooks().ok = [this](const QString &, const QString &text) { m_warnings << text; };
-    dialogHooks().yesNo = [this](const QString &, const QString &text) {
-        m_questions << text;
-        return m_answer;
-    };
-    dialogHooks().okCancel = [this](const QString &, const QString &text) {
-        m_questions << text;
-        return m_answer;
-    };
 }
 
 void TestScenes::cleanup()
@@ -139,7 +120,7 @@ void TestScenes::cleanup()
 
 bool TestScenes::openWindow(MainWindow &window, DeviceSimThread *sim)
 {
-    answerQuestions();
+    m_dialogs.install();
     Controller *d = Controller::instance();
     if (!d || !d->currentAccount())
         return false;
@@ -234,9 +215,9 @@ void TestScenes::editSaveAndReadBack()
 
     // OK: asked to save, closed only once the device took it.
     screen.okClicked();
-    QCOMPARE(m_questions, QStringList{QStringLiteral("Scenario has changed, save the changed?")});
+    QCOMPARE(m_dialogs.questions, QStringList{QStringLiteral("Scenario has changed, save the changed?")});
     QTRY_COMPARE(m_done, 1);
-    QVERIFY(m_warnings.isEmpty());
+    QVERIFY(m_dialogs.warnings.isEmpty());
 
     SceneDetailDocument saved;
     QVERIFY(parseSceneXML(QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().sceneDocument(4); })), saved));
@@ -255,13 +236,13 @@ void TestScenes::editSaveAndReadBack()
     QVERIFY(sim.value([](DeviceSim &s) { return s.model().malformedBodies(); }).isEmpty());
 
     // Opened again, the scene shows what was saved.
-    m_questions.clear();
+    m_dialogs.questions.clear();
     QVERIFY(openScreen(screen, 4, 5));
     QCOMPARE(shownNames(screen.sceneParts()),
              (QStringList{"99,5", "Radio station", "<a>&\"", "Heat pump", "Bedroom temperature"}));
     QVERIFY(!screen.hasChanged());
     screen.okClicked();
-    QVERIFY(m_questions.isEmpty());
+    QVERIFY(m_dialogs.questions.isEmpty());
     QCOMPARE(m_done, 1);
 }
 
@@ -296,18 +277,18 @@ void TestScenes::addRenameDelete()
     QCOMPARE(screen.scenesList->currentItem()->text(), QStringLiteral("Hall <a>&\""));
 
     // Delete: asked first; "Cancel" keeps the scene.
-    m_answer = false;
+    m_dialogs.answer = false;
     screen.deleteButton->click();
-    QCOMPARE(m_questions, QStringList{QStringLiteral("Are you sure?")});
+    QCOMPARE(m_dialogs.questions, QStringList{QStringLiteral("Are you sure?")});
     QVERIFY(rowNamed(screen.scenesList, QStringLiteral("Hall <a>&\"")));
-    m_answer = true;
+    m_dialogs.answer = true;
     screen.deleteButton->click();
     QTRY_VERIFY(!rowNamed(screen.scenesList, QStringLiteral("Hall <a>&\"")));
     QVERIFY(!screen.deleteButton->isEnabled());
     QCOMPARE(screen.currentScene(), -1);
     QVERIFY(!QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().scenesDocument(); }))
                  .contains(QStringLiteral("Hall")));
-    QVERIFY(m_warnings.isEmpty());
+    QVERIFY(m_dialogs.warnings.isEmpty());
 }
 
 void TestScenes::refusalsReachTheUser()
@@ -326,19 +307,19 @@ void TestScenes::refusalsReachTheUser()
     screen.scenesList->currentItem()->setData(Qt::UserRole + 1, true);
     screen.scenesList->setCurrentRow(screen.scenesList->currentRow());
     screen.deleteClicked();
-    QTRY_COMPARE(m_warnings, QStringList{QStringLiteral("Error processing request.")});
+    QTRY_COMPARE(m_dialogs.warnings, QStringList{QStringLiteral("Error processing request.")});
     QVERIFY(rowNamed(screen.scenesList, QStringLiteral("All off")));
     QCOMPARE(screen.currentScene(), 3);
 
     // A save that does not reach the device keeps the edits and the screen open.
-    m_warnings.clear();
+    m_dialogs.warnings.clear();
     auto *sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
     QVERIFY(sw);
     click(sw);
     QVERIFY(screen.hasChanged());
     sim.stop();
     screen.okClicked();
-    QTRY_COMPARE(m_warnings, QStringList{QStringLiteral("Error saving scenario")});
+    QTRY_COMPARE(m_dialogs.warnings, QStringList{QStringLiteral("Error saving scenario")});
     QCOMPARE(m_done, -1);
     QVERIFY(screen.hasChanged());
     QCOMPARE(screen.loadedScene(), 3);
@@ -357,15 +338,15 @@ void TestScenes::switchingScenesAsksOnce()
     auto *sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
     QVERIFY(sw && sw->switchCtl->isChecked());
     click(sw);
-    m_answer = false;
+    m_dialogs.answer = false;
     QVERIFY(screen.selectScene(1));
-    QCOMPARE(m_questions, QStringList{QStringLiteral("Scenario has changed, save the changed?")});
+    QCOMPARE(m_dialogs.questions, QStringList{QStringLiteral("Scenario has changed, save the changed?")});
     QTRY_COMPARE(screen.loadedScene(), 1);
     // "No" discarded the change: scene 2 reads as before.
     QVERIFY(screen.selectScene(2));
     QTRY_VERIFY(screen.loadedScene() == 2 && !screen.sceneParts()->rebuildPending() &&
                 screen.sceneParts()->cells().size() == 2);
-    QCOMPARE(m_questions.size(), 1);
+    QCOMPARE(m_dialogs.questions.size(), 1);
     sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
     QVERIFY(sw && sw->switchCtl->isChecked());
     QVERIFY(!screen.hasChanged());
@@ -374,7 +355,7 @@ void TestScenes::switchingScenesAsksOnce()
 void TestScenes::demonstration()
 {
     MainWindow window(appTestOptions());
-    answerQuestions();
+    m_dialogs.install();
     QVERIFY(showExposed(window, QSize(1000, 700)));
     Controller &d = window.controller();
     window.gotoAccount(-1);
@@ -438,7 +419,7 @@ void TestScenes::demonstration()
             QCOMPARE(s->linkedObject->ival(), wanted);
         }
     QVERIFY(found);
-    QVERIFY(m_warnings.isEmpty());
+    QVERIFY(m_dialogs.warnings.isEmpty());
 }
 
 QTEST_MAIN(TestScenes)

@@ -55,10 +55,8 @@ private Q_SLOTS:
     void clockAndCalendar();
 
 private:
-    void answerQuestions();
     bool open(MainWindow &window, DeviceSimThread &sim, SchedulerScreen &screen);
-    QStringList m_warnings, m_questions;
-    bool m_answer = true;
+    DialogAnswers m_dialogs;
     int m_done = -1;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -109,9 +107,7 @@ void TestScheduler::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     setDataDirOverride(m_dir->path());
-    m_warnings.clear();
-    m_questions.clear();
-    m_answer = true;
+    m_dialogs.reset();
     m_done = -1;
 }
 
@@ -121,22 +117,10 @@ void TestScheduler::cleanup()
     m_dir.reset();
 }
 
-void TestScheduler::answerQuestions()
-{
-    dialogHooks().ok = [this](const QString &, const QString &text) { m_warnings << text; };
-    dialogHooks().yesNo = [this](const QString &, const QString &text) {
-        m_questions << text;
-        return m_answer;
-    };
-    dialogHooks().okCancel = [this](const QString &, const QString &text) {
-        m_questions << text;
-        return m_answer;
-    };
-}
 
 bool TestScheduler::open(MainWindow &window, DeviceSimThread &sim, SchedulerScreen &screen)
 {
-    answerQuestions();
+    m_dialogs.install();
     Controller *d = Controller::instance();
     if (!d || !d->currentAccount())
         return false;
@@ -193,7 +177,7 @@ void TestScheduler::editStandardAndReadBack()
     QVERIFY(screen.changed());
     screen.okClicked();
     QTRY_VERIFY(!screen.workingCopy());
-    QVERIFY(m_warnings.isEmpty());
+    QVERIFY(m_dialogs.warnings.isEmpty());
     const auto saved = deviceSchedule(sim, 5);
     QCOMPARE(saved.value("hour"), QStringLiteral("253"));
     QCOMPARE(saved.value("minute"), QString::number(-15 + 128));
@@ -243,7 +227,7 @@ void TestScheduler::newScheduleAndPastYear()
     dimmer->slider->userSetValue(70);
     screen.okClicked();
     QTRY_VERIFY(!screen.workingCopy());
-    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char(';'))));
+    QVERIFY2(m_dialogs.warnings.isEmpty(), qPrintable(m_dialogs.warnings.join(QLatin1Char(';'))));
     const QList<int> after = deviceNumbers(sim);
     QCOMPARE(after.size(), before.size() + 1);
     int fresh = 0;
@@ -291,16 +275,16 @@ void TestScheduler::refusedAndFailedSaves()
     screen.enableCombo->setCurrentIndex(2);
     screen.objectCombo->setCurrentIndex(0);
     screen.okClicked();
-    QCOMPARE(m_warnings.size(), 1);
+    QCOMPARE(m_dialogs.warnings.size(), 1);
     QVERIFY(screen.workingCopy());
     QVERIFY(screen.changed());
     QCOMPARE(deviceSchedule(sim, 1), before);
     // The object chosen, the device gone: the save fails, the edits stay.
     screen.objectCombo->setCurrentIndex(1);
     sim.stop();
-    m_warnings.clear();
+    m_dialogs.warnings.clear();
     screen.okClicked();
-    QTRY_COMPARE(m_warnings, QStringList{QStringLiteral("Error saving schedule")});
+    QTRY_COMPARE(m_dialogs.warnings, QStringList{QStringLiteral("Error saving schedule")});
     QVERIFY(screen.workingCopy());
     QVERIFY(screen.changed());
     QCOMPARE(screen.workingCopy()->enabled, 2);
@@ -316,11 +300,11 @@ void TestScheduler::deleteAsksAndActs()
     SchedulerScreen screen(*Controller::instance());
     QVERIFY(open(window, sim, screen));
     QVERIFY(screen.selectSchedule(6));
-    m_answer = false;
+    m_dialogs.answer = false;
     screen.deleteClicked();
-    QCOMPARE(m_questions, QStringList{QStringLiteral("Are you sure?")});
+    QCOMPARE(m_dialogs.questions, QStringList{QStringLiteral("Are you sure?")});
     QVERIFY(deviceNumbers(sim).contains(6));
-    m_answer = true;
+    m_dialogs.answer = true;
     screen.deleteClicked();
     QTRY_VERIFY(!deviceNumbers(sim).contains(6));
     QTRY_VERIFY(!screen.workingCopy());
@@ -427,7 +411,7 @@ void TestScheduler::weekTimesAndActions()
 
     screen.okClicked();
     QTRY_VERIFY(!screen.workingCopy());
-    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char(';'))));
+    QVERIFY2(m_dialogs.warnings.isEmpty(), qPrintable(m_dialogs.warnings.join(QLatin1Char(';'))));
     const QString doc = QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().schedulesDocument(); }));
     SchedulesDocument parsed;
     QVERIFY(parseschedulersXML(doc, parsed));
@@ -450,7 +434,7 @@ void TestScheduler::weekTimesAndActions()
 void TestScheduler::demonstration()
 {
     MainWindow window(appTestOptions());
-    answerQuestions();
+    m_dialogs.install();
     QVERIFY(showExposed(window, QSize(1000, 700)));
     Controller &d = window.controller();
     window.gotoAccount(-1);
@@ -477,7 +461,7 @@ void TestScheduler::demonstration()
             QCOMPARE(s->minute, 5);
         }
     QVERIFY(found);
-    QVERIFY(m_warnings.isEmpty());
+    QVERIFY(m_dialogs.warnings.isEmpty());
 }
 
 void TestScheduler::grabs_data()
