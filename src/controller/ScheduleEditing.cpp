@@ -126,7 +126,11 @@ int stepSunOffset(int from, int to)
     return o.first();
 }
 
-std::unique_ptr<SceneListItem> targetItem(const SchedulerListItem &s)
+namespace {
+
+// Schedules and their day/week actions name their target and values alike.
+template<class T>
+std::unique_ptr<SceneListItem> makeTargetItem(const T &s)
 {
     const SceneListItem *target = s.sceneItem;
     if (!target)
@@ -174,7 +178,8 @@ std::unique_ptr<SceneListItem> targetItem(const SchedulerListItem &s)
     return item;
 }
 
-void takeTargetValues(SchedulerListItem &s, const SceneListItem &item)
+template<class T>
+void takeValues(T &s, const SceneListItem &item)
 {
     if (item.isCommand) {
         switch (item.rtype) {
@@ -195,4 +200,26 @@ void takeTargetValues(SchedulerListItem &s, const SceneListItem &item)
     s.rvalue = item.rval();
     s.gvalue = item.gval();
     s.bvalue = item.bval();
+}
+
+} // namespace
+
+std::unique_ptr<SceneListItem> targetItem(const SchedulerListItem &s)
+{
+    return makeTargetItem(s);
+}
+
+std::unique_ptr<SceneListItem> targetItem(const SchedulerAction &a)
+{
+    return makeTargetItem(a);
+}
+
+void takeTargetValues(SchedulerListItem &s, const SceneListItem &item)
+{
+    takeValues(s, item);
+}
+
+void takeTargetValues(SchedulerAction &a, const SceneListItem &item)
+{
+    takeValues(a, item);
 }

@@ -33,9 +33,12 @@ const QList<int> &sunOffsets();
 // The offset the spin box goes to from `from` towards `to` (one step either way).
 int stepSunOffset(int from, int to);
 
-// The schedule's target as a scene item the scene list edits (a switch, a dimmer, a colour,
-// an HVAC mode, a temperature, a blind or a command with its value), made from the linked
-// action or command and the schedule's values; none for targets without a value.
+// The target of a schedule or of a day/week action as a scene item the scene list edits (a
+// switch, a dimmer, a colour, an HVAC mode, a temperature, a blind or a command with its
+// value), made from the linked action or command and the values; none for targets without a
+// value.
 std::unique_ptr<SceneListItem> targetItem(const SchedulerListItem &s);
+std::unique_ptr<SceneListItem> targetItem(const SchedulerAction &a);
 // Takes the edited values back from such an item.
 void takeTargetValues(SchedulerListItem &s, const SceneListItem &item);
+void takeTargetValues(SchedulerAction &a, const SceneListItem &item);

@@ -3,6 +3,7 @@
 #include "DocumentBuilders.h"
 #include "Dialogs.h"
 #include "SceneEditing.h"
+#include "AddPanel.h"
 #include "SceneList.h"
 #include "ScenePreviewQueue.h"
 #include "ScreenStyle.h"
@@ -23,9 +24,7 @@ constexpr int kTagRole = Qt::UserRole;
 constexpr int kCanDeleteRole = Qt::UserRole + 1;
 constexpr int kScreenWidth = 780;
 constexpr int kScreenHeight = 550;
-constexpr int kClosedPanel = 33;
 constexpr Rgba kTextColor = 0xFF303030;
-constexpr int kOpenPanel = 340;
 // What a partial answer to "Get current settings" waits for the rest.
 constexpr int kValuesTimeoutMs = 5000;
 
@@ -85,17 +84,11 @@ void ScenesScreen::buildControls()
     m_detail->setAttribute(Qt::WA_StyledBackground);
     m_detail->setStyleSheet(QStringLiteral("#scenedetail { background: white; border: 1px solid #d6d6dc; }"));
 
-    m_addPanel = new QFrame(m_detail);
-    m_addPanel->setObjectName(QStringLiteral("addpanel"));
-    m_addPanel->setStyleSheet(QStringLiteral("#addpanel { background: #e9e9ef; border-left: 1px solid #c8c8d0; }"));
-    m_addPanel->installEventFilter(this);
-    m_plusLabel = new QLabel(QStringLiteral("+"), m_addPanel);
-    QFont f = m_plusLabel->font();
-    f.setPixelSize(16);
-    m_plusLabel->setFont(f);
-    m_plusLabel->setStyleSheet(QStringLiteral("color: #303030;"));
-    m_plusLabel->setAlignment(Qt::AlignCenter);
-    m_plusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_addPanel = new AddPanel(m_detail);
+    m_addPanel->onClicked = [this] {
+        if (!m_addPanel->isOpen())
+            showAddPanel(true);
+    };
 
     m_renamePopup = new QFrame(this);
     m_renamePopup->setObjectName(QStringLiteral("layerpanel"));
@@ -164,17 +157,14 @@ void ScenesScreen::layoutPanels()
     cancelButton->setGeometry(w - 10 - 190, h - 36, 90, 28);
     m_renamePopup->move((w - m_renamePopup->width()) / 2, (h - m_renamePopup->height()) / 2);
     const int dh = m_detail->height();
-    const int pw = m_addPanelOpen ? qMin(kOpenPanel, dw) : kClosedPanel;
-    m_addPanel->setGeometry(dw - pw, 0, pw, dh);
-    m_plusLabel->setGeometry(0, 0, kClosedPanel, dh);
-    m_plusLabel->setVisible(!m_addPanelOpen);
+    m_addPanel->place(m_detail->size());
+    const int pw = m_addPanel->width();
     if (m_scon)
-        m_scon->setGeometry(0, 5, dw - kClosedPanel, dh - 10);
+        m_scon->setGeometry(0, 5, dw - AddPanel::kClosedWidth, dh - 10);
     if (m_scdi) {
         m_scdi->setGeometry(20, 5, qMax(0, pw - 25), dh - 10);
-        m_scdi->setVisible(m_addPanelOpen);
+        m_scdi->setVisible(m_addPanel->isOpen());
     }
-    m_addPanel->raise();
 }
 
 // ---- Showing and the controller's events -------------------------------------------------------------
@@ -516,7 +506,7 @@ void ScenesScreen::setDeleteParts(bool on)
 void ScenesScreen::showAddPanel(bool show)
 {
     show = show && m_scdi && m_built;
-    m_addPanelOpen = show;
+    m_addPanel->setOpen(show);
     addActionButton->setChecked(show);
     if (show) {
         setDeleteParts(false);
@@ -527,10 +517,6 @@ void ScenesScreen::showAddPanel(bool show)
 
 bool ScenesScreen::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == m_addPanel && e->type() == QEvent::MouseButtonRelease && !m_addPanelOpen) {
-        showAddPanel(true);
-        return true;
-    }
     if (watched == scenesList->viewport() && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::RightButton) {
         openRename(scenesList->itemAt(static_cast<QMouseEvent *>(e)->position().toPoint()));
@@ -756,4 +742,9 @@ void ScenesScreen::close(bool ok)
     m_waitingValues.clear();
     if (hooks.onDone)
         hooks.onDone(ok);
+}
+
+bool ScenesScreen::addPanelOpen() const
+{
+    return m_addPanel->isOpen();
 }

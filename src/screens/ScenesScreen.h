@@ -26,6 +26,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QFrame;
+class AddPanel;
 class SceneList;
 class SetValueListener;
 
@@ -56,7 +57,7 @@ public:
     bool canAddScene() const { return m_canAddScene; }
     QList<SceneListItem *> enabledParts() const { return m_eml; }
     QList<SceneListItem *> addableParts() const { return m_dml; }
-    bool addPanelOpen() const { return m_addPanelOpen; }
+    bool addPanelOpen() const;
     bool renameOpen() const;
     // Selects the scene of this id in the list, as a click does (asks about unsaved edits).
     bool selectScene(int id);
@@ -127,7 +128,6 @@ private:
     bool m_canAddScene = false;
     bool m_delChanged = false;
     bool m_built = false;
-    bool m_addPanelOpen = false;
     bool m_selecting = false;
     int m_deletingId = 0;
     int m_savingId = 0;
@@ -143,8 +143,7 @@ private:
     std::unique_ptr<SceneList> m_scon;
     std::unique_ptr<SceneList> m_scdi;
     QWidget *m_detail = nullptr;
-    QFrame *m_addPanel = nullptr;
-    QLabel *m_plusLabel = nullptr;
+    AddPanel *m_addPanel = nullptr;
     QFrame *m_renamePopup = nullptr;
     QLabel *m_renameLabel = nullptr;
     int m_renameId = 0;

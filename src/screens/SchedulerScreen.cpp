@@ -224,7 +224,7 @@ void SchedulerScreen::buildControls()
     outer->addWidget(m_standard);
 
     m_grid = new ScheduleGrid;
-    auto *gridScroll = new QScrollArea(m_detail);
+    auto *gridScroll = m_gridScroll = new QScrollArea(m_detail);
     gridScroll->setObjectName(QStringLiteral("gridscroll"));
     gridScroll->setWidget(m_grid);
     gridScroll->setWidgetResizable(false);
@@ -575,18 +575,8 @@ void SchedulerScreen::rebuildActionTarget()
     m_actionTarget.reset();
     if (!m_actionWork)
         return;
-    SchedulerListItem asSchedule;
-    asSchedule.componentID = m_actionWork->componentID;
-    asSchedule.sceneID = m_actionWork->sceneID;
-    asSchedule.sceneItem = m_actionWork->sceneItem;
-    asSchedule.ivalue = m_actionWork->ivalue;
-    asSchedule.fvalue = m_actionWork->fvalue;
-    asSchedule.rvalue = m_actionWork->rvalue;
-    asSchedule.gvalue = m_actionWork->gvalue;
-    asSchedule.bvalue = m_actionWork->bvalue;
-    asSchedule.commandValue = m_actionWork->commandValue;
     m_actionWhat->setText(m_actionWork->sceneItem ? m_actionWork->sceneItem->name : tr_("No action selected"));
-    m_actionTarget = targetItem(asSchedule);
+    m_actionTarget = targetItem(*m_actionWork);
     if (m_actionTarget)
         m_actionTargetList->setItems({m_actionTarget.get()});
     m_actionTargetList->setVisible(m_actionTarget != nullptr);
@@ -616,17 +606,8 @@ void SchedulerScreen::actionPopupOk()
     }
     a.name = actionName->text();
     a.color = actionColour->currentData().toString();
-    if (m_actionTarget) {
-        SchedulerListItem values;
-        takeTargetValues(values, *m_actionTarget);
-        a.ivalue = values.ivalue;
-        a.fvalue = values.fvalue;
-        a.rvalue = values.rvalue;
-        a.gvalue = values.gvalue;
-        a.bvalue = values.bvalue;
-        if (m_actionTarget->isCommand)
-            a.commandValue = values.commandValue;
-    }
+    if (m_actionTarget)
+        takeTargetValues(a, *m_actionTarget);
     if (m_editAction >= 0) {
         *m_work->actions[size_t(m_editAction)] = a;
     } else {
@@ -945,17 +926,16 @@ void SchedulerScreen::showValues()
 
     const bool standard = s.stype == 0;
     m_standard->setVisible(standard);
-    m_grid->parentWidget()->parentWidget()->setVisible(!standard);
+    m_gridScroll->setVisible(!standard);
     actionsList->setVisible(!standard);
     fillActionsList();
-    const bool newSchedule = m_grid->property("shownNr").toInt() != s.nr;
-    m_grid->setProperty("shownNr", s.nr);
+    const bool newSchedule = m_gridShownNr != s.nr;
+    m_gridShownNr = s.nr;
     m_grid->setSchedule(standard ? nullptr : m_work.get(), m_sunrise, m_sunset);
     m_grid->resize(m_grid->minimumSize());
     // A schedule opens on its working day: 08:00 at the top.
     if (!standard && newSchedule)
-        if (auto *area = qobject_cast<QScrollArea *>(m_grid->parentWidget()->parentWidget()))
-            area->verticalScrollBar()->setValue(ScheduleGrid::kHeader + 8 * ScheduleGrid::kRowHeight);
+        m_gridScroll->verticalScrollBar()->setValue(ScheduleGrid::kHeader + 8 * ScheduleGrid::kRowHeight);
     // The year: "*" (every year) at the bottom of the range; a past year read from the device
     // stays shown as it is.
     const int now = currentYear();

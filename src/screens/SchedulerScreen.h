@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 class SceneList;
@@ -161,6 +162,8 @@ private:
     std::unique_ptr<SceneList> m_targetList;
     std::unique_ptr<SceneList> m_chooser;
     ScheduleGrid *m_grid = nullptr;
+    QScrollArea *m_gridScroll = nullptr;
+    int m_gridShownNr = 0; // the schedule the grid last opened on
     QWidget *m_detail = nullptr;
     QWidget *m_standard = nullptr;
     QLabel *m_fromLabel = nullptr;

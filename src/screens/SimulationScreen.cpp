@@ -4,6 +4,7 @@
 #include "DocumentBuilders.h"
 #include "ResourceImages.h"
 #include "SceneEditing.h"
+#include "AddPanel.h"
 #include "SceneList.h"
 #include "ScreenStyle.h"
 #include "SimulationSet.h"
@@ -29,8 +30,6 @@ constexpr int kStatusHeight = 41;
 constexpr int kStatusIcon = 32;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 22;
-constexpr int kClosedPanel = 33;
-constexpr int kOpenPanel = 340;
 constexpr Rgba kTextColor = 0xFF303030;
 
 QString tr_(const char *key)
@@ -98,17 +97,8 @@ void SimulationScreen::buildControls()
     m_detail->setAttribute(Qt::WA_StyledBackground);
     m_detail->setStyleSheet(QStringLiteral("#simudetail { background: white; border: 1px solid #d6d6dc; }"));
 
-    m_addPanel = new QFrame(m_panel);
-    m_addPanel->setObjectName(QStringLiteral("addpanel"));
-    m_addPanel->setStyleSheet(QStringLiteral("#addpanel { background: #e9e9ef; border-left: 1px solid #c8c8d0; }"));
-    m_addPanel->installEventFilter(this);
-    m_plusLabel = new QLabel(QStringLiteral("+"), m_addPanel);
-    QFont f = m_plusLabel->font();
-    f.setPixelSize(16);
-    m_plusLabel->setFont(f);
-    m_plusLabel->setStyleSheet(QStringLiteral("color: #303030;"));
-    m_plusLabel->setAlignment(Qt::AlignCenter);
-    m_plusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_addPanel = new AddPanel(m_panel);
+    m_addPanel->onClicked = [this] { addPanelClicked(); };
 
     m_scon = new SceneList(m_detail, true);
     m_scon->fgColor = kTextColor;
@@ -138,16 +128,11 @@ void SimulationScreen::layoutPanels()
     cancelButton->setGeometry(w - kMargin - 2 * kButtonWidth - 16, buttonsTop, kButtonWidth, kButtonHeight);
 
     const int pw = m_panel->width(), ph = m_panel->height();
-    m_detail->setGeometry(0, 0, qMax(0, pw - kClosedPanel), ph);
+    m_detail->setGeometry(0, 0, qMax(0, pw - AddPanel::kClosedWidth), ph);
     m_scon->setGeometry(0, 5, m_detail->width(), qMax(0, ph - 10));
-    const int addW = m_addPanelOpen ? qMin(kOpenPanel, pw) : kClosedPanel;
-    m_addPanel->setGeometry(pw - addW, 0, addW, ph);
-    const int labelH = m_plusLabel->sizeHint().height();
-    m_plusLabel->setGeometry(0, (ph - labelH) / 2 - 2, kClosedPanel, labelH);
-    m_plusLabel->setVisible(!m_addPanelOpen);
-    m_scdi->setGeometry(20, 5, qMax(0, addW - 25), qMax(0, ph - 10));
-    m_scdi->setVisible(m_addPanelOpen);
-    m_addPanel->raise();
+    m_addPanel->place(m_panel->size());
+    m_scdi->setGeometry(20, 5, qMax(0, m_addPanel->width() - 25), qMax(0, ph - 10));
+    m_scdi->setVisible(m_addPanel->isOpen());
 }
 
 // ---- Showing and the controller's events -------------------------------------------------------------
@@ -291,8 +276,8 @@ void SimulationScreen::itemRemoved(SceneListItem *item)
 
 void SimulationScreen::showAddPanel(bool show)
 {
-    m_addPanelOpen = show && m_built;
-    if (m_addPanelOpen)
+    m_addPanel->setOpen(show && m_built);
+    if (m_addPanel->isOpen())
         m_scdi->setToMainItem();
     layoutPanels();
 }
@@ -304,17 +289,9 @@ QWidget *SimulationScreen::addPanel() const
 
 void SimulationScreen::addPanelClicked()
 {
-    showAddPanel(m_addPanel->width() < 50);
+    showAddPanel(!m_addPanel->isOpen());
 }
 
-bool SimulationScreen::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == m_addPanel && e->type() == QEvent::MouseButtonRelease) {
-        addPanelClicked();
-        return true;
-    }
-    return QWidget::eventFilter(watched, e);
-}
 
 // ---- Status ------------------------------------------------------------------------------------------
 
@@ -424,4 +401,9 @@ void SimulationScreen::close(bool ok)
     showAddPanel(false);
     if (hooks.onDone)
         hooks.onDone(ok);
+}
+
+bool SimulationScreen::addPanelOpen() const
+{
+    return m_addPanel->isOpen();
 }

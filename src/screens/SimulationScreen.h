@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class AddPanel;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -49,7 +50,7 @@ public:
     bool readOnly() const { return m_readOnly; }
     // The status shown (0 stopped, 1 playing, 2 recording, 3 playing in recording mode).
     int status() const { return m_status; }
-    bool addPanelOpen() const { return m_addPanelOpen; }
+    bool addPanelOpen() const;
     QList<SceneListItem *> members() const { return m_members; }
     QList<SceneListItem *> offered() const { return m_offered; }
 
@@ -71,7 +72,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     struct PartsReceiver;
@@ -109,7 +109,6 @@ private:
     bool m_changed = false;
     bool m_readOnly = false;
     bool m_saving = false;
-    bool m_addPanelOpen = false;
     int m_status = 0;
     // The status the device last confirmed, and the one asked for while the device decides.
     int m_deviceStatus = 0;
@@ -117,8 +116,7 @@ private:
 
     QWidget *m_panel = nullptr;
     QWidget *m_detail = nullptr;
-    QFrame *m_addPanel = nullptr;
-    QLabel *m_plusLabel = nullptr;
+    AddPanel *m_addPanel = nullptr;
     SceneList *m_scon = nullptr;
     SceneList *m_scdi = nullptr;
 };
