@@ -223,3 +223,182 @@ void takeTargetValues(SchedulerAction &a, const SceneListItem &item)
 {
     takeValues(a, item);
 }
+
+// ---- Editing a working copy --------------------------------------------------------------
+
+namespace {
+
+template<class T>
+void chooseTarget(T &t, SceneListItem *item)
+{
+    t.sceneItem = item;
+    t.ivalue = 0;
+    t.fvalue = 0;
+    t.rvalue = t.gvalue = t.bvalue = 0;
+    t.commandValue.clear();
+    t.sceneID = 0;
+    if (!item) {
+        t.componentID = 0;
+        return;
+    }
+    if (item->isCommand) {
+        t.componentID = -10;
+        t.command = item->cid;
+        t.commandValue = item->rtype == 2   ? QString::number(item->ival())
+                         : item->rtype == 3 ? floatToStrDot(item->fval())
+                                            : item->sval();
+    } else if (item->rtype == -2) {
+        t.componentID = -2;
+    } else if (item->rtype == -1 || (item->rtype <= -5 && item->rtype >= -8)) {
+        t.componentID = item->rtype;
+        t.sceneID = item->id;
+    } else {
+        t.componentID = item->id;
+    }
+}
+
+} // namespace
+
+void chooseScheduleTarget(SchedulerListItem &s, SceneListItem *item)
+{
+    chooseTarget(s, item);
+}
+
+void chooseScheduleTarget(SchedulerAction &a, SceneListItem *item)
+{
+    chooseTarget(a, item);
+}
+
+void initNewSchedule(SchedulerListItem &s)
+{
+    s.nr = 1;
+    s.stype = 0;
+    s.componentID = -2;
+    s.wday = 127;
+    s.hour = 12;
+    s.minute = 0;
+    s.enabled = 1;
+    s.enabledComponent = -1;
+}
+
+void changeScheduleType(SchedulerListItem &s, int type)
+{
+    if (type == s.stype)
+        return;
+    if (type == 0) {
+        s.times.clear();
+    } else if (type == 1) {
+        std::erase_if(s.times, [](const auto &t) { return t->wday != 1 && t->wday != 0; });
+        for (auto &t : s.times)
+            t->wday = 0;
+    } else {
+        for (auto &t : s.times)
+            t->wday = 1;
+    }
+    s.stype = type;
+}
+
+int toggleWeekday(int wday, int bit)
+{
+    return (wday == 0 ? 127 : wday) ^ bit;
+}
+
+int yearFieldMinimum(int scheduleYear, int currentYear)
+{
+    return scheduleYear > 0 && scheduleYear < currentYear ? scheduleYear - 1 : currentYear - 1;
+}
+
+int yearFromField(int value, int minimum, int currentYear)
+{
+    return value <= minimum || value < currentYear ? 0 : value;
+}
+
+const QStringList &scheduleActionColours()
+{
+    static const QStringList colours{QStringLiteral("red"),   QStringLiteral("blue"),   QStringLiteral("yellow"),
+                                     QStringLiteral("green"), QStringLiteral("orange"), QStringLiteral("purple")};
+    return colours;
+}
+
+QString colourForNewAction(const SchedulerListItem &s)
+{
+    const QStringList &c = scheduleActionColours();
+    return c.at(std::min<qsizetype>(qsizetype(s.actions.size()), c.size() - 1));
+}
+
+SchedulerTime &addScheduleTime(SchedulerListItem &s)
+{
+    int highest = 0;
+    for (const auto &e : s.times)
+        highest = std::max(highest, e->sdid);
+    s.times.push_back(std::make_unique<SchedulerTime>());
+    s.times.back()->sdid = highest + 1;
+    return *s.times.back();
+}
+
+bool addScheduleAction(SchedulerListItem &s, const SchedulerAction &a)
+{
+    if (s.actions.size() >= size_t(kMaxScheduleActions))
+        return false;
+    int highest = 0;
+    for (const auto &e : s.actions)
+        highest = std::max(highest, e->aid);
+    auto added = std::make_unique<SchedulerAction>(a);
+    added->aid = highest + 1;
+    added->nr = int(s.actions.size()) + 1;
+    s.actions.push_back(std::move(added));
+    return true;
+}
+
+void removeScheduleAction(SchedulerListItem &s, int index)
+{
+    if (index < 0 || index >= int(s.actions.size()))
+        return;
+    const int removed = index + 1;
+    s.actions.erase(s.actions.begin() + index);
+    // Times point at actions by position.
+    std::erase_if(s.times, [removed](const auto &t) { return t->action == removed; });
+    for (auto &t : s.times)
+        if (t->action > removed)
+            --t->action;
+    for (size_t i = 0; i < s.actions.size(); ++i)
+        s.actions[i]->nr = int(i) + 1;
+}
+
+void storeScheduleTime(SchedulerListItem &s, int index, const SchedulerTime &edited, int sunrise, int sunset)
+{
+    const bool existing = index >= 0 && index < int(s.times.size());
+    if (edited.action <= 0) {
+        if (existing)
+            s.times.erase(s.times.begin() + index);
+        return;
+    }
+    SchedulerTime &t = existing ? *s.times[size_t(index)] : addScheduleTime(s);
+    t.action = edited.action;
+    t.wday = s.stype == 2 ? edited.wday : 0;
+    t.sunrise = edited.sunrise;
+    t.sunset = edited.sunset && !edited.sunrise;
+    if (t.sunrise || t.sunset) {
+        t.diffmin = edited.diffmin;
+        t.updateTime(sunrise, sunset);
+    } else {
+        t.diffmin = 0;
+        t.hour = edited.hour;
+        t.min = edited.min;
+    }
+}
+
+bool storeScheduleAction(SchedulerListItem &s, int index, const SchedulerAction &edited)
+{
+    if (edited.componentID == 0 && !edited.sceneItem)
+        return false;
+    if (index >= 0 && index < int(s.actions.size())) {
+        SchedulerAction &a = *s.actions[size_t(index)];
+        const int aid = a.aid, nr = a.nr;
+        a = edited;
+        a.aid = aid;
+        a.nr = nr;
+        return true;
+    }
+    return addScheduleAction(s, edited);
+}

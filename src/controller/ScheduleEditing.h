@@ -42,3 +42,50 @@ std::unique_ptr<SceneListItem> targetItem(const SchedulerAction &a);
 // Takes the edited values back from such an item.
 void takeTargetValues(SchedulerListItem &s, const SceneListItem &item);
 void takeTargetValues(SchedulerAction &a, const SceneListItem &item);
+
+// ---- Editing a working copy --------------------------------------------------------------
+
+// A schedule or one of its day/week actions switches what was chosen: a device command (with
+// the command's own value to start from), "Send time/date" (rtype -2), a scene or script by its
+// id, or a component; the values start again.
+void chooseScheduleTarget(SchedulerListItem &s, SceneListItem *item);
+void chooseScheduleTarget(SchedulerAction &a, SceneListItem *item);
+
+// A new schedule as the "Add schedule" row opens it: not yet numbered (nr 1), every day at
+// 12:00, sending the time and date.
+void initNewSchedule(SchedulerListItem &s);
+
+// The type changed (0 standard, 1 day, 2 week): a standard schedule has no times; a day
+// schedule keeps Monday's (weekday 0 from then on); a week schedule puts them all on Monday.
+void changeScheduleType(SchedulerListItem &s, int type);
+
+// A weekday's bit toggled in a weekday mask (0, every day, counts as all seven set).
+int toggleWeekday(int wday, int bit);
+
+// The year field: its lowest value shows "*" (every year); it lies just below the current
+// year, so one step up from "*" is this year, or below a past year the device holds so that
+// year still shows.
+int yearFieldMinimum(int scheduleYear, int currentYear);
+// The year a field value means: "*" and a year before the current one are every year (0).
+int yearFromField(int value, int minimum, int currentYear);
+
+// The colours a day/week action can have; a new action takes the one at its position.
+const QStringList &scheduleActionColours();
+QString colourForNewAction(const SchedulerListItem &s);
+
+// A new switch time of a day/week schedule (numbered one above the highest), appended.
+SchedulerTime &addScheduleTime(SchedulerListItem &s);
+// A new action (id one above the highest, position at the end), appended; false when the
+// schedule has its five already.
+bool addScheduleAction(SchedulerListItem &s, const SchedulerAction &a);
+constexpr int kMaxScheduleActions = 5;
+// Removes the action at index (0-based) with its times; later actions move up one place and
+// the times that use them follow.
+void removeScheduleAction(SchedulerListItem &s, int index);
+// Stores what the time popup edited at index (-1: a new time): without an action an existing
+// time goes and a new one is not made; sun-relative times are placed at today's sunrise or
+// sunset (HHMM) with their offset. An index past the end is taken as a new time.
+void storeScheduleTime(SchedulerListItem &s, int index, const SchedulerTime &edited, int sunrise, int sunset);
+// Stores an edited action at index (-1: a new one, if there is room); an action without a
+// target is not kept. False when nothing was stored.
+bool storeScheduleAction(SchedulerListItem &s, int index, const SchedulerAction &edited);

@@ -1,38 +1,38 @@
 #pragma once
-// SchedulerScreen: the device's schedules. One row per schedule says when it runs and what it
-// does; a standard schedule is edited in full (date, weekdays, clock time or an offset to
-// sunrise or sunset, how it is enabled, its action and value), a day or week schedule shows
-// its times on the grid. Edits go to a working copy; only a save the device took replaces the
-// list (and the list is read again), a failed one keeps the copy and says so.
+// SchedulerScreen: the device's schedules. The list says per schedule when it runs and what it
+// does; choosing a row opens its detail (ScheduleDetail: a standard schedule in full, a day or
+// week schedule on its grid with its actions), whose times and actions are edited in popups
+// that lie over the screen until closed. On a narrow window the list and the detail take turns
+// (Cancel and OK lead back to the list); on a wide one they stand side by side.
+//
+// Edits go to a working copy. A save sends a copy of it and keeps that copy until the device
+// took it: a refused or lost save shows the error and the edited copy again. Every answer and
+// every question's answer names the schedule it is about, so it never acts on another one that
+// was opened meanwhile.
 
 #include "Controller.h"
 #include "DocumentParsers.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
-class QCalendarWidget;
-class QCheckBox;
-class ClockFace;
-class QFrame;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QScrollArea;
-class QSpinBox;
-class QStackedWidget;
-class SceneList;
+class ScheduleActionPopup;
+class ScheduleDetail;
 class ScheduleGrid;
+class ScheduleList;
+class ScheduleTimePopup;
+class SceneList;
 
 struct SchedulerHooks
 {
     std::function<void(bool ok)> onDone;
 };
 
-class SchedulerScreen : public QWidget, public IAnswerReceiver
+class SchedulerScreen : public QWidget
 {
     Q_OBJECT
 public:
@@ -41,50 +41,31 @@ public:
 
     void formShow();
     SchedulerHooks hooks;
-    void answerReceived(int toDo, bool ok, int statusCode, const QString &text, const QByteArray &data, int nid,
-                        const QString &snid) override;
 
     // ---- State (tests) ----
     bool loaded() const { return m_loaded; }
-    QList<SchedulerListItem *> schedules() const { return m_list; }
+    QList<SchedulerListItem *> schedules() const { return m_schedules; }
     SchedulerListItem *workingCopy() const { return m_work.get(); }
     bool changed() const { return m_changed; }
-    // Selects the row of schedule nr (1: "Add schedule"), as a click does.
+    // Chooses the row of schedule nr, or "Add schedule", as a click does.
     bool selectSchedule(int nr);
+    bool selectNewSchedule();
     // The rows as shown: "first line | second line".
     QStringList rowTexts() const;
-    SceneList *targetEditor() const { return m_targetList.get(); }
-    SceneList *actionChooser() const { return m_chooser.get(); }
-    ScheduleGrid *grid() const { return m_grid; }
+    // Whether the list and the detail are on screen (on a narrow one they take turns).
+    bool listShown() const;
+    bool detailShown() const;
+    ScheduleDetail *detail() const { return m_detail; }
+    ScheduleGrid *grid() const;
+    ScheduleTimePopup *timePopup() const { return m_timePopup; }
+    ScheduleActionPopup *actionPopup() const { return m_actionPopup; }
 
-    // ---- Controls ----
-    QListWidget *list = nullptr;
-    QLineEdit *nameEdit = nullptr;
-    QComboBox *typeCombo = nullptr;
-    QComboBox *enableCombo = nullptr;
-    QComboBox *objectCombo = nullptr;
-    QCheckBox *invertCheck = nullptr;
-    QSpinBox *fromDay = nullptr, *fromMonth = nullptr, *fromYear = nullptr;
-    QSpinBox *toDay = nullptr, *toMonth = nullptr, *toYear = nullptr;
-    QSpinBox *yearSpin = nullptr, *monthSpin = nullptr, *daySpin = nullptr;
-    QPushButton *dayButtons[7] = {}; // Monday .. Sunday
-    QComboBox *whenCombo = nullptr;  // on time, on sunrise, on sunset
-    QSpinBox *hourSpin = nullptr, *minuteSpin = nullptr, *offsetSpin = nullptr;
-    ClockFace *clockFace = nullptr;
-    QPushButton *plus12Button = nullptr;
-    QCalendarWidget *calendar = nullptr;
-    QPushButton *actionButton = nullptr;
-    QLabel *actionLabel = nullptr;
+    ScheduleList *list = nullptr;
     QPushButton *deleteButton = nullptr;
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
 
-    // ---- Day and week schedules: their actions and times ----
-    QListWidget *actionsList = nullptr;
-    QComboBox *timeAction = nullptr, *timeWeekday = nullptr, *timeWhen = nullptr;
-    QSpinBox *timeHour = nullptr, *timeMinute = nullptr, *timeOffset = nullptr;
-    QLineEdit *actionName = nullptr;
-    QComboBox *actionColour = nullptr;
+    // ---- Day and week schedules: the popups of their times and actions ----
     // The time popup for a cell (weekday 1..7 or 0, hour) and the time there (-1: a new one).
     void openTimePopup(int wday, int hour, int time);
     void timePopupOk();
@@ -94,8 +75,6 @@ public:
     void actionPopupOk();
     void actionPopupRemove();
     bool actionPopupOpen() const;
-    SceneList *actionPopupChooser() const { return m_actionChooser.get(); }
-    SceneList *actionPopupTarget() const { return m_actionTargetList.get(); }
     // Closes an open popup without keeping its edits; true when one was open.
     bool closePopups();
 
@@ -103,14 +82,14 @@ public:
     void okClicked();
     void cancelClicked();
     void deleteClicked();
-    void showActionChooser(bool show);
-    // A weekday button (0 Monday .. 6 Sunday) toggled.
-    void toggleDay(int index);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    class Request;
+    friend class Request;
     void buildControls();
     void layoutControls();
     void registerEvents();
@@ -118,64 +97,51 @@ private:
     void documentArrived();
     void completeLoaded();
     void fillList();
-    void rowChosen();
-    void openSchedule(const SchedulerListItem *s);
+    void rowChosen(QListWidgetItem *row);
+    void leaveThen(std::function<void()> next);
+    void openSchedule(bool isNew, int nr);
+    void openCopy(std::unique_ptr<SchedulerListItem> copy, bool isNew);
     void closeDetail();
-    void showValues();
-    void readValues();
     void markChanged();
-    void actionChosen(SceneListItem *item);
-    void rebuildTargetEditor();
-    void save();
-    bool confirmLeave();
+    void typeChosen(int type);
+    bool save(bool closeAfter);
+    void saveAnswered(Request *request, bool good);
+    void deleteAnswered(Request *request, bool good);
+    void dropRequests();
+    void showLayer(QWidget *popup);
+    void placePopup();
     void close(bool ok);
-    int currentYear() const;
+    // Asks a Yes/No (warning) or OK/Cancel (confirm) question; the answer comes to then.
+    enum class Question { Warning, Confirm };
+    void ask(Question kind, const QString &text, std::function<void(bool)> then);
 
-    void buildPopups();
-    void fillActionsList();
-    void actionPopupChosen(SceneListItem *item);
-    void rebuildActionTarget();
-
-    QFrame *m_timePopup = nullptr;
-    QFrame *m_actionPopup = nullptr;
-    QPushButton *m_actionChoose = nullptr;
-    QLabel *m_actionWhat = nullptr;
-    int m_editTime = -1;
-    int m_editAction = -1;
-    // The action being edited in the popup (a copy until OK).
-    std::unique_ptr<SchedulerAction> m_actionWork;
-    std::unique_ptr<SceneListItem> m_actionTarget;
-    std::unique_ptr<SceneList> m_actionChooser;
-    std::unique_ptr<SceneList> m_actionTargetList;
-
-    Controller &m_d;
+    Controller &m_controller;
     std::shared_ptr<SchedulesDocument> m_schedulesDoc;
     std::shared_ptr<CommandsDocument> m_commandsDoc;
     std::shared_ptr<PartsDocument> m_partsDoc;
     bool m_loaded = false;
-    QList<SchedulerListItem *> m_list;
-    QList<SceneListItem *> m_scl; // commands, "Send time/date", the schedule actions
-    QList<SceneListItem *> m_cpe; // objects an enabling rule may depend on
-    std::unique_ptr<SceneListItem> m_sendTime;
+    QList<SchedulerListItem *> m_schedules;
+    QList<SceneListItem *> m_targets;       // commands, "Send time/date", the schedule actions
+    QList<SceneListItem *> m_enableObjects; // what an enabling rule may depend on
+    std::unique_ptr<SceneListItem> m_sendTimeItem;
+
+    // The schedule open in the detail: a working copy, whether it is a new one (not numbered
+    // yet) and a serial that tells this opening from any other.
     std::unique_ptr<SchedulerListItem> m_work;
-    std::unique_ptr<SceneListItem> m_target;
-    std::unique_ptr<SceneList> m_targetList;
-    std::unique_ptr<SceneList> m_chooser;
-    ScheduleGrid *m_grid = nullptr;
-    QScrollArea *m_gridScroll = nullptr;
-    int m_gridShownNr = 0; // the schedule the grid last opened on
-    QWidget *m_detail = nullptr;
-    QWidget *m_standard = nullptr;
-    QLabel *m_fromLabel = nullptr;
-    QLabel *m_toLabel = nullptr;
+    bool m_workIsNew = false;
+    int m_openSerial = 0;
     bool m_changed = false;
-    bool m_filling = false;
-    bool m_yearEdited = false;
-    bool m_closeAfterSave = false;
-    int m_savingNr = 0;
-    int m_deletingNr = 0;
-    int m_keepSelection = 0;
-    QString m_keepName;
+    // Saves and deletions on their way, each with what it is about.
+    QList<QPointer<Request>> m_requests;
+
+    ScheduleDetail *m_detail = nullptr;
+    QScrollArea *m_detailScroll = nullptr;
+    QWidget *m_layer = nullptr;
+    QWidget *m_shownPopup = nullptr;
+    ScheduleTimePopup *m_timePopup = nullptr;
+    ScheduleActionPopup *m_actionPopup = nullptr;
+    int m_popupSerial = 0; // the opening of the schedule the popup edits
+    bool m_narrow = false;
     int m_sunrise = 600, m_sunset = 1800;
-    bool m_sunEnabled = false, m_weeknday = false, m_addNotAllowed = false;
+    bool m_sunEnabled = false, m_weekAndDay = false, m_addNotAllowed = false;
 };

@@ -8,6 +8,9 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 using Design::px;
 
 namespace {
@@ -64,6 +67,18 @@ QString ScreenStyle::styleSheet()
              .arg(px(4))
              .arg(px(3))
              .arg(css(accent), css(onAccent));
+    // Number fields and the calendar show their values in the design's colours too (the
+    // toolkit's own would put the design's light text on a white field).
+    s += QStringLiteral("QAbstractSpinBox { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                        " padding: %5px; selection-background-color: %6; selection-color: %7; }")
+             .arg(css(page), css(text), css(line))
+             .arg(px(4))
+             .arg(px(2))
+             .arg(css(accent), css(onAccent));
+    s += QStringLiteral("QCalendarWidget QAbstractItemView { background: %1; color: %2;"
+                        " selection-background-color: %3; selection-color: %4; }")
+             .arg(css(page), css(text), css(accent), css(onAccent));
+    s += QStringLiteral("QCalendarWidget QAbstractItemView:disabled { color: %1; }").arg(css(muted));
     s += QStringLiteral("QLineEdit:focus, QComboBox:focus, QListWidget:focus { border: %1px solid %2; }")
              .arg(std::max(1, px(2)))
              .arg(css(accent));
@@ -95,4 +110,47 @@ QString ScreenStyle::styleSheet()
 void ScreenStyle::apply(QWidget *screen)
 {
     screen->setStyleSheet(styleSheet());
+}
+
+void ScreenStyle::applyWithBackground(QWidget *screen)
+{
+    const QColor page = roleColor(Design::pageBackgroundColor(), QApplication::palette().color(QPalette::Window));
+    screen->setAttribute(Qt::WA_StyledBackground);
+    screen->setStyleSheet(styleSheet() +
+                          QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), css(page)));
+}
+
+QColor ScreenStyle::fieldBackground()
+{
+    return roleColor(Design::pageBackgroundColor(), QApplication::palette().color(QPalette::Window));
+}
+
+namespace {
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double ScreenStyle::contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ScreenStyle::readableOn(QColor text, const QColor &background)
+{
+    // Body text wants a contrast of 4.5 at least.
+    constexpr double kEnough = 4.5;
+    if (contrast(text, background) >= kEnough)
+        return text;
+    const bool darkBackground = luminance(background) < 0.18;
+    float h = 0, s = 0, l = 0, a = 0;
+    text.getHslF(&h, &s, &l, &a);
+    for (int step = 0; step < 20 && contrast(text, background) < kEnough; ++step) {
+        l = std::clamp(l + (darkBackground ? 0.05f : -0.05f), 0.0f, 1.0f);
+        text = QColor::fromHslF(h, s, l, a);
+    }
+    return text;
 }

@@ -2,6 +2,7 @@
 // The look the management screens share: colours, fonts and sizes from the design in use
 // (Design), so a design or scale change restyles every screen the same way.
 
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -13,4 +14,14 @@ namespace ScreenStyle {
 QString styleSheet();
 // Applies the style sheet and the page background to a screen's top widget.
 void apply(QWidget *screen);
+// The same, and the page background drawn behind the screen's own widgets (for a screen that
+// is shown on something lighter than its text, as a popup window's panel may be).
+void applyWithBackground(QWidget *screen);
+// The background of lists and fields (what the style sheet gives them).
+QColor fieldBackground();
+// A text colour meant for a light background (the device's row colours: dark green, dark red,
+// navy), kept in its hue but made light or dark enough to read on background.
+QColor readableOn(QColor text, const QColor &background);
+// The contrast of two colours, 1 (none) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b);
 } // namespace ScreenStyle

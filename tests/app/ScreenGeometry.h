@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStringList>
 #include <QStyle>
@@ -32,6 +31,8 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
 #include <QWidget>
 
 namespace ScreenGeometry {
@@ -213,6 +214,8 @@ inline QStringList cutRows(QAbstractItemView *view)
     if (!model)
         return out;
     const bool wrap = view->property("wordWrap").toBool();
+    // Rows as they are painted: a layout the view still has pending is done first.
+    view->doItemsLayout();
     const int rows = model->rowCount(view->rootIndex());
     const int columns = model->columnCount(view->rootIndex());
     for (int r = 0; r < rows; ++r) {
@@ -224,6 +227,9 @@ inline QStringList cutRows(QAbstractItemView *view)
                 continue;
             QStyleOptionViewItem opt;
             opt.initFrom(view->viewport());
+            // The view draws its rows in its own font (a style sheet's, if any).
+            opt.font = view->font();
+            opt.fontMetrics = QFontMetrics(opt.font);
             opt.rect = cell;
             opt.features |= wrap ? QStyleOptionViewItem::WrapText : QStyleOptionViewItem::None;
             if (auto *d = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(index))) {
@@ -241,13 +247,28 @@ inline QStringList cutRows(QAbstractItemView *view)
             const int room = textRect.width() - 2 * margin;
             bool cut = false;
             if (wrap) {
-                const QRect need =
-                    fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-                // A single word wider than the row is cut even when the row wraps.
-                int longestWord = 0;
-                for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                    longestWord = std::max(longestWord, fm.horizontalAdvance(word));
-                cut = need.height() > textRect.height() || longestWord > room;
+                // Laid out as the item delegate lays it out: wrapped at words (or anywhere
+                // when a word is too long), line by line.
+                int height = 0;
+                bool tooWide = false;
+                for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+                    QTextLayout layout(paragraph, opt.font);
+                    QTextOption option;
+                    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                        line.setLineWidth(room);
+                        height += int(std::ceil(line.height()));
+                        // A line broken inside a word: the word does not fit the row.
+                        const int end = line.textStart() + line.textLength();
+                        if (end < paragraph.size() && end > 0 && !paragraph.at(end - 1).isSpace() &&
+                            !paragraph.at(end).isSpace())
+                            tooWide = true;
+                    }
+                    layout.endLayout();
+                }
+                cut = height > textRect.height() || tooWide;
             } else {
                 cut = textWidth(fm, text) > room;
             }

@@ -12,9 +12,17 @@
 #include "SceneList.h"
 #include "ScheduleGrid.h"
 #include "SchedulerScreen.h"
+#include "ScheduleDetail.h"
+#include "ScheduleTimePopup.h"
+#include "ScheduleActionPopup.h"
+#include "ScheduleList.h"
+#include "SunOffsetSpin.h"
 #include "Settings.h"
 #include "TrackBar.h"
 #include "ClockFace.h"
+#include "ScreenGeometry.h"
+#include "ScreenStyle.h"
+#include "Clock.h"
 
 #include <QCalendarWidget>
 #include <cmath>
@@ -53,6 +61,18 @@ private Q_SLOTS:
     void clockFacePoints_data();
     void clockFacePoints();
     void clockAndCalendar();
+    void usableAtEverySize_data();
+    void usableAtEverySize();
+    void narrowListThenDetail();
+    void rowsReadableOnDarkScheme();
+    void saveAnswerTouchesOnlyItsSchedule();
+    void failedSaveOnTheWayBringsTheCopyBack_data();
+    void failedSaveOnTheWayBringsTheCopyBack();
+    void popupsFollowTheirSchedule();
+    void deleteActsOnTheScheduleAskedAbout();
+    void scheduleNumberedOneOpens();
+    void yearStepsFromEveryYearToThisYear();
+    void showingAgainStartsAfresh();
 
 private:
     bool open(MainWindow &window, DeviceSimThread &sim, SchedulerScreen &screen);
@@ -99,6 +119,13 @@ QList<int> deviceNumbers(DeviceSimThread &sim)
         for (const auto &s : parsed.schedules)
             out << s->nr;
     return out;
+}
+
+// The screen's list (as last read from the device) has a schedule of that name.
+bool listsName(const SchedulerScreen &screen, const QString &name)
+{
+    const QList<SchedulerListItem *> l = screen.schedules();
+    return std::any_of(l.begin(), l.end(), [&](const SchedulerListItem *s) { return s->name == name; });
 }
 
 } // namespace
@@ -164,16 +191,16 @@ void TestScheduler::editStandardAndReadBack()
     const QString scriptID = deviceSchedule(sim, 5).value("sceneID");
     QVERIFY(screen.selectSchedule(5));
     QVERIFY(screen.workingCopy());
-    QVERIFY(screen.offsetSpin->isVisible());
-    QCOMPARE(screen.offsetSpin->value(), -30);
+    QVERIFY(screen.detail()->offsetSpin->isVisible());
+    QCOMPARE(screen.detail()->offsetSpin->value(), -30);
     // One step up from -30 is -15; another to 0.
-    screen.offsetSpin->stepUp();
-    QCOMPARE(screen.offsetSpin->value(), -15);
+    screen.detail()->offsetSpin->stepUp();
+    QCOMPARE(screen.detail()->offsetSpin->value(), -15);
     // Weekdays: Monday and Sunday off.
-    screen.dayButtons[0]->click();
-    screen.dayButtons[6]->click();
+    screen.detail()->dayButtons[0]->click();
+    screen.detail()->dayButtons[6]->click();
     // Enabled instead of depending on an object.
-    screen.enableCombo->setCurrentIndex(0);
+    screen.detail()->enableCombo->setCurrentIndex(0);
     QVERIFY(screen.changed());
     screen.okClicked();
     QTRY_VERIFY(!screen.workingCopy());
@@ -205,13 +232,13 @@ void TestScheduler::newScheduleAndPastYear()
     const QList<int> before = deviceNumbers(sim);
 
     // A new schedule that dims the desk lamp to 70 % at 21:30.
-    QVERIFY(screen.selectSchedule(1));
-    screen.nameEdit->setText(QStringLiteral("Reading <lamp> & more"));
-    emit screen.nameEdit->textEdited(screen.nameEdit->text());
-    screen.hourSpin->setValue(21);
-    screen.minuteSpin->setValue(30);
-    screen.showActionChooser(true);
-    SceneList *chooser = screen.actionChooser();
+    QVERIFY(screen.selectNewSchedule());
+    screen.detail()->nameEdit->setText(QStringLiteral("Reading <lamp> & more"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    screen.detail()->hourSpin->setValue(21);
+    screen.detail()->minuteSpin->setValue(30);
+    screen.detail()->showActionChooser(true);
+    SceneList *chooser = screen.detail()->actionChooser();
     QTRY_VERIFY(!chooser->rebuildPending());
     SceneListItem *lamp = nullptr;
     for (SceneListItem *i : chooser->currentItems())
@@ -220,7 +247,7 @@ void TestScheduler::newScheduleAndPastYear()
     QVERIFY(lamp);
     QVERIFY(chooser->onPartSelectItem);
     chooser->onPartSelectItem(lamp);
-    SceneList *target = screen.targetEditor();
+    SceneList *target = screen.detail()->targetEditor();
     QTRY_VERIFY(target->cells().size() == 1);
     auto *dimmer = qobject_cast<DimmerCell *>(target->cells().first());
     QVERIFY(dimmer);
@@ -246,16 +273,16 @@ void TestScheduler::newScheduleAndPastYear()
 
     // A past one-off (31 March 2024) keeps its year when something else changes.
     QVERIFY(screen.selectSchedule(8));
-    QCOMPARE(screen.yearSpin->value(), 2024);
-    screen.minuteSpin->setValue(15);
+    QCOMPARE(screen.detail()->yearSpin->value(), 2024);
+    screen.detail()->minuteSpin->setValue(15);
     screen.okClicked();
     QTRY_VERIFY(!screen.workingCopy());
     QTRY_COMPARE(deviceSchedule(sim, 8).value("minute"), QStringLiteral("15"));
     QCOMPARE(deviceSchedule(sim, 8).value("year"), QStringLiteral("2024"));
     // Set to "every year" by the user, it is saved as 0.
     QTRY_VERIFY(screen.selectSchedule(8));
-    screen.yearSpin->setValue(screen.yearSpin->minimum());
-    QCOMPARE(screen.yearSpin->text(), QStringLiteral("*"));
+    screen.detail()->yearSpin->setValue(screen.detail()->yearSpin->minimum());
+    QCOMPARE(screen.detail()->yearSpin->text(), QStringLiteral("*"));
     screen.okClicked();
     QTRY_COMPARE(deviceSchedule(sim, 8).value("year"), QStringLiteral("0"));
     QVERIFY(sim.value([](DeviceSim &s) { return s.model().malformedBodies(); }).isEmpty());
@@ -270,17 +297,31 @@ void TestScheduler::refusedAndFailedSaves()
     SchedulerScreen screen(*Controller::instance());
     QVERIFY(open(window, sim, screen));
     const auto before = deviceSchedule(sim, 1);
+    QCOMPARE(before.value("name"), QStringLiteral("Wake up"));
     // Depending on an object, with none chosen: refused with a reason, nothing sent.
     QVERIFY(screen.selectSchedule(1));
-    screen.enableCombo->setCurrentIndex(2);
-    screen.objectCombo->setCurrentIndex(0);
+    QCOMPARE(screen.workingCopy()->name, QStringLiteral("Wake up"));
+    screen.detail()->enableCombo->setCurrentIndex(2);
+    screen.detail()->objectCombo->setCurrentIndex(0);
     screen.okClicked();
     QCOMPARE(m_dialogs.warnings.size(), 1);
     QVERIFY(screen.workingCopy());
     QVERIFY(screen.changed());
     QCOMPARE(deviceSchedule(sim, 1), before);
-    // The object chosen, the device gone: the save fails, the edits stay.
-    screen.objectCombo->setCurrentIndex(1);
+    // The object chosen, the device refuses: the save fails, the edits stay.
+    screen.detail()->objectCombo->setCurrentIndex(1);
+    const int object = screen.workingCopy()->enabledComponent;
+    QVERIFY(object > 0);
+    sim.call([](DeviceSim &s) { s.model().refuseSchedules = true; });
+    m_dialogs.warnings.clear();
+    screen.okClicked();
+    QTRY_COMPARE(m_dialogs.warnings, QStringList{QStringLiteral("Error saving schedule")});
+    QCOMPARE(screen.workingCopy()->name, QStringLiteral("Wake up"));
+    QVERIFY(screen.changed());
+    QCOMPARE(screen.workingCopy()->enabled, 2);
+    QCOMPARE(deviceSchedule(sim, 1), before);
+    // The device gone: the same.
+    sim.call([](DeviceSim &s) { s.model().refuseSchedules = false; });
     sim.stop();
     m_dialogs.warnings.clear();
     screen.okClicked();
@@ -288,6 +329,7 @@ void TestScheduler::refusedAndFailedSaves()
     QVERIFY(screen.workingCopy());
     QVERIFY(screen.changed());
     QCOMPARE(screen.workingCopy()->enabled, 2);
+    QCOMPARE(screen.workingCopy()->enabledComponent, object);
     QCOMPARE(m_done, -1);
 }
 
@@ -326,7 +368,7 @@ void TestScheduler::weekGrid()
     QVERIFY(screen.selectSchedule(3));
     ScheduleGrid *grid = screen.grid();
     QVERIFY(grid->weekView());
-    QVERIFY(!screen.hourSpin->isVisible());
+    QVERIFY(!screen.detail()->hourSpin->isVisible());
     QStringList placed;
     for (const auto &p : grid->placedTimes())
         placed << QStringLiteral("%1 %2:%3%4")
@@ -369,15 +411,15 @@ void TestScheduler::weekTimesAndActions()
     screen.openActionPopup(-1);
     QVERIFY(screen.actionPopupOpen());
     SceneListItem *ceiling = nullptr;
-    for (SceneListItem *i : screen.actionPopupChooser()->items())
+    for (SceneListItem *i : screen.actionPopup()->chooser()->items())
         if (i->id == 11 && i->rtype == 0)
             ceiling = i;
     QVERIFY(ceiling);
-    screen.actionPopupChooser()->onPartSelectItem(ceiling);
-    screen.actionName->setText(QStringLiteral("Light on"));
-    screen.actionColour->setCurrentIndex(screen.actionColour->findData(QStringLiteral("green")));
-    QTRY_VERIFY(screen.actionPopupTarget()->cells().size() == 1);
-    screen.actionPopupTarget()->cells().first()->selectCell(nullptr); // the switch: on
+    screen.actionPopup()->chooser()->onPartSelectItem(ceiling);
+    screen.actionPopup()->nameEdit->setText(QStringLiteral("Light on"));
+    screen.actionPopup()->colourCombo->setCurrentIndex(screen.actionPopup()->colourCombo->findData(QStringLiteral("green")));
+    QTRY_VERIFY(screen.actionPopup()->targetEditor()->cells().size() == 1);
+    screen.actionPopup()->targetEditor()->cells().first()->selectCell(nullptr); // the switch: on
     screen.actionPopupOk();
     QVERIFY(!screen.actionPopupOpen());
     QCOMPARE(w->actions.size(), actions + 1);
@@ -388,8 +430,8 @@ void TestScheduler::weekTimesAndActions()
     // A time for it on Wednesday at 12:30.
     screen.openTimePopup(3, 12, -1);
     QVERIFY(screen.timePopupOpen());
-    screen.timeAction->setCurrentIndex(3);
-    screen.timeMinute->setValue(30);
+    screen.timePopup()->actionCombo->setCurrentIndex(3);
+    screen.timePopup()->minuteSpin->setValue(30);
     screen.timePopupOk();
     QCOMPARE(w->times.size(), times + 1);
     const auto &added = w->times.back();
@@ -397,7 +439,7 @@ void TestScheduler::weekTimesAndActions()
 
     // Cancel keeps nothing of an open popup.
     screen.openTimePopup(3, 12, int(w->times.size()) - 1);
-    screen.timeHour->setValue(20);
+    screen.timePopup()->hourSpin->setValue(20);
     screen.cancelClicked();
     QVERIFY(!screen.timePopupOpen());
     QCOMPARE(w->times.back()->hour, 12);
@@ -445,22 +487,40 @@ void TestScheduler::demonstration()
     QTRY_VERIFY(screen.loaded());
     const int count = int(screen.schedules().size());
     QVERIFY(count >= 1);
-    QVERIFY(screen.selectSchedule(1));
-    screen.nameEdit->setText(QStringLiteral("Morning"));
-    emit screen.nameEdit->textEdited(screen.nameEdit->text());
-    screen.hourSpin->setValue(7);
-    screen.minuteSpin->setValue(5);
+    QList<int> numbers;
+    for (const SchedulerListItem *s : screen.schedules())
+        numbers << s->nr;
+    QVERIFY(screen.selectNewSchedule());
+    screen.detail()->nameEdit->setText(QStringLiteral("Morning"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    screen.detail()->hourSpin->setValue(7);
+    screen.detail()->minuteSpin->setValue(5);
     screen.okClicked();
     QTRY_COMPARE(int(screen.schedules().size()), count + 1);
-    bool found = false;
+    int morning = 0;
     for (const SchedulerListItem *s : screen.schedules())
-        if (s->name == QLatin1String("Morning")) {
-            found = true;
-            QVERIFY(s->nr > 0);
-            QCOMPARE(s->hour, 7);
-            QCOMPARE(s->minute, 5);
-        }
-    QVERIFY(found);
+        if (s->name == QLatin1String("Morning"))
+            morning = s->nr;
+    // A number of its own, whatever it is (the demonstration's first new one is 1).
+    QVERIFY(!numbers.contains(morning));
+    QVERIFY(m_dialogs.warnings.isEmpty());
+    // Opened again by its number, it is that schedule, and a change saves it, not a copy.
+    QVERIFY(screen.selectSchedule(morning));
+    QVERIFY(screen.workingCopy());
+    QCOMPARE(screen.workingCopy()->name, QStringLiteral("Morning"));
+    QCOMPARE(screen.detail()->hourSpin->value(), 7);
+    QCOMPARE(screen.detail()->minuteSpin->value(), 5);
+    screen.detail()->minuteSpin->setValue(20);
+    screen.okClicked();
+    QTRY_VERIFY(!screen.workingCopy());
+    const auto minuteOf = [&screen, morning] {
+        for (const SchedulerListItem *s : screen.schedules())
+            if (s->nr == morning)
+                return s->minute;
+        return -1;
+    };
+    QTRY_COMPARE(minuteOf(), 20);
+    QCOMPARE(int(screen.schedules().size()), count + 1);
     QVERIFY(m_dialogs.warnings.isEmpty());
 }
 
@@ -559,34 +619,34 @@ void TestScheduler::clockAndCalendar()
     SchedulerScreen screen(*Controller::instance());
     QVERIFY(open(window, sim, screen));
     QVERIFY(screen.selectSchedule(8));
-    ClockFace *face = screen.clockFace;
+    ClockFace *face = screen.detail()->clockFace;
     QVERIFY(face->isVisible());
     // A click at three o'clock.
     QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(face->width() - 8, face->height() / 2));
-    QCOMPARE(screen.hourSpin->value(), 3);
-    QCOMPARE(screen.minuteSpin->value(), 0);
-    screen.plus12Button->click();
-    QCOMPARE(screen.hourSpin->value(), 15);
+    QCOMPARE(screen.detail()->hourSpin->value(), 3);
+    QCOMPARE(screen.detail()->minuteSpin->value(), 0);
+    screen.detail()->plus12Button->click();
+    QCOMPARE(screen.detail()->hourSpin->value(), 15);
     // The bottom of the face is six; "+12" makes it 18:00.
     QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(face->width() / 2, face->height() - 8));
-    QCOMPARE(screen.hourSpin->value(), 6);
-    QCOMPARE(screen.minuteSpin->value(), 0);
-    screen.plus12Button->click();
-    QCOMPARE(screen.hourSpin->value(), 18);
-    screen.plus12Button->click();
-    QCOMPARE(screen.hourSpin->value(), 18);
+    QCOMPARE(screen.detail()->hourSpin->value(), 6);
+    QCOMPARE(screen.detail()->minuteSpin->value(), 0);
+    screen.detail()->plus12Button->click();
+    QCOMPARE(screen.detail()->hourSpin->value(), 18);
+    screen.detail()->plus12Button->click();
+    QCOMPARE(screen.detail()->hourSpin->value(), 18);
     QCOMPARE(screen.workingCopy()->hour, 18);
     // The calendar fills year, month and day.
-    const QDate day(screen.yearSpin->maximum() - 1, 5, 17);
-    screen.calendar->setSelectedDate(day);
-    emit screen.calendar->clicked(day);
-    QCOMPARE(screen.yearSpin->value(), day.year());
-    QCOMPARE(screen.monthSpin->value(), 5);
-    QCOMPARE(screen.daySpin->value(), 17);
+    const QDate day(screen.detail()->yearSpin->maximum() - 1, 5, 17);
+    screen.detail()->calendar->setSelectedDate(day);
+    emit screen.detail()->calendar->clicked(day);
+    QCOMPARE(screen.detail()->yearSpin->value(), day.year());
+    QCOMPARE(screen.detail()->monthSpin->value(), 5);
+    QCOMPARE(screen.detail()->daySpin->value(), 17);
     // A date field moves the calendar.
     QCOMPARE(screen.workingCopy()->hour, 18);
-    screen.daySpin->setValue(3);
-    QCOMPARE(screen.calendar->selectedDate(), QDate(day.year(), 5, 3));
+    screen.detail()->daySpin->setValue(3);
+    QCOMPARE(screen.detail()->calendar->selectedDate(), QDate(day.year(), 5, 3));
     QCOMPARE(screen.workingCopy()->hour, 18);
     screen.okClicked();
     QTRY_VERIFY(!screen.workingCopy());
@@ -595,6 +655,356 @@ void TestScheduler::clockAndCalendar()
     QCOMPARE(saved.value("hour"), QStringLiteral("18"));
     QCOMPARE(saved.value("minute"), QStringLiteral("0"));
     QCOMPARE(saved.value("year"), QString::number(day.year()));
+}
+
+void TestScheduler::usableAtEverySize_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<QSize>("size");
+    for (int design : {0, 1})
+        for (QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
+            QTest::addRow("%s %dx%d", design ? "design one" : "classic", size.width(), size.height())
+                << design << size;
+}
+
+// At the default window's size, at the size the screens were made for and full screen, in both
+// designs: the list, standard schedules (with an object, with a period), a week schedule and
+// its two popups have no buttons over each other and no text, field, calendar or clock cut
+// (grabs kept for a look).
+void TestScheduler::usableAtEverySize()
+{
+    QFETCH(int, design);
+    QFETCH(QSize, size);
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    Design::setDesign(design, design ? 4 : 1, false, false);
+    SchedulerScreen screen(*Controller::instance());
+    screen.resize(size);
+    QVERIFY(open(window, sim, screen));
+    screen.resize(size);
+    const QString dir = QStringLiteral(HOVRA_GRAB_DIR);
+    QDir().mkpath(dir);
+    const QString stem = QStringLiteral("%1/scheduler-fit-%2-%3x%4")
+                             .arg(dir, design ? QStringLiteral("d1") : QStringLiteral("classic"))
+                             .arg(size.width())
+                             .arg(size.height());
+    int faultCount = 0;
+    const auto check = [&](const char *view) {
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(0);
+        screen.grab().save(stem + QLatin1Char('-') + QLatin1String(view) + QStringLiteral(".png"));
+        const QStringList faults = ScreenGeometry::faults(&screen);
+        for (const QString &f : faults)
+            qWarning("%s: %s", view, qPrintable(f));
+        faultCount += int(faults.size());
+    };
+    check("list");
+    QVERIFY(screen.selectSchedule(5));
+    check("object");
+    QVERIFY(screen.selectSchedule(7));
+    check("period");
+    QVERIFY(screen.selectSchedule(8));
+    check("standard");
+    screen.detail()->showActionChooser(true);
+    check("chooser");
+    screen.detail()->showActionChooser(false);
+    QVERIFY(screen.selectSchedule(3));
+    check("week");
+    screen.openTimePopup(3, 12, 0);
+    check("timepopup");
+    screen.closePopups();
+    screen.openActionPopup(0);
+    check("actionpopup");
+    screen.actionPopup()->chooseButton->click();
+    check("actionchooser");
+    screen.closePopups();
+    QVERIFY(screen.selectSchedule(4));
+    check("day");
+    Design::setDesign(0, 1, false, false);
+    QVERIFY2(faultCount == 0, qPrintable(QStringLiteral("%1 faults, listed above").arg(faultCount)));
+}
+
+// In the default window the list and the detail take turns: a row opens the detail in the
+// list's place; Cancel (nothing changed) leads back to the list. Side by side from 780 on.
+void TestScheduler::narrowListThenDetail()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    screen.resize(400, 650);
+    QVERIFY(open(window, sim, screen));
+    screen.resize(400, 650);
+    QVERIFY(screen.listShown());
+    QVERIFY(!screen.detailShown());
+    QVERIFY(screen.selectSchedule(2));
+    QVERIFY(!screen.listShown());
+    QVERIFY(screen.detailShown());
+    screen.cancelClicked();
+    QVERIFY(screen.listShown());
+    QVERIFY(!screen.detailShown());
+    QVERIFY(m_dialogs.questions.isEmpty());
+    // The same row again opens it again.
+    QVERIFY(screen.selectSchedule(2));
+    QVERIFY(screen.detailShown());
+    screen.resize(780, 550);
+    QVERIFY(screen.listShown());
+    QVERIFY(screen.detailShown());
+}
+
+// The rows' colours (dark green, dark red, navy, black: meant for a light list) are readable on
+// the dark scheme's list: a contrast of 4.5 at least against the list's background as drawn.
+void TestScheduler::rowsReadableOnDarkScheme()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    Design::setDesign(1, 4, false, false);
+    QVERIFY(Design::isDarkScheme());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    const QImage drawn = screen.list->viewport()->grab().toImage();
+    QStringList poor;
+    for (int i = 0; i < screen.list->count(); ++i) {
+        QListWidgetItem *row = screen.list->item(i);
+        const QRect r = screen.list->visualItemRect(row);
+        if (r.bottom() >= drawn.height())
+            break;
+        const QColor background = drawn.pixelColor(r.right() - 2, r.top() + 2);
+        const QColor text = row->foreground().color();
+        const double contrast = ScreenStyle::contrast(text, background);
+        if (contrast < 4.5)
+            poor << QStringLiteral("%1: %2 on %3 (%4)").arg(row->text(), text.name(), background.name()).arg(contrast);
+    }
+    Design::setDesign(0, 1, false, false);
+    QVERIFY2(poor.isEmpty(), qPrintable(poor.join(QLatin1Char('\n'))));
+}
+
+// Schedule A saved on the way to B: A's answer neither clears B's changes nor opens A again.
+void TestScheduler::saveAnswerTouchesOnlyItsSchedule()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QVERIFY(screen.selectSchedule(5));
+    screen.detail()->nameEdit->setText(QStringLiteral("Dawn lights"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    m_dialogs.answer = true;
+    QVERIFY(screen.selectSchedule(2));
+    QCOMPARE(m_dialogs.questions, QStringList{QStringLiteral("Schedule has changed, save the changed?")});
+    // B changed before A's answer is in.
+    QCOMPARE(screen.workingCopy()->nr, 2);
+    screen.detail()->nameEdit->setText(QStringLiteral("Evening, later"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    QVERIFY(screen.changed());
+    QTRY_COMPARE(deviceSchedule(sim, 5).value("name"), QStringLiteral("Dawn lights"));
+    // The list is read again after A's save.
+    QTRY_VERIFY(listsName(screen, QStringLiteral("Dawn lights")));
+    QCOMPARE(screen.workingCopy()->nr, 2);
+    QCOMPARE(screen.workingCopy()->name, QStringLiteral("Evening, later"));
+    QVERIFY(screen.changed());
+    QCOMPARE(screen.list->scheduleNumber(screen.list->currentItem()), 2);
+    QCOMPARE(deviceSchedule(sim, 2).value("name"), QStringLiteral("Evening scene"));
+}
+
+void TestScheduler::failedSaveOnTheWayBringsTheCopyBack_data()
+{
+    QTest::addColumn<bool>("refused"); // else the device is gone
+    QTest::newRow("refused") << true;
+    QTest::newRow("connection lost") << false;
+}
+
+// Saved on the way to another schedule and not taken: the error, then the edited copy again.
+void TestScheduler::failedSaveOnTheWayBringsTheCopyBack()
+{
+    QFETCH(bool, refused);
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QVERIFY(screen.selectSchedule(5));
+    screen.detail()->nameEdit->setText(QStringLiteral("Dawn lights"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    screen.detail()->dayButtons[2]->click();
+    const int wday = screen.workingCopy()->wday;
+    if (refused)
+        sim.call([](DeviceSim &s) { s.model().refuseSchedules = true; });
+    else
+        sim.stop();
+    m_dialogs.answer = true;
+    QVERIFY(screen.selectSchedule(2));
+    // (A lost connection may be told first.)
+    QTRY_VERIFY(m_dialogs.warnings.contains(QStringLiteral("Error saving schedule")));
+    QVERIFY(screen.workingCopy());
+    QCOMPARE(screen.workingCopy()->nr, 5);
+    QCOMPARE(screen.workingCopy()->name, QStringLiteral("Dawn lights"));
+    QCOMPARE(screen.workingCopy()->wday, wday);
+    QCOMPARE(screen.detail()->nameEdit->text(), QStringLiteral("Dawn lights"));
+    QVERIFY(screen.changed());
+    QCOMPARE(screen.list->scheduleNumber(screen.list->currentItem()), 5);
+    if (refused)
+        QCOMPARE(deviceSchedule(sim, 5).value("name"), QStringLiteral("Garden lights at dawn"));
+}
+
+// The time and action popups edit the schedule they were opened on: they lie over the screen,
+// and they close when the schedule or its type changes; their OK then changes nothing.
+void TestScheduler::popupsFollowTheirSchedule()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QVERIFY(screen.selectSchedule(3));
+    const int last = int(screen.workingCopy()->times.size()) - 1;
+    screen.openTimePopup(7, 18, last);
+    QVERIFY(screen.timePopupOpen());
+    // Nothing under it can be reached.
+    QWidget *underList = screen.childAt(screen.list->geometry().center());
+    QVERIFY(underList && !screen.list->isAncestorOf(underList) && underList != screen.list);
+    // Another schedule (a day schedule with fewer times) chosen anyway: the popup goes.
+    QVERIFY(screen.selectSchedule(4));
+    QVERIFY(!screen.timePopupOpen());
+    const size_t dayTimes = screen.workingCopy()->times.size();
+    QVERIFY(int(dayTimes) <= last);
+    screen.timePopupOk();
+    QCOMPARE(screen.workingCopy()->times.size(), dayTimes);
+    QVERIFY(!screen.changed());
+
+    // The action popup, then the type changes to standard: the popup goes, no action comes back.
+    screen.openActionPopup(1);
+    QVERIFY(screen.actionPopupOpen());
+    screen.detail()->typeCombo->setCurrentIndex(screen.detail()->typeCombo->findData(0));
+    QCOMPARE(screen.workingCopy()->stype, 0);
+    QVERIFY(!screen.actionPopupOpen());
+    const size_t actions = screen.workingCopy()->actions.size();
+    screen.actionPopupOk();
+    screen.actionPopupRemove();
+    QCOMPARE(screen.workingCopy()->actions.size(), actions);
+    QCOMPARE(screen.workingCopy()->stype, 0);
+}
+
+// Edit A, go to B answering "Yes" (A is saved), press Delete on B; A's answer and the list read
+// again arrive while "Are you sure?" waits. OK deletes B, never A.
+void TestScheduler::deleteActsOnTheScheduleAskedAbout()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QVERIFY(screen.selectSchedule(5));
+    screen.detail()->nameEdit->setText(QStringLiteral("Dawn lights"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    m_dialogs.answer = true;
+    QVERIFY(screen.selectSchedule(2));
+    QCOMPARE(screen.workingCopy()->nr, 2);
+    // "Are you sure?" stays open until A's save is answered and the list read again.
+    dialogHooks().okCancel = [&](const QString &, const QString &text) {
+        m_dialogs.questions << text;
+        return QTest::qWaitFor([&] { return listsName(screen, QStringLiteral("Dawn lights")); }, 10000);
+    };
+    screen.deleteClicked();
+    QTRY_VERIFY(!deviceNumbers(sim).contains(2));
+    QVERIFY(deviceNumbers(sim).contains(5));
+    QCOMPARE(deviceSchedule(sim, 5).value("name"), QStringLiteral("Dawn lights"));
+    QTRY_VERIFY(!screen.workingCopy());
+}
+
+// A schedule numbered 1 is a schedule, not "Add schedule": it opens, and a change saves it
+// under its number (no second schedule).
+void TestScheduler::scheduleNumberedOneOpens()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    const QList<int> before = deviceNumbers(sim);
+    QVERIFY(screen.selectSchedule(1));
+    QCOMPARE(screen.workingCopy()->name, QStringLiteral("Wake up"));
+    QCOMPARE(screen.detail()->nameEdit->text(), QStringLiteral("Wake up"));
+    QCOMPARE(screen.detail()->hourSpin->value(), 6);
+    screen.detail()->minuteSpin->setValue(50);
+    screen.okClicked();
+    QTRY_VERIFY(!screen.workingCopy());
+    QTRY_COMPARE(deviceSchedule(sim, 1).value("minute"), QStringLiteral("50"));
+    QCOMPARE(deviceNumbers(sim), before);
+    // "Add schedule" still opens a new one.
+    QVERIFY(screen.selectNewSchedule());
+    QCOMPARE(screen.workingCopy()->name, QStringLiteral("Add schedule"));
+    QCOMPARE(screen.workingCopy()->componentID, -2);
+}
+
+// From "*" (every year) one step up is this year, and it is saved as this year.
+void TestScheduler::yearStepsFromEveryYearToThisYear()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QVERIFY(screen.selectSchedule(1));
+    QSpinBox *year = screen.detail()->yearSpin;
+    QCOMPARE(year->text(), QStringLiteral("*"));
+    const int now = Clock::now().date().year();
+    QCOMPARE(year->minimum(), now - 1);
+    year->stepUp();
+    QCOMPARE(year->value(), now);
+    QCOMPARE(year->text(), QString::number(now));
+    screen.okClicked();
+    QTRY_COMPARE(deviceSchedule(sim, 1).value("year"), QString::number(now));
+}
+
+// Shown again, the screen starts afresh: no schedule open or chosen, and the answer to a save
+// sent before does not reach it.
+void TestScheduler::showingAgainStartsAfresh()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QVERIFY(screen.selectSchedule(5));
+    screen.detail()->nameEdit->setText(QStringLiteral("Dawn lights"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    m_dialogs.answer = true;
+    QVERIFY(screen.selectSchedule(2));
+    QTRY_COMPARE(deviceSchedule(sim, 5).value("name"), QStringLiteral("Dawn lights"));
+    screen.formShow();
+    QTRY_VERIFY(screen.loaded());
+    QVERIFY(!screen.workingCopy());
+    QVERIFY(!screen.changed());
+    QVERIFY(screen.list->selectedItems().isEmpty());
+    QVERIFY(!screen.detailShown());
+    // A save on its way when the screen is shown again: its answer finds nobody.
+    QVERIFY(screen.selectSchedule(6));
+    screen.detail()->minuteSpin->setValue(0);
+    screen.detail()->nameEdit->setText(QStringLiteral("Pump"));
+    emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
+    screen.okClicked();
+    screen.formShow();
+    QTRY_VERIFY(screen.loaded());
+    QVERIFY(screen.selectSchedule(2));
+    QTRY_COMPARE(deviceSchedule(sim, 6).value("name"), QStringLiteral("Pump"));
+    // Its answer handled (and dropped).
+    QTRY_COMPARE(Controller::instance()->pendingCount(), 0);
+    QVERIFY(screen.workingCopy());
+    QCOMPARE(screen.workingCopy()->nr, 2);
 }
 
 QTEST_MAIN(TestScheduler)

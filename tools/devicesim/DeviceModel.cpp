@@ -676,6 +676,8 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
         const QString doc = documentAfterMd5(req);
         if (!wellFormed(p, doc, doc, &a))
             return a;
+        if (refuseSchedules)
+            return Answer::text(QStringLiteral("refused"), 403);
         a = saveSchedule(doc);
     } else if (p == QLatin1String("/iphone/gsimulation")) {
         a = Answer::xml(simulationDocument());

@@ -66,6 +66,9 @@ public:
     bool simulationReadonly() const { return m_simReadonly; }
     void setSimulationReadonly(bool on) { m_simReadonly = on; }
 
+    // While set, saving or deleting a schedule is refused (403) and changes nothing.
+    bool refuseSchedules = false;
+
     // Every /iphone/previewscenario body in the order received: its lines up to the "END"
     // line, each ending with "\n" (the last 1000).
     QStringList previews() const { return m_previews; }
