@@ -7,6 +7,7 @@
 #include "SceneList.h"
 #include "ScenePreviewQueue.h"
 #include "ScreenStyle.h"
+#include "ScreenTexts.h"
 #include "Translator.h"
 
 #include <QCheckBox>
@@ -24,14 +25,11 @@ constexpr int kTagRole = Qt::UserRole;
 constexpr int kCanDeleteRole = Qt::UserRole + 1;
 constexpr int kScreenWidth = 780;
 constexpr int kScreenHeight = 550;
-constexpr Rgba kTextColor = 0xFF303030;
+constexpr Rgba kTextColor = kSceneListTextColor;
 // What a partial answer to "Get current settings" waits for the rest.
 constexpr int kValuesTimeoutMs = 5000;
 
-QString tr_(const char *key)
-{
-    return translate(QString::fromLatin1(key));
-}
+constexpr auto tr_ = &screenText;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "SceneList.h"
 #include "ScheduleEditing.h"
 #include "ScheduleTimesEditor.h"
+#include "ScreenStyle.h"
 #include "ScreenTexts.h"
 #include "SunOffsetSpin.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextCharFormat>
 
 namespace {
 
@@ -266,6 +268,11 @@ void ScheduleDetail::retranslate()
     invertCheck->setText(screenText("Invert value"));
     for (int i = 0; i < 7; ++i)
         dayButtons[i]->setText(screenText(kScreenWeekdays[size_t(i)].shortName));
+    // The weekday names over the calendar in the screen's text colour on its field colour.
+    QTextCharFormat header;
+    header.setForeground(ScreenStyle::textColor());
+    header.setBackground(ScreenStyle::fieldBackground());
+    calendar->setHeaderTextFormat(header);
     m_filling = true;
     enableCombo->clear();
     enableCombo->addItems({screenText("Enabled"), screenText("Disabled"), screenText("Objectdep"),

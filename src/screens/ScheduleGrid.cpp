@@ -1,5 +1,6 @@
 #include "ScheduleGrid.h"
 
+#include "ScreenTexts.h"
 #include "Translator.h"
 
 #include <QMouseEvent>
@@ -170,10 +171,9 @@ void ScheduleGrid::paintEvent(QPaintEvent *)
         p.drawText(QRect(0, kHeader + r * kRowHeight, kHourColumn - 4, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                    QStringLiteral("%1:00").arg(r, 2, 10, QLatin1Char('0')));
     if (m_week) {
-        static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
         for (int c = 0; c < 7; ++c)
             p.drawText(QRect(kHourColumn + c * colW, 0, colW, kHeader), Qt::AlignCenter,
-                       translate(QString::fromLatin1(days[c])));
+                       screenText(kScreenWeekdays[size_t(c)].shortName));
     } else {
         p.drawText(QRect(kHourColumn, 0, colW, kHeader), Qt::AlignCenter, translate(QStringLiteral("Day scheduler")));
     }

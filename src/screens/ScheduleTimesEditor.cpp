@@ -26,7 +26,7 @@ ScheduleTimesEditor::ScheduleTimesEditor(QWidget *parent) : QWidget(parent)
     actionsList->setResizeMode(QListView::Adjust);
     actionsList->setSpacing(2);
     actionsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    actionsList->setFixedHeight(76);
+    actionsList->setFixedHeight(40);
     layout->addWidget(actionsList);
     m_grid = new ScheduleGrid;
     m_gridScroll = new QScrollArea(this);
@@ -63,6 +63,12 @@ void ScheduleTimesEditor::showSchedule(const SchedulerListItem *s, int sunrise, 
             add->setData(kActionRole, -1);
         }
     }
+    // As high as its rows (one or two, by the width).
+    actionsList->doItemsLayout();
+    int bottom = 0;
+    for (int i = 0; i < actionsList->count(); ++i)
+        bottom = std::max(bottom, actionsList->visualItemRect(actionsList->item(i)).bottom());
+    actionsList->setFixedHeight(std::max(bottom + 8 + 2 * actionsList->frameWidth(), 40));
     m_grid->setSchedule(s, sunrise, sunset);
     m_grid->resize(m_grid->minimumSize());
     if (firstTime)

@@ -75,6 +75,22 @@ QString ScreenStyle::styleSheet()
              .arg(px(4))
              .arg(px(2))
              .arg(css(accent), css(onAccent));
+    // Their step buttons: a plain button face with an arrow drawn as a border triangle.
+    s += QStringLiteral("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: %1px; border: none;"
+                        " background: %2; }")
+             .arg(px(16))
+             .arg(css(button));
+    s += QStringLiteral("QAbstractSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: %1px; }"
+                        "QAbstractSpinBox::down-button { subcontrol-position: bottom right;"
+                        " border-bottom-right-radius: %1px; }")
+             .arg(px(4));
+    s += QStringLiteral("QAbstractSpinBox::up-arrow { width: 0; height: 0; border-left: %1px solid transparent;"
+                        " border-right: %1px solid transparent; border-bottom: %2px solid %3; }"
+                        "QAbstractSpinBox::down-arrow { width: 0; height: 0; border-left: %1px solid transparent;"
+                        " border-right: %1px solid transparent; border-top: %2px solid %3; }")
+             .arg(px(4))
+             .arg(px(5))
+             .arg(css(text));
     s += QStringLiteral("QCalendarWidget QAbstractItemView { background: %1; color: %2;"
                         " selection-background-color: %3; selection-color: %4; }")
              .arg(css(page), css(text), css(accent), css(onAccent));
@@ -114,10 +130,16 @@ void ScreenStyle::apply(QWidget *screen)
 
 void ScreenStyle::applyWithBackground(QWidget *screen)
 {
-    const QColor page = roleColor(Design::pageBackgroundColor(), QApplication::palette().color(QPalette::Window));
+    // The screen is a card: its fields (in the page colour) stand out from it.
+    const QColor page = roleColor(Design::cellColor(), QApplication::palette().color(QPalette::Window));
     screen->setAttribute(Qt::WA_StyledBackground);
     screen->setStyleSheet(styleSheet() +
                           QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), css(page)));
+}
+
+QColor ScreenStyle::textColor()
+{
+    return roleColor(Design::cellTextColor(), QApplication::palette().color(QPalette::WindowText));
 }
 
 QColor ScreenStyle::fieldBackground()

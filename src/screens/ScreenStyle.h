@@ -19,6 +19,8 @@ void apply(QWidget *screen);
 void applyWithBackground(QWidget *screen);
 // The background of lists and fields (what the style sheet gives them).
 QColor fieldBackground();
+// The text colour of the screens.
+QColor textColor();
 // A text colour meant for a light background (the device's row colours: dark green, dark red,
 // navy), kept in its hue but made light or dark enough to read on background.
 QColor readableOn(QColor text, const QColor &background);

@@ -7,6 +7,7 @@
 #include "AddPanel.h"
 #include "SceneList.h"
 #include "ScreenStyle.h"
+#include "ScreenTexts.h"
 #include "SimulationSet.h"
 #include "Translator.h"
 
@@ -30,12 +31,9 @@ constexpr int kStatusHeight = 41;
 constexpr int kStatusIcon = 32;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 22;
-constexpr Rgba kTextColor = 0xFF303030;
+constexpr Rgba kTextColor = kSceneListTextColor;
 
-QString tr_(const char *key)
-{
-    return translate(QString::fromLatin1(key));
-}
+constexpr auto tr_ = &screenText;
 
 bool knownStatus(int status)
 {
