@@ -212,19 +212,22 @@ void TestScheduleEditing::renamedAndSavedAsTheDeviceSentIt_data()
     QTest::addColumn<int>("nr");        // a schedule of the stand-in house
     QTest::addColumn<bool>("sun");      // whether the document offers sun times
     QTest::addColumn<QStringList>("written"); // runs of the written document that say it
+    QTest::addColumn<QString>("hour");        // the schedule's hour element when the row sets another
     const QString gone = QStringLiteral("<componentID>-10</componentID>\n<ivalue>0</ivalue>\n<fvalue>0</fvalue>\n<rvalue>0</rvalue>\n"
                                         "<gvalue>0</gvalue>\n<bvalue>0</bvalue>\n<command>99,5</command>\n");
     for (bool sun : {true, false}) {
         const char *with = sun ? "sun offered" : "no sun element";
-        QTest::addRow("a command no longer listed, %s", with) << 11 << sun << QStringList{QStringLiteral("<sceneID>0</sceneID>\n") + gone};
+        QTest::addRow("a command no longer listed, %s", with) << 11 << sun << QStringList{QStringLiteral("<sceneID>0</sceneID>\n") + gone} << QString();
         QTest::addRow("a day action whose command is no longer listed, %s", with)
-            << 4 << sun << QStringList{QStringLiteral("<name>Old command</name>\n<color>purple</color>\n<sceneID>0</sceneID>\n") + gone};
-        QTest::addRow("sunrise - 30, %s", with) << 5 << sun << QStringList{QStringLiteral("<hour>253</hour>\n<minute>98</minute>\n")};
-        QTest::addRow("sunset + 60, %s", with) << 6 << sun << QStringList{QStringLiteral("<hour>254</hour>\n<minute>188</minute>\n")};
-        QTest::addRow("sunset +/- 0, %s", with) << 2 << sun << QStringList{QStringLiteral("<hour>254</hour>\n<minute>128</minute>\n")};
+            << 4 << sun << QStringList{QStringLiteral("<name>Old command</name>\n<color>purple</color>\n<sceneID>0</sceneID>\n") + gone} << QString();
+        QTest::addRow("sunrise - 30, %s", with) << 5 << sun << QStringList{QStringLiteral("<hour>253</hour>\n<minute>98</minute>\n")} << QString();
+        QTest::addRow("sunset + 60, %s", with) << 6 << sun << QStringList{QStringLiteral("<hour>254</hour>\n<minute>188</minute>\n")} << QString();
+        QTest::addRow("sunset +/- 0, %s", with) << 2 << sun << QStringList{QStringLiteral("<hour>254</hour>\n<minute>128</minute>\n")} << QString();
         QTest::addRow("sunrise with a listed command, %s", with)
-            << 10 << sun << QStringList{QStringLiteral("<hour>253</hour>\n<minute>128</minute>\n"), QStringLiteral("<command>5,1</command>\n")};
-        QTest::addRow("a clock time, %s", with) << 1 << sun << QStringList{QStringLiteral("<hour>6</hour>\n<minute>45</minute>\n")};
+            << 10 << sun << QStringList{QStringLiteral("<hour>253</hour>\n<minute>128</minute>\n"), QStringLiteral("<command>5,1</command>\n")} << QString();
+        QTest::addRow("sun hour 252, %s", with) << 5 << sun << QStringList{QStringLiteral("<hour>252</hour>\n<minute>98</minute>\n")}
+                                             << QStringLiteral("252");
+        QTest::addRow("a clock time, %s", with) << 1 << sun << QStringList{QStringLiteral("<hour>6</hour>\n<minute>45</minute>\n")} << QString();
     }
 }
 
@@ -233,10 +236,17 @@ void TestScheduleEditing::renamedAndSavedAsTheDeviceSentIt()
     QFETCH(int, nr);
     QFETCH(bool, sun);
     QFETCH(QStringList, written);
+    QFETCH(QString, hour);
     QString xml = deviceDocument("schedules.xml");
     QVERIFY(xml.contains(QLatin1String("<sun></sun>")));
     if (!sun)
         xml.remove(QStringLiteral("<sun></sun>"));
+    if (!hour.isEmpty()) {
+        const QString element = QStringLiteral("<nr>%1</nr>").arg(nr);
+        const qsizetype at = xml.indexOf(QLatin1String("<hour>"), xml.indexOf(element));
+        QVERIFY(at > 0);
+        xml.replace(at, xml.indexOf(QLatin1String("</hour>"), at) - at, QStringLiteral("<hour>") + hour);
+    }
     CommandsDocument commands;
     PartsDocument actions;
     SchedulesDocument loaded, asSent;
