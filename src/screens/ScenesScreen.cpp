@@ -303,10 +303,15 @@ bool ScenesScreen::selectScene(int id)
     return true;
 }
 
-void ScenesScreen::askToSave()
+void ScenesScreen::askToSave(std::function<void()> then)
 {
-    if (hasChanged() && askWarning(QStringLiteral("Scenario has changed, save the changed?")))
-        saveScene();
+    if (!hasChanged())
+        return then();
+    askWarning(this, QStringLiteral("Scenario has changed, save the changed?"), [this, then = std::move(then)](bool yes) {
+        if (yes)
+            saveScene();
+        then();
+    });
 }
 
 void ScenesScreen::rowChanged()
@@ -322,16 +327,16 @@ void ScenesScreen::rowChanged()
     showAddPanel(false);
     setDeleteParts(false);
     setLivePreview(false);
-    askToSave();
-    // The question waited for the user: the row may have gone meanwhile.
-    row = rowOf(id);
-    if (!row)
-        return;
-    m_sceneIdLoaded = -1;
-    m_currentSceneEdit = id;
-    showPlaceholder(QStringLiteral("Loading scenario..."));
-    m_d.getScene(id, this);
-    updateDeleteButton();
+    askToSave([this, id] {
+        // The row may have gone while the question was open.
+        if (!rowOf(id))
+            return;
+        m_sceneIdLoaded = -1;
+        m_currentSceneEdit = id;
+        showPlaceholder(QStringLiteral("Loading scenario..."));
+        m_d.getScene(id, this);
+        updateDeleteButton();
+    });
 }
 
 void ScenesScreen::sceneDetailsLoaded(const std::shared_ptr<SceneDetailDocument> &doc)
@@ -573,13 +578,14 @@ void ScenesScreen::addClicked()
 {
     if (!m_canAddScene || m_d.demo != 0)
         return;
-    askToSave();
-    m_sceneIdLoaded = -1;
-    m_currentSceneEdit = -2;
-    showPlaceholder(QStringLiteral("Loading scenario..."));
-    selectRowQuietly(nullptr);
-    updateDeleteButton();
-    m_d.addScene(this);
+    askToSave([this] {
+        m_sceneIdLoaded = -1;
+        m_currentSceneEdit = -2;
+        showPlaceholder(QStringLiteral("Loading scenario..."));
+        selectRowQuietly(nullptr);
+        updateDeleteButton();
+        m_d.addScene(this);
+    });
 }
 
 void ScenesScreen::sceneAdded(int id, const QString &name)
@@ -601,13 +607,16 @@ void ScenesScreen::deleteClicked()
     const int id = row ? row->data(kTagRole).toInt() : -1;
     if (m_d.demo != 0 || id <= 0 || id != m_currentSceneEdit || !row->data(kCanDeleteRole).toBool())
         return;
-    if (!askConfirm(QStringLiteral("Are you sure?")))
-        return;
-    setDeleteParts(false);
-    showAddPanel(false);
-    m_deletingId = id;
-    updateDeleteButton();
-    m_d.deleteScene(id, this);
+    askConfirm(this, QStringLiteral("Are you sure?"), [this, id](bool yes) {
+        // The scene asked about is the one deleted, if it is still there.
+        if (!yes || !rowOf(id) || m_deletingId != 0)
+            return;
+        setDeleteParts(false);
+        showAddPanel(false);
+        m_deletingId = id;
+        updateDeleteButton();
+        m_d.deleteScene(id, this);
+    });
 }
 
 void ScenesScreen::openRename(QListWidgetItem *row)
@@ -715,12 +724,16 @@ void ScenesScreen::okClicked()
 {
     if (m_savingId != 0)
         return;
-    if (hasChanged() && askWarning(QStringLiteral("Scenario has changed, save the changed?"))) {
+    if (!hasChanged())
+        return close(true);
+    askWarning(this, QStringLiteral("Scenario has changed, save the changed?"), [this](bool yes) {
+        if (m_savingId != 0)
+            return;
+        if (!yes)
+            return close(true);
         m_closeAfterSave = true;
         saveScene();
-        return;
-    }
-    close(true);
+    });
 }
 
 void ScenesScreen::cancelClicked()

@@ -119,7 +119,8 @@ private:
     void finishCurrentSettings();
     void close(bool ok);
     // Asks whether to save the edits of the scene on show; false when the user cancelled.
-    void askToSave();
+    // Asks to save an edited scene first (saving on "Yes"), then runs `then`.
+    void askToSave(std::function<void()> then);
     void layoutPanels();
 
     Controller &m_d;

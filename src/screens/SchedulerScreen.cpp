@@ -336,14 +336,6 @@ bool SchedulerScreen::selectNewSchedule()
 
 // ---- Choosing and leaving a schedule -------------------------------------------------------------------
 
-void SchedulerScreen::ask(Question kind, const QString &text, std::function<void(bool)> then)
-{
-    QPointer<SchedulerScreen> self(this);
-    const bool yes = kind == Question::Warning ? askWarning(text) : askConfirm(text);
-    if (self)
-        then(yes);
-}
-
 void SchedulerScreen::rowChosen(QListWidgetItem *row)
 {
     if (!m_loaded || !row)
@@ -371,8 +363,8 @@ void SchedulerScreen::leaveThen(std::function<void()> next)
         return;
     }
     const int serial = m_openSerial;
-    ask(Question::Warning, QStringLiteral("Schedule has changed, save the changed?"),
-        [this, serial, next = std::move(next)](bool yes) {
+    askWarning(this, QStringLiteral("Schedule has changed, save the changed?"),
+               [this, serial, next = std::move(next)](bool yes) {
             if (serial != m_openSerial)
                 return;
             if (yes && !save(false)) {
@@ -603,7 +595,7 @@ void SchedulerScreen::deleteClicked()
     const int nr = m_work->nr;
     const bool isNew = m_workIsNew;
     const int serial = m_openSerial;
-    ask(Question::Confirm, QStringLiteral("Are you sure?"), [this, nr, isNew, serial](bool yes) {
+    askConfirm(this, QStringLiteral("Are you sure?"), [this, nr, isNew, serial](bool yes) {
         if (!yes)
             return;
         if (isNew) {
@@ -672,13 +664,13 @@ void SchedulerScreen::cancelClicked()
         return;
     }
     const int serial = m_openSerial;
-    ask(Question::Warning, QStringLiteral("Schedule has changed, save the changed?"), [this, serial](bool yes) {
+    askWarning(this, QStringLiteral("Schedule has changed, save the changed?"), [this, serial](bool yes) {
         if (serial != m_openSerial)
             return;
-        if (!yes || !save(true)) {
-            if (!yes)
-                closeDetail();
-        }
+        if (yes)
+            save(true); // closes the detail once the device took it
+        else
+            closeDetail();
     });
 }
 

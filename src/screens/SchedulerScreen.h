@@ -111,9 +111,6 @@ private:
     void showLayer(QWidget *popup);
     void placePopup();
     void close(bool ok);
-    // Asks a Yes/No (warning) or OK/Cancel (confirm) question; the answer comes to then.
-    enum class Question { Warning, Confirm };
-    void ask(Question kind, const QString &text, std::function<void(bool)> then);
 
     Controller &m_controller;
     std::shared_ptr<SchedulesDocument> m_schedulesDoc;

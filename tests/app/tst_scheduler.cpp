@@ -501,7 +501,8 @@ void TestScheduler::demonstration()
     for (const SchedulerListItem *s : screen.schedules())
         if (s->name == QLatin1String("Morning"))
             morning = s->nr;
-    // A number of its own, whatever it is (the demonstration's first new one is 1).
+    // The number it was saved with, never the 1 of "Add schedule".
+    QCOMPARE(morning, -2);
     QVERIFY(!numbers.contains(morning));
     QVERIFY(m_dialogs.warnings.isEmpty());
     // Opened again by its number, it is that schedule, and a change saves it, not a copy.
@@ -800,7 +801,7 @@ void TestScheduler::saveAnswerTouchesOnlyItsSchedule()
     QVERIFY(screen.selectSchedule(2));
     QCOMPARE(m_dialogs.questions, QStringList{QStringLiteral("Schedule has changed, save the changed?")});
     // B changed before A's answer is in.
-    QCOMPARE(screen.workingCopy()->nr, 2);
+    QTRY_COMPARE(screen.workingCopy()->nr, 2);
     screen.detail()->nameEdit->setText(QStringLiteral("Evening, later"));
     emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
     QVERIFY(screen.changed());
@@ -909,13 +910,17 @@ void TestScheduler::deleteActsOnTheScheduleAskedAbout()
     emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
     m_dialogs.answer = true;
     QVERIFY(screen.selectSchedule(2));
-    QCOMPARE(screen.workingCopy()->nr, 2);
-    // "Are you sure?" stays open until A's save is answered and the list read again.
-    dialogHooks().okCancel = [&](const QString &, const QString &text) {
+    QTRY_COMPARE(screen.workingCopy()->nr, 2);
+    // "Are you sure?" stays open while A's save is answered and the list read again.
+    QuestionAnswer reply;
+    dialogHooks().okCancel = [&](const QString &, const QString &text, QuestionAnswer answer) {
         m_dialogs.questions << text;
-        return QTest::qWaitFor([&] { return listsName(screen, QStringLiteral("Dawn lights")); }, 10000);
+        reply = std::move(answer);
     };
     screen.deleteClicked();
+    QVERIFY(reply);
+    QTRY_VERIFY(listsName(screen, QStringLiteral("Dawn lights")));
+    reply(true);
     QTRY_VERIFY(!deviceNumbers(sim).contains(2));
     QVERIFY(deviceNumbers(sim).contains(5));
     QCOMPARE(deviceSchedule(sim, 5).value("name"), QStringLiteral("Dawn lights"));

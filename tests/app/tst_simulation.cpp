@@ -138,10 +138,10 @@ void TestSimulation::init()
 void TestSimulation::answerQuestions()
 {
     dialogHooks().ok = [this](const QString &, const QString &text) { m_warnings << text; };
-    dialogHooks().yesNo = [](const QString &, const QString &) { return false; };
-    dialogHooks().choice = [this](const QString &, const QString &, const QString &, const QString &) {
+    dialogHooks().yesNo = [](const QString &, const QString &, QuestionAnswer reply) { reply(false); };
+    dialogHooks().choice = [this](const QString &, const QString &, const QString &, const QString &, QuestionAnswer reply) {
         ++m_choices;
-        return false;
+        reply(false);
     };
 }
 
