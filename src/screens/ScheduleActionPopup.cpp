@@ -3,6 +3,7 @@
 #include "ScheduleEditing.h"
 #include "ScheduleGrid.h"
 #include "SceneList.h"
+#include "ScreenStyle.h"
 #include "ScreenTexts.h"
 
 #include <QComboBox>
@@ -30,11 +31,9 @@ ScheduleActionPopup::ScheduleActionPopup(QWidget *parent) : QFrame(parent)
     form->addRow(QString(), colourCombo);
     form->addRow(chooseButton, targetLabel);
     m_targetEditor = std::make_unique<SceneList>(this, false);
-    m_targetEditor->fgColor = kSceneListTextColor;
     m_targetEditor->setFixedHeight(52);
     form->addRow(m_targetEditor.get());
     m_chooser = std::make_unique<SceneList>(this, true);
-    m_chooser->fgColor = kSceneListTextColor;
     m_chooser->setMinimumHeight(160);
     m_chooser->onPartSelectItem = [this](SceneListItem *i) { targetChosen(i); };
     m_chooser->hide();
@@ -78,6 +77,8 @@ void ScheduleActionPopup::retranslate()
     cancelButton->setText(screenText("Cancel"));
     okButton->setText(screenText("OK"));
     chooseButton->setText(screenText("Select action"));
+    m_targetEditor->fgColor = ScreenStyle::sceneListTextColor();
+    m_chooser->fgColor = ScreenStyle::sceneListTextColor();
     const QString colour = colourCombo->currentData().toString();
     colourCombo->clear();
     for (const QString &c : scheduleActionColours()) {

@@ -197,11 +197,9 @@ void ScheduleDetail::build()
     actionRow->addWidget(actionButton);
     actionRow->addWidget(actionLabel, 1);
     m_targetEditor = std::make_unique<SceneList>(m_standard, false);
-    m_targetEditor->fgColor = kSceneListTextColor;
     m_targetEditor->setFixedHeight(52);
     standard->addWidget(m_targetEditor.get());
     m_chooser = std::make_unique<SceneList>(m_standard, true);
-    m_chooser->fgColor = kSceneListTextColor;
     m_chooser->setMinimumHeight(220);
     m_chooser->onPartSelectItem = [this](SceneListItem *i) { actionChosen(i); };
     m_chooser->hide();
@@ -273,6 +271,8 @@ void ScheduleDetail::retranslate()
     header.setForeground(ScreenStyle::textColor());
     header.setBackground(ScreenStyle::fieldBackground());
     calendar->setHeaderTextFormat(header);
+    m_targetEditor->fgColor = ScreenStyle::sceneListTextColor();
+    m_chooser->fgColor = ScreenStyle::sceneListTextColor();
     m_filling = true;
     enableCombo->clear();
     enableCombo->addItems({screenText("Enabled"), screenText("Disabled"), screenText("Objectdep"),

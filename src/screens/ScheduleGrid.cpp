@@ -30,7 +30,7 @@ Rgba ScheduleGrid::actionColor(const QString &name, bool continues)
 
 void ScheduleGrid::setSchedule(const SchedulerListItem *s, int sunriseTime, int sunsetTime)
 {
-    m_s = s;
+    m_schedule = s;
     m_sunrise = sunriseTime;
     m_sunset = sunsetTime;
     m_week = !s || s->stype != 1;
@@ -43,11 +43,11 @@ void ScheduleGrid::setSchedule(const SchedulerListItem *s, int sunriseTime, int 
 void ScheduleGrid::place()
 {
     m_placed.clear();
-    if (!m_s) {
+    if (!m_schedule) {
         prepare();
         return;
     }
-    for (const auto &t : m_s->times) {
+    for (const auto &t : m_schedule->times) {
         SchedulerTime at = *t;
         at.updateTime(m_sunrise, m_sunset);
         Placed p;
@@ -55,7 +55,7 @@ void ScheduleGrid::place()
         p.minutes = std::clamp(at.hour, 0, 23) * 60 + std::clamp(at.min, 0, 59);
         p.action = at.action;
         p.sun = at.sunrise || at.sunset;
-        p.index = int(&t - &m_s->times.front());
+        p.index = int(&t - &m_schedule->times.front());
         m_placed.push_back(p);
     }
     std::sort(m_placed.begin(), m_placed.end(), [](const Placed &a, const Placed &b) {
@@ -71,9 +71,9 @@ void ScheduleGrid::prepare()
     const int columns = m_week ? 7 : 1;
     const int colW = m_week ? kWeekColumn : kDayColumn;
     const auto actionOf = [this](int action) -> const SchedulerAction * {
-        if (!m_s || action < 1 || action > int(m_s->actions.size()))
+        if (!m_schedule || action < 1 || action > int(m_schedule->actions.size()))
             return nullptr;
-        return m_s->actions[size_t(action - 1)].get();
+        return m_schedule->actions[size_t(action - 1)].get();
     };
     const auto colourOf = [&](int action, bool continues) {
         const SchedulerAction *a = actionOf(action);

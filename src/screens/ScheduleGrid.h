@@ -68,7 +68,7 @@ private:
     void prepare();
     std::vector<Fill> m_fills;
     std::vector<Label> m_labels;
-    const SchedulerListItem *m_s = nullptr;
+    const SchedulerListItem *m_schedule = nullptr;
     int m_sunrise = 600, m_sunset = 1800;
     bool m_week = true;
     std::vector<Placed> m_placed;

@@ -142,6 +142,11 @@ QColor ScreenStyle::textColor()
     return roleColor(Design::cellTextColor(), QApplication::palette().color(QPalette::WindowText));
 }
 
+Rgba ScreenStyle::sceneListTextColor()
+{
+    return Design::cellTextColor() ? Design::cellTextColor() : 0xFF303030u;
+}
+
 QColor ScreenStyle::fieldBackground()
 {
     return roleColor(Design::pageBackgroundColor(), QApplication::palette().color(QPalette::Window));

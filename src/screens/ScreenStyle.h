@@ -2,6 +2,8 @@
 // The look the management screens share: colours, fonts and sizes from the design in use
 // (Design), so a design or scale change restyles every screen the same way.
 
+#include "Records.h"
+
 #include <QColor>
 #include <QString>
 
@@ -21,6 +23,9 @@ void applyWithBackground(QWidget *screen);
 QColor fieldBackground();
 // The text colour of the screens.
 QColor textColor();
+// The text colour of a scene list on a screen: the design's text, or dark on the classic
+// design's light rows.
+Rgba sceneListTextColor();
 // A text colour meant for a light background (the device's row colours: dark green, dark red,
 // navy), kept in its hue but made light or dark enough to read on background.
 QColor readableOn(QColor text, const QColor &background);
