@@ -102,7 +102,7 @@ void ScheduleDetail::build()
     QHBoxLayout *enableRow = row(outer);
     turning(enableRow);
     enableRow->addWidget(caption(m_enableCaption));
-    enableRow->addWidget(enableCombo);
+    enableRow->addWidget(enableCombo, 1);
     enableRow->addWidget(objectCombo, 1);
     enableRow->addWidget(invertCheck);
 
@@ -251,6 +251,9 @@ void ScheduleDetail::build()
         if (type != m_work->stype && onTypeChosen)
             onTypeChosen(type);
     });
+    // Captions take their text's width; the fields take the rest.
+    for (QLabel *l : std::as_const(m_captions) + QList<QLabel *>{m_fromLabel, m_toLabel})
+        l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     arrange();
 }
 

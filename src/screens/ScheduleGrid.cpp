@@ -34,10 +34,27 @@ void ScheduleGrid::setSchedule(const SchedulerListItem *s, int sunriseTime, int 
     m_sunrise = sunriseTime;
     m_sunset = sunsetTime;
     m_week = !s || s->stype != 1;
-    const int columns = m_week ? 7 * kWeekColumn : kDayColumn;
-    setMinimumSize(kHourColumn + columns, kHeader + 24 * kRowHeight);
+    fitColumns();
     place();
     update();
+}
+
+void ScheduleGrid::setAvailableWidth(int width)
+{
+    if (width == m_availableWidth)
+        return;
+    m_availableWidth = width;
+    fitColumns();
+    prepare();
+    update();
+}
+
+// The columns share the width there is, down to a least width (then the grid scrolls).
+void ScheduleGrid::fitColumns()
+{
+    const int room = m_availableWidth - kHourColumn;
+    m_columnWidth = m_week ? std::clamp(room / 7, kMinWeekColumn, kMaxWeekColumn) : std::max(kDayColumn, room);
+    setMinimumSize(kHourColumn + (m_week ? 7 : 1) * m_columnWidth, kHeader + 24 * kRowHeight);
 }
 
 void ScheduleGrid::place()
@@ -69,7 +86,7 @@ void ScheduleGrid::prepare()
     m_fills.clear();
     m_labels.clear();
     const int columns = m_week ? 7 : 1;
-    const int colW = m_week ? kWeekColumn : kDayColumn;
+    const int colW = m_columnWidth;
     const auto actionOf = [this](int action) -> const SchedulerAction * {
         if (!m_schedule || action < 1 || action > int(m_schedule->actions.size()))
             return nullptr;
@@ -126,7 +143,7 @@ void ScheduleGrid::prepare()
 
 int ScheduleGrid::timeAt(QPoint p, int *wday, int *hour) const
 {
-    const int colW = m_week ? kWeekColumn : kDayColumn;
+    const int colW = m_columnWidth;
     const int column = (p.x() - kHourColumn) / colW;
     const int row = (p.y() - kHeader) / kRowHeight;
     if (p.x() < kHourColumn || p.y() < kHeader || column >= (m_week ? 7 : 1) || row >= 24)
@@ -154,7 +171,7 @@ void ScheduleGrid::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const int columns = m_week ? 7 : 1;
-    const int colW = m_week ? kWeekColumn : kDayColumn;
+    const int colW = m_columnWidth;
     const int hours = 24;
     for (const Fill &f : m_fills)
         p.fillRect(f.rect, f.color);

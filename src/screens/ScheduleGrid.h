@@ -21,8 +21,13 @@ public:
     // The schedule shown (not owned; set again when it changes) and the sun's times (HHMM).
     void setSchedule(const SchedulerListItem *s, int sunriseTime, int sunsetTime);
     bool weekView() const { return m_week; }
+    // The width the grid may take (its scroll area's): the columns widen to fill it.
+    void setAvailableWidth(int width);
+    int columnWidth() const { return m_columnWidth; }
     static constexpr int kRowHeight = 15;
     static constexpr int kWeekColumn = 65;
+    static constexpr int kMinWeekColumn = 46;
+    static constexpr int kMaxWeekColumn = 140;
     static constexpr int kDayColumn = 215;
     static constexpr int kHeader = 20;
     static constexpr int kHourColumn = 36;
@@ -51,6 +56,7 @@ protected:
 
 private:
     void place();
+    void fitColumns();
     // What a repaint draws, worked out when the schedule is set: the filled cells and the
     // labelled times with their texts shaped once.
     struct Fill
@@ -71,5 +77,7 @@ private:
     const SchedulerListItem *m_schedule = nullptr;
     int m_sunrise = 600, m_sunset = 1800;
     bool m_week = true;
+    int m_availableWidth = 0;
+    int m_columnWidth = kWeekColumn;
     std::vector<Placed> m_placed;
 };

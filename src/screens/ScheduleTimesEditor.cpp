@@ -33,6 +33,7 @@ ScheduleTimesEditor::ScheduleTimesEditor(QWidget *parent) : QWidget(parent)
     m_gridScroll->setObjectName(QStringLiteral("gridscroll"));
     m_gridScroll->setWidget(m_grid);
     m_gridScroll->setWidgetResizable(false);
+    m_gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_gridScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // Half a day in view: the rest scrolls.
     m_gridScroll->setMinimumHeight(ScheduleGrid::kHeader + 12 * ScheduleGrid::kRowHeight);
@@ -70,7 +71,21 @@ void ScheduleTimesEditor::showSchedule(const SchedulerListItem *s, int sunrise, 
         bottom = std::max(bottom, actionsList->visualItemRect(actionsList->item(i)).bottom());
     actionsList->setFixedHeight(std::max(bottom + 8 + 2 * actionsList->frameWidth(), 40));
     m_grid->setSchedule(s, sunrise, sunset);
-    m_grid->resize(m_grid->minimumSize());
+    fitGrid();
     if (firstTime)
         m_gridScroll->verticalScrollBar()->setValue(ScheduleGrid::kHeader + 8 * ScheduleGrid::kRowHeight);
+}
+
+void ScheduleTimesEditor::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    fitGrid();
+}
+
+void ScheduleTimesEditor::fitGrid()
+{
+    // The vertical scroll bar is always there (a day does not fit): its width is not room.
+    const int bar = m_gridScroll->verticalScrollBar()->sizeHint().width();
+    m_grid->setAvailableWidth(m_gridScroll->width() - 2 * m_gridScroll->frameWidth() - bar);
+    m_grid->resize(m_grid->minimumSize());
 }

@@ -28,7 +28,11 @@ public:
     // An action (0-based) or "Add action" (-1).
     std::function<void(int index)> onActionClicked;
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
+    void fitGrid();
     ScheduleGrid *m_grid = nullptr;
     QScrollArea *m_gridScroll = nullptr;
 };

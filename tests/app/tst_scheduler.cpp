@@ -575,7 +575,7 @@ void TestScheduler::grabs()
     // action's (Monday 22:00 "Night", blue) lighter colour.
     const auto at = [&](int column, int hour) {
         // The right end of the cell, clear of the label's text.
-        return g.pixel(ScheduleGrid::kHourColumn + column * ScheduleGrid::kWeekColumn + 60,
+        return g.pixel(ScheduleGrid::kHourColumn + column * grid->columnWidth() + grid->columnWidth() - 5,
                        ScheduleGrid::kHeader + hour * ScheduleGrid::kRowHeight + 7);
     };
     QCOMPARE(QColor(at(0, 6)).rgb(), QColor::fromRgba(ScheduleGrid::actionColor(QStringLiteral("red"), false)).rgb());
