@@ -393,8 +393,10 @@ void TestCameraSim::stillPictures()
     QCOMPARE(s.view->framesShown(), 1);
     QCOMPARE(pictureRequests(), 1);
     QCOMPARE(s.view->picture().size(), size);
-    QTRY_VERIFY_WITH_TIMEOUT(s.view->framesShown() >= 3, 10000);
-    QVERIFY(pictureRequests() >= 3);
+    // One request a picture: while the next one waits for its time, as many of each.
+    QTRY_VERIFY_WITH_TIMEOUT(s.view->framesShown() >= 3 && s.view->retryDelayMs() == 400, 10000);
+    const int shown = s.view->framesShown();
+    QCOMPARE(pictureRequests(), shown);
     // Nothing failed.
     QCOMPARE(log.filter(QLatin1String("Camera stream:")), QStringList());
 }
