@@ -1,5 +1,6 @@
 // The FFmpeg libraries come with the RTSP module, loaded by the first RTSP camera: cameras of
-// other kinds never load them, and without the module an RTSP camera fails with one log line.
+// other kinds never load them; without the module, or with an rtsps address, an RTSP camera
+// fails with one log line.
 #include "CameraView.h"
 #include "Log.h"
 #include "RtspPlayer.h"
@@ -74,7 +75,8 @@ class TestRtspModule : public QObject
 private Q_SLOTS:
     void initTestCase();
     void camerasWithoutRtspLoadNoFfmpeg();
-    void withoutTheModuleTheCameraFailsOnce();
+    void camerasThatCannotPlayFailOnce_data();
+    void camerasThatCannotPlayFailOnce();
     void anRtspCameraLoadsTheModule();
 };
 
@@ -104,26 +106,40 @@ void TestRtspModule::camerasWithoutRtspLoadNoFfmpeg()
     QVERIFY(!ffmpegLoaded());
 }
 
-void TestRtspModule::withoutTheModuleTheCameraFailsOnce()
+void TestRtspModule::camerasThatCannotPlayFailOnce_data()
 {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("moduleMissing");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no module") << "rtsp" << true
+                               << "Camera stream: RTSP cameras cannot be played: the module hovra_rtsp is missing (";
+    QTest::newRow("rtsps") << "rtsps" << false
+                           << "Camera stream: rtsps is not played: the camera's certificate cannot be checked";
+}
+
+void TestRtspModule::camerasThatCannotPlayFailOnce()
+{
+    QFETCH(QString, scheme);
+    QFETCH(bool, moduleMissing);
+    QFETCH(QString, line);
     QTemporaryDir empty;
-    RtspPlayer::setModuleFileForTests(empty.filePath(QStringLiteral("hovra_rtsp")));
+    if (moduleMissing) {
+        RtspPlayer::setModuleFileForTests(empty.filePath(QStringLiteral("hovra_rtsp")));
+        QVERIFY(!RtspPlayer::moduleAvailable());
+    }
     const auto restore = qScopeGuard([] { RtspPlayer::setModuleFileForTests({}); });
-    QVERIFY(!RtspPlayer::moduleAvailable());
 
     QTcpServer camera;
     QVERIFY(camera.listen(QHostAddress::LocalHost));
     CameraOptions o;
-    o.rtspUrl = QStringLiteral("rtsp://127.0.0.1:%1/live").arg(camera.serverPort());
+    o.rtspUrl = QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(camera.serverPort());
     LogLines log;
     Shown s(o);
     QVERIFY(s.show());
     s.view->connectStream();
     const QStringList lines = log.untilNow();
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].startsWith(
-                 QLatin1String("Camera stream: RTSP cameras cannot be played: the module hovra_rtsp is missing")),
-             qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith(line), qPrintable(lines[0]));
     // Failed for good: no stream, no retry, no picture.
     QVERIFY(!s.view->streaming());
     QCOMPARE(s.view->retryDelayMs(), 0);
@@ -134,6 +150,7 @@ void TestRtspModule::withoutTheModuleTheCameraFailsOnce()
     QCOMPARE(log.untilNow(), QStringList());
     QVERIFY(!s.view->streaming());
     QVERIFY(!camera.hasPendingConnections());
+    // Refused before the module was needed.
     QVERIFY(!ffmpegLoaded());
 }
 
