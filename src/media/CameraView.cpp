@@ -302,13 +302,17 @@ void CameraView::startStream()
         o.tcp = !m_options.rtspOverUdp;
         o.openTimeoutMs = kRtspOpenTimeoutMs;
         o.size = m_decodeSize;
-        if (!RtspPlayer::isPlayableAddress(o.url)) {
-            warnOnce(QStringLiteral("Camera stream: not an rtsp or rtsps address"), QString());
+        if (const QString refused = RtspPlayer::refusal(o.url); !refused.isEmpty()) {
+            warnOnce(QStringLiteral("Camera stream: ") + refused, QString());
             return; // nothing to retry: the configuration must change
         }
         m_lastStreamUrl = QUrl(o.url);
         m_lastStreamRelayed = false;
-        m_rtsp = std::make_unique<RtspPlayer>(o);
+        m_rtsp = RtspPlayer::create(o);
+        if (!m_rtsp) {
+            warnOnce(QStringLiteral("Camera stream: ") + RtspPlayer::moduleError(), QString());
+            return; // failed for good: without its module no RTSP camera plays
+        }
         m_rtsp->onFrame = [this](const QImage &image) { showFrame(image); };
         m_rtsp->onEnded = [this](const QString &why) { streamEnded(HttpStatus::Connect, 0, RelayFailure::None, why); };
         m_rtsp->start();
