@@ -61,7 +61,10 @@ EditTextCell::EditTextCell(QWidget *owner, Kind kind) : BaseCell(owner, nullptr)
     if (kind == Kind::Choice) {
         csvSelect = new QComboBox(this);
         csvSelect->resize(150, 30);
-        connect(csvSelect, &QComboBox::currentIndexChanged, this, [this](int i) { choiceChanged(i); });
+        // A value that is not among the choices shows as this mark, not as the first choice.
+        csvSelect->setPlaceholderText(QStringLiteral("\u2014"));
+        // Only the user's choice writes, and every choice does (also of the entry on show).
+        connect(csvSelect, &QComboBox::activated, this, [this](int i) { choiceChanged(i); });
         placeBox(false, csvSelect, QMargins(10, 0, 10, 0));
         return;
     }
@@ -111,8 +114,7 @@ void EditTextCell::setChoices(const QStringList &choices, int current)
     csvSelect->addItems(choices);
     // Nothing to choose from: the list stays empty and nothing is ever written.
     csvSelect->setEnabled(!choices.isEmpty());
-    if (!choices.isEmpty())
-        csvSelect->setCurrentIndex(current >= 0 && current < choices.size() ? current : 0);
+    csvSelect->setCurrentIndex(current >= 0 && current < choices.size() ? current : -1);
     m_filling = false;
 }
 

@@ -41,7 +41,8 @@ public:
     void doLayout(QObject *Sender) override;
 
     // The choice list: choices split at "," (empty ones skipped); the entry of current is
-    // selected (the first when it is not among them).
+    // selected. A current that is not among them selects nothing (a "—" shows): the stored
+    // value stays until the user picks an entry.
     void setChoices(const QStringList &choices, int current);
     // A choice list from comma-separated choices with the text to select.
     static QStringList splitChoices(const QString &csv);

@@ -12,6 +12,7 @@
 #include "SwitchCell.h"
 #include "Translator.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QMouseEvent>
@@ -175,6 +176,18 @@ SceneListItem *SceneList::itemOf(const BaseCell *c) const
 
 bool SceneList::eventFilter(QObject *watched, QEvent *e)
 {
+    // The scroll area watches its own scroll bars too: only the cells' wheel is taken here.
+    if (e->type() == QEvent::Wheel && cellOf(watched)) {
+        // The wheel scrolls the list wherever the pointer is: a choice box under the pointer
+        // would otherwise take it as a new value (and with live preview send it).
+        QCoreApplication::sendEvent(viewport(), e);
+        return true;
+    }
+    if (e->type() == QEvent::ChildAdded && cellOf(watched)) {
+        // Controls a cell makes later are watched too.
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(e)->child()))
+            child->installEventFilter(this);
+    }
     if (!m_canDelete)
         return QScrollArea::eventFilter(watched, e);
     switch (e->type()) {
@@ -396,8 +409,8 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         QStringList modes;
         for (int i = 0; i <= 4; ++i)
             modes << hvacModeLabel(i);
-        // A mode outside the five shows the first; it is written only when the user picks one.
-        c->setChoices(modes, item->ival() >= 0 && item->ival() <= 4 ? item->ival() : 0);
+        // A mode outside the five shows no entry and is kept until the user picks one.
+        c->setChoices(modes, item->ival() >= 0 && item->ival() <= 4 ? item->ival() : -1);
         return c;
     }
     case 32: {
