@@ -118,9 +118,27 @@ void EditTextCell::setChoices(const QStringList &choices, int current)
     m_filling = false;
 }
 
+void EditTextCell::setCompact(bool on)
+{
+    m_compact = on;
+    setFixedHeight(int((on ? 75 : 50) * SF));
+    doLayout(this);
+}
+
 void EditTextCell::doLayout(QObject *Sender)
 {
     BaseCell::doLayout(Sender);
+    QWidget *box = csvSelect ? static_cast<QWidget *>(csvSelect) : valueEdit;
+    if (m_compact && box) {
+        // The name on the upper half across the cell, the field under it from the name's start.
+        const int half = innerHeight / 2;
+        const QRect body = bodyRect();
+        leftLabel.geometry = QRect(body.left(), 0, body.width(), half);
+        const int x = body.left() + leftLabel.margins.left();
+        const int w = csvSelect ? qMax(0, body.right() + 1 - x - leftLabel.margins.left()) : box->width();
+        box->setGeometry(x, half + (innerHeight - half - box->height()) / 2, w, box->height());
+        return;
+    }
     // The name leaves room for the field.
     const int room = 170;
     const int w = qMax(0, width() - room - leftLabel.geometry.left());

@@ -48,6 +48,9 @@ public:
     static QStringList splitChoices(const QString &csv);
 
     Kind kind() const { return m_kind; }
+    // The name above the field (a narrow list) instead of beside it.
+    void setCompact(bool on);
+    bool compact() const { return m_compact; }
     QLineEdit *valueEdit = nullptr;
     QComboBox *csvSelect = nullptr;
     // The field holds a temperature that does not read (shown as invalid until it is left).
@@ -62,4 +65,5 @@ private:
     Kind m_kind;
     bool m_invalid = false;
     bool m_filling = false;
+    bool m_compact = false;
 };

@@ -298,8 +298,9 @@ T *SceneList::make(Args &&...args)
 QString SceneList::signature(const SceneListItem *i) const
 {
     // What decides the kind of cell and how it is set up (not the values it shows).
-    return QStringLiteral("%1 %2 %3 %4 %5 ")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 ")
                .arg(int(m_partList))
+               .arg(int(m_compact))
                .arg(int(i->isCommand))
                .arg(i->rtype)
                .arg(i->options & 2)
@@ -354,18 +355,17 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     if (item->isCommand) {
         switch (item->rtype) {
         case 2:
-        case 3: {
-            auto *c = make<DimmerCell>();
-            c->setLinkedItem(item);
-            return c;
-        }
+        case 3:
+            return makeDimmer(item);
         case 4: {
             auto *c = make<EditTextCell>(EditTextCell::Kind::Text);
+            c->setCompact(m_compact);
             c->setLinkedItem(item);
             return c;
         }
         case 5: {
             auto *c = make<EditTextCell>(EditTextCell::Kind::Choice);
+            c->setCompact(m_compact);
             c->setLinkedItem(item);
             const QStringList choices = EditTextCell::splitChoices(item->svalcvs);
             c->setChoices(choices, int(choices.indexOf(item->sval())));
@@ -384,11 +384,8 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         c->setLinkedItem(item);
         return c;
     }
-    case 1: {
-        auto *c = make<DimmerCell>();
-        c->setLinkedItem(item);
-        return c;
-    }
+    case 1:
+        return makeDimmer(item);
     case 2:
     case 3:
     case 4:
@@ -405,6 +402,7 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     }
     case 31: {
         auto *c = make<EditTextCell>(EditTextCell::Kind::Choice);
+        c->setCompact(m_compact);
         c->setLinkedItem(item);
         QStringList modes;
         for (int i = 0; i <= 4; ++i)
@@ -415,6 +413,7 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     }
     case 32: {
         auto *c = make<EditTextCell>(EditTextCell::Kind::Temperature);
+        c->setCompact(m_compact);
         c->setLinkedItem(item);
         return c;
     }
@@ -435,6 +434,16 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         return c;
     }
     }
+}
+
+BaseCell *SceneList::makeDimmer(SceneListItem *item)
+{
+    auto *c = make<DimmerCell>();
+    // The options before the item: applying them again would undo what linking set up.
+    if (m_compact && !m_reuse)
+        c->setExtra(QStringLiteral("TextTop"));
+    c->setLinkedItem(item);
+    return c;
 }
 
 BaseCell *SceneList::createCell(SceneListItem *item)
@@ -524,5 +533,10 @@ void SceneList::layoutCells()
 void SceneList::resizeEvent(QResizeEvent *e)
 {
     QScrollArea::resizeEvent(e);
+    if (const bool compact = viewport()->width() < kCompactWidth; compact != m_compact) {
+        // Cells of the other arrangement replace the shown ones.
+        m_compact = compact;
+        rebuild();
+    }
     layoutCells();
 }

@@ -68,7 +68,9 @@ struct SimulationScreen::SimulationReceiver
 
 SimulationScreen::SimulationScreen(Controller &controller, QWidget *parent) : QWidget(parent), m_d(controller)
 {
-    setObjectName(QStringLiteral("SimulationScreen"));
+    // The screens' style paints the page background behind a widget of this name.
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
     buildControls();
 }
 
