@@ -14,6 +14,7 @@
 #include "ScenesScreen.h"
 #include "Settings.h"
 #include "SwitchCell.h"
+#include "Translator.h"
 
 #include "Helpers.h"
 #include "ToggleSwitch.h"
@@ -511,13 +512,17 @@ void TestScenes::layout_data()
 {
     QTest::addColumn<int>("design");
     QTest::addColumn<QSize>("windowSize");
-    for (int design : {0, 1})
-        for (const QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3")
-                                         .arg(design ? QStringLiteral("design one") : QStringLiteral("classic"))
-                                         .arg(size.width())
-                                         .arg(size.height())))
-                << design << size;
+    QTest::addColumn<QString>("lang");
+    // German has some of the longest texts of the eight languages.
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")})
+        for (int design : {0, 1})
+            for (const QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3 %4")
+                                             .arg(design ? QStringLiteral("design one") : QStringLiteral("classic"))
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(lang)))
+                    << design << size << lang;
 }
 
 // The editor as a new user meets it in a demonstration, in the window at the default, the
@@ -528,6 +533,7 @@ void TestScenes::layout()
 {
     QFETCH(int, design);
     QFETCH(QSize, windowSize);
+    QFETCH(QString, lang);
     auto screens = std::make_shared<AppScreens>();
     MainWindowOptions options = appTestOptions();
     options.screenFactory = AppScreens::factory(screens);
@@ -536,6 +542,9 @@ void TestScenes::layout()
     m_dialogs.install();
     QVERIFY(showExposed(window, windowSize));
     window.gotoAccount(-1);
+    // After the window, which takes the account's language and design.
+    QVERIFY(loadLanguage(lang));
+    setCurrentLanguage(lang);
     Design::setDesign(design, design ? 4 : 1, false, false);
     QVERIFY(window.openScreen(Screen::Scenes));
     ScenesScreen *screen = screens->scenesScreen();
@@ -549,7 +558,8 @@ void TestScenes::layout()
     const QString stem = QStringLiteral("%1/scenes-%2-%3x%4")
                              .arg(dir, design ? QStringLiteral("d1") : QStringLiteral("classic"))
                              .arg(windowSize.width())
-                             .arg(windowSize.height());
+                             .arg(windowSize.height())
+                             + QLatin1Char('-') + lang;
     const auto faultsIn = [&](const QString &state) {
         screen->grab().save(stem + QLatin1Char('-') + state + QStringLiteral(".png"));
         QStringList faults = scenesLayout::layoutFaults(screen);
@@ -590,6 +600,8 @@ void TestScenes::layout()
     }
     screen->cancelClicked();
     Design::setDesign(0, 1, false, false);
+    loadLanguage(QStringLiteral("en"));
+    setCurrentLanguage(QStringLiteral("en"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
