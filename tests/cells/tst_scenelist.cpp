@@ -39,6 +39,7 @@ private Q_SLOTS:
     void choicesWriteItem();
     void wheelScrollsList_data();
     void wheelScrollsList();
+    void narrowListPutsNamesAbove();
     void slidersWriteItem();
     void colourWritesItem();
     void blindPopupEditsItem();
@@ -419,6 +420,50 @@ void TestSceneList::wheelScrollsList()
     QCOMPARE(target->ival(), 1);
     QVERIFY(!target->changed);
     QVERIFY2(m_previews.isEmpty(), qPrintable(m_previews.join(QLatin1Char('|'))));
+}
+
+// In a narrow list the name of a part with a slider, a field or a choice goes above its
+// control, whole; widened again, the cells go back to one line.
+void TestSceneList::narrowListPutsNamesAbove()
+{
+    SceneListItem *lamp = add(12, QStringLiteral("Bedroom - Wake-up light"), 1);
+    SceneListItem *radio = add(7, QStringLiteral("Living room - Radio station"), 5, true);
+    radio->svalcvs = QStringLiteral("Jazz,Pop,News");
+    SceneListItem *temp = add(16, QStringLiteral("Bedroom - Temperature"), 32);
+    SceneList *list = makeList({lamp, radio, temp}, false);
+    QVERIFY(list);
+    const auto control = [list](SceneListItem *i) -> QWidget * {
+        BaseCell *c = list->cellFor(i);
+        if (auto *d = qobject_cast<DimmerCell *>(c))
+            return d->slider;
+        if (auto *e = qobject_cast<EditTextCell *>(c))
+            return e->csvSelect ? static_cast<QWidget *>(e->csvSelect) : e->valueEdit;
+        return nullptr;
+    };
+    const auto beside = [&](SceneListItem *i) {
+        BaseCell *c = list->cellFor(i);
+        QWidget *w = control(i);
+        return c && w && w->mapTo(c, QPoint(0, 0)).x() >= c->leftLabel.geometry.right();
+    };
+    const auto below = [&](SceneListItem *i) {
+        BaseCell *c = list->cellFor(i);
+        QWidget *w = control(i);
+        return c && w && w->mapTo(c, QPoint(0, 0)).y() >= c->leftLabel.geometry.bottom() &&
+               c->leftLabel.naturalWidth() <= c->leftLabel.geometry.width();
+    };
+    QVERIFY(!list->compact());
+    QVERIFY(beside(lamp) && beside(radio) && beside(temp));
+    list->resize(320, list->height());
+    QTRY_VERIFY(list->compact() && !list->rebuildPending());
+    QVERIFY(below(lamp));
+    QVERIFY(below(radio));
+    QVERIFY(below(temp));
+    // The choice box takes the width of the cell under the name.
+    auto *choice = qobject_cast<EditTextCell *>(list->cellFor(radio));
+    QVERIFY(choice && choice->csvSelect->isVisible() && choice->csvSelect->width() > 150);
+    list->resize(460, list->height());
+    QTRY_VERIFY(!list->compact() && !list->rebuildPending());
+    QVERIFY(beside(lamp) && beside(radio) && beside(temp));
 }
 
 void TestSceneList::slidersWriteItem()
