@@ -247,15 +247,17 @@ void MainWindow::installDialogHooks()
 {
     DialogHooks &h = dialogHooks();
     h.ok = [this](const QString &t, const QString &m) { m_popups->popupOK(t, m); };
-    h.yesNo = [this](const QString &t, const QString &m) { return m_popups->popupYN(t, m); };
-    h.okCancel = [this](const QString &t, const QString &m) { return m_popups->popupOC(t, m); };
-    h.choice = [this](const QString &t, const QString &m, const QString &b1, const QString &b2) {
-        return m_popups->popupOC2(t, m, b1, b2);
+    h.yesNo = [this](const QString &t, const QString &m, QuestionAnswer a) { m_popups->popupYN(t, m, std::move(a)); };
+    h.okCancel = [this](const QString &t, const QString &m, QuestionAnswer a) { m_popups->popupOC(t, m, std::move(a)); };
+    h.choice = [this](const QString &t, const QString &m, const QString &b1, const QString &b2, QuestionAnswer a) {
+        m_popups->popupOC2(t, m, b1, b2, std::move(a));
     };
-    h.pin = [this](const QString &t, const std::function<bool(const QString &)> &accept) {
-        return m_popups->popupPIN(t, accept);
+    h.pin = [this](const QString &t, std::function<bool(const QString &)> accept, QuestionAnswer a) {
+        m_popups->popupPIN(t, std::move(accept), std::move(a));
     };
-    h.validationCode = [this](const QString &t, const QString &m, int code) { return m_popups->popupMVC(t, m, code); };
+    h.validationCode = [this](const QString &t, const QString &m, int code, QuestionAnswer a) {
+        m_popups->popupMVC(t, m, code, std::move(a));
+    };
 }
 
 void MainWindow::applyAccountDesign()
@@ -371,15 +373,6 @@ void MainWindow::statusIconClicked()
 
 void MainWindow::gotoAccountEx1(int i, bool doNotDisplay)
 {
-    // The pages go with the account: not while a question on them waits for its answer.
-    if (questionsWaiting() > 0) {
-        QPointer<MainWindow> self(this);
-        runAfterQuestions([self, i, doNotDisplay] {
-            if (self)
-                self->gotoAccountEx1(i, doNotDisplay);
-        });
-        return;
-    }
     Controller &d = *m_controller;
     if (i == d.prefs.accountNumber && d.demo == 0)
         return;
@@ -442,15 +435,15 @@ void MainWindow::loadProfile()
     m_controller->reconnect();
 }
 
-bool MainWindow::checkPIN(bool flag)
+void MainWindow::checkPIN(bool flag, std::function<void(bool)> then)
 {
     const QString &pin = m_controller->prefs.SetupPIN;
     if (pin.isEmpty() || !flag)
-        return true;
-    return askPIN(pin);
+        return then(true);
+    askPIN(this, pin, std::move(then));
 }
 
-bool MainWindow::openScreen(Screen screen)
+void MainWindow::openScreen(Screen screen)
 {
     const AppSettings &p = m_controller->prefs;
     bool flag = false;
@@ -466,8 +459,14 @@ bool MainWindow::openScreen(Screen screen)
     default: break;
     }
     setMenuVisible(false);
-    if (!checkPIN(flag))
-        return false;
+    checkPIN(flag, [this, screen](bool allowed) {
+        if (allowed)
+            showScreen(screen);
+    });
+}
+
+void MainWindow::showScreen(Screen screen)
+{
     QWidget *content = m_options.screenFactory ? m_options.screenFactory(screen) : nullptr;
     if (!content) {
         if (screen == Screen::About) {
@@ -476,12 +475,11 @@ bool MainWindow::openScreen(Screen screen)
                               translate(QStringLiteral("hovra application for Windows (32bit) version ")) +
                                   QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.release));
         }
-        return true;
+        return;
     }
     if (screen == Screen::Style || screen == Screen::GeneralSettings)
         m_controller->inConfigMenu = true;
     m_windows->popupWindow(content);
-    return true;
 }
 
 void MainWindow::screenDone(Screen screen)

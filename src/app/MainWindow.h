@@ -84,10 +84,12 @@ public:
     void loadProfile();
     void initLanguage();
     void updateMenu();
-    // Opens a management screen after its PIN check; false when the check failed.
-    bool openScreen(Screen screen);
-    // A PIN flag: with a setup PIN and the flag set, the PIN must be entered first.
-    bool checkPIN(bool flag);
+    // Opens a management screen after its PIN check (asked without blocking; a wrong PIN or
+    // Cancel opens nothing).
+    void openScreen(Screen screen);
+    // A PIN flag: with a setup PIN and the flag set, the PIN must be entered first; then runs
+    // with the answer (at once when no PIN is needed).
+    void checkPIN(bool flag, std::function<void(bool)> then);
     void focusWindow();
     void showIntro();
     // A screen opened by openScreen finished: its popup window closes.
@@ -103,6 +105,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Makes and shows a screen whose PIN check passed.
+    void showScreen(Screen screen);
     void formCreate();
     void buildMenu();
     QAction *addItem(QMenu *menu, const QString &key, std::function<void()> action);

@@ -3,8 +3,6 @@
 #include "Design.h"
 #include "Translator.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,13 +32,6 @@ QString translated(const QString &s)
 }
 } // namespace
 
-// One waiting popup: its own answer (0 none yet, 1 first button, 2 second button) and the
-// keypad entry at the moment a button was pressed.
-struct MessagePopups::Wait
-{
-    int answer = 0;
-    QString entry;
-};
 
 MessagePopups::MessagePopups(QWidget *parent) : QWidget(parent)
 {
@@ -109,7 +100,8 @@ QLineEdit *MessagePopups::pinEdit()
 
 MessagePopups::~MessagePopups()
 {
-    cancelAll();
+    // Open questions are dropped, not answered: their askers are being torn down with the window.
+    m_replies.clear();
 }
 
 QPushButton *MessagePopups::key(int digit)
@@ -336,6 +328,19 @@ void MessagePopups::buttonClicked(int which)
 
 void MessagePopups::closePopup(int nr)
 {
+    // A question closed without a button (Escape, the window) is answered "no".
+    Reply unanswered;
+    if (const auto it = m_replies.find(nr); it != m_replies.end()) {
+        unanswered = std::move(it->second);
+        m_replies.erase(it);
+    }
+    closeRecord(nr);
+    if (unanswered)
+        unanswered(0, QString());
+}
+
+void MessagePopups::closeRecord(int nr)
+{
     hide();
     if (m_current == nr)
         m_current = 0;
@@ -395,88 +400,97 @@ void MessagePopups::popupOK(const QString &title, const QString &mess)
     showPopup(QString(), title, mess, QStringLiteral("OK"), QString(), nullptr, nullptr, true);
 }
 
-std::shared_ptr<MessagePopups::Wait> MessagePopups::startWait(const QString &l1, const QString &l2,
-                                                                 const QString &b1, const QString &b2,
-                                                                 const QString &pin)
+void MessagePopups::ask(const QString &l1, const QString &l2, const QString &b1, const QString &b2,
+                        const QString &pin, Reply reply)
 {
-    auto w = std::make_shared<Wait>();
-    m_waits.push_back(w);
     auto id = std::make_shared<int>(0);
-    const auto answer = [this, w, id](int which) {
-        w->entry = m_edit ? m_edit->text() : QString();
-        w->answer = which;
-        closePopup(*id);
+    const auto answer = [this, id](int which) {
+        // Taken out first: the reply may ask the next question, which must not find this one.
+        const auto it = m_replies.find(*id);
+        if (it == m_replies.end())
+            return;
+        Reply r = std::move(it->second);
+        m_replies.erase(it);
+        const QString entry = m_edit ? m_edit->text() : QString();
+        closeRecord(*id);
+        if (r)
+            r(which, entry);
     };
     *id = showPopupEx(QString(), l1, l2, b1, b2, [answer] { answer(1); }, [answer] { answer(2); }, true, pin);
-    return w;
-}
-
-// Runs the event loop until the popup is answered or the layer goes away. Touches nothing of
-// the layer: it may be gone when the wait ends.
-int MessagePopups::waitFor(const std::shared_ptr<Wait> &w)
-{
-    while (w->answer == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    return w->answer;
+    m_replies.emplace(*id, std::move(reply));
 }
 
 void MessagePopups::cancelAll()
 {
-    for (const std::weak_ptr<Wait> &weak : m_waits)
-        if (auto w = weak.lock(); w && w->answer == 0)
-            w->answer = -1;
-    m_waits.clear();
+    // Every open question is answered "no"; the replies are taken out before any runs, since a
+    // reply may ask again.
+    std::map<int, Reply> replies;
+    replies.swap(m_replies);
     m_queue.clear();
     m_current = 0;
     m_loadingID = 0;
-    hide();
-    // Wake a wait that sleeps in the event loop.
-    if (auto *d = QAbstractEventDispatcher::instance())
-        d->wakeUp();
-}
-
-bool MessagePopups::popupOC(const QString &title, const QString &mess)
-{
-    return waitFor(startWait(title, mess, QStringLiteral("OK"), QStringLiteral("Cancel"), QString())) == 1;
-}
-
-bool MessagePopups::popupYN(const QString &title, const QString &mess)
-{
-    return waitFor(startWait(title, mess, QStringLiteral("Yes"), QStringLiteral("No"), QString())) == 1;
-}
-
-bool MessagePopups::popupOC2(const QString &title, const QString &mess, const QString &but1, const QString &but2)
-{
-    return waitFor(startWait(title, mess, but1, but2, QString())) == 1;
-}
-
-bool MessagePopups::popupPIN(const QString &title, const std::function<bool(const QString &)> &accept)
-{
-    const auto w = startWait(title, QStringLiteral("PIN"), QStringLiteral("Cancel"), QStringLiteral("OK"),
-                             QStringLiteral("*"));
-    return waitFor(w) == 2 && accept && accept(w->entry);
-}
-
-bool MessagePopups::popupPIN(const QString &title, const QString &pin)
-{
-    return popupPIN(title, [pin](const QString &entry) { return entry == pin; });
-}
-
-bool MessagePopups::popupMVC(const QString &title, const QString &mess, int code)
-{
-    if (m_mvcpopup)
-        return false;
-    m_mvcpopup = true;
-    const auto w = startWait(title, mess, QStringLiteral("Cancel"), QStringLiteral("OK"), QStringLiteral("*"));
-    const int answer = waitFor(w);
-    if (answer == -1)
-        return false; // the layer is gone
     m_mvcpopup = false;
-    QString digits;
-    for (const QChar c : w->entry)
-        if (c.isDigit())
-            digits += c;
-    bool ok = false;
-    const int entered = digits.toInt(&ok);
-    return answer == 2 && ok && entered == code;
+    hide();
+    for (auto &[id, reply] : replies)
+        if (reply)
+            reply(0, QString());
+}
+
+void MessagePopups::popupOC(const QString &title, const QString &mess, QuestionAnswer then)
+{
+    ask(title, mess, QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+        [then = std::move(then)](int which, const QString &) {
+            if (then)
+                then(which == 1);
+        });
+}
+
+void MessagePopups::popupYN(const QString &title, const QString &mess, QuestionAnswer then)
+{
+    ask(title, mess, QStringLiteral("Yes"), QStringLiteral("No"), QString(),
+        [then = std::move(then)](int which, const QString &) {
+            if (then)
+                then(which == 1);
+        });
+}
+
+void MessagePopups::popupOC2(const QString &title, const QString &mess, const QString &but1, const QString &but2,
+                             QuestionAnswer then)
+{
+    ask(title, mess, but1, but2, QString(), [then = std::move(then)](int which, const QString &) {
+        if (then)
+            then(which == 1);
+    });
+}
+
+void MessagePopups::popupPIN(const QString &title, std::function<bool(const QString &)> accept, QuestionAnswer then)
+{
+    ask(title, QStringLiteral("PIN"), QStringLiteral("Cancel"), QStringLiteral("OK"), QStringLiteral("*"),
+        [accept = std::move(accept), then = std::move(then)](int which, const QString &entry) {
+            if (then)
+                then(which == 2 && accept && accept(entry));
+        });
+}
+
+void MessagePopups::popupMVC(const QString &title, const QString &mess, int code, QuestionAnswer then)
+{
+    // One at a time: a second request while one is open is answered "no" at once.
+    if (m_mvcpopup) {
+        if (then)
+            then(false);
+        return;
+    }
+    m_mvcpopup = true;
+    ask(title, mess, QStringLiteral("Cancel"), QStringLiteral("OK"), QStringLiteral("*"),
+        [this, code, then = std::move(then)](int which, const QString &entry) {
+            m_mvcpopup = false;
+            QString digits;
+            for (const QChar c : entry)
+                if (c.isDigit())
+                    digits += c;
+            bool ok = false;
+            const int entered = digits.toInt(&ok);
+            if (then)
+                then(which == 2 && ok && entered == code);
+        });
 }

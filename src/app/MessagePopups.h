@@ -1,17 +1,19 @@
 #pragma once
 // The message popups of the main window: a dim layer over the pages with one small panel
 // (big title, title, message, up to two buttons, optionally a numeric keypad). Popups are
-// queued: the first in the queue is shown, the others wait for it to close. The waiting kinds
-// (OK/Cancel, Yes/No, a choice, a PIN, a validation code) keep the event loop running until
-// their own popup is answered; each has its own answer, so nested or queued popups never hand
-// one caller another's result. When the layer goes away, every wait ends with "no".
+// queued: the first in the queue is shown, the others wait for it to close. The questions
+// (OK/Cancel, Yes/No, a choice, a PIN, a validation code) return at once and answer through
+// their own continuation when a button is pressed, so queued popups never hand one caller
+// another's result. cancelAll answers every open question "no".
 
+#include "Dialogs.h"
 #include "Records.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,18 +56,18 @@ public:
     void hideLoadingForm();
 
     void popupOK(const QString &title, const QString &mess);
-    bool popupOC(const QString &title, const QString &mess);
-    bool popupYN(const QString &title, const QString &mess);
-    bool popupOC2(const QString &title, const QString &mess, const QString &but1, const QString &but2);
+    void popupOC(const QString &title, const QString &mess, QuestionAnswer then);
+    void popupYN(const QString &title, const QString &mess, QuestionAnswer then);
+    void popupOC2(const QString &title, const QString &mess, const QString &but1, const QString &but2, QuestionAnswer then);
     // Keypad, "Cancel" and "OK": true when "OK" is chosen and accept takes the entry.
-    bool popupPIN(const QString &title, const std::function<bool(const QString &)> &accept);
-    bool popupPIN(const QString &title, const QString &pin);
+    void popupPIN(const QString &title, std::function<bool(const QString &)> accept, QuestionAnswer then);
     // Keypad: true when "OK" is chosen and the entry's digits, read as a number, equal code.
     // While one is open a second call answers false at once.
-    bool popupMVC(const QString &title, const QString &mess, int code);
+    void popupMVC(const QString &title, const QString &mess, int code, QuestionAnswer then);
 
-    // Ends every wait with "no" and empties the queue (the window closes).
+    // Answers every open question "no" and empties the queue (the window closes).
     void cancelAll();
+    int questionsOpen() const { return int(m_replies.size()); }
 
     // A popup appeared or the last one closed: the window hides or shows its web views.
     std::function<void(bool showing)> onShowingChanged;
@@ -94,18 +96,19 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    struct Wait;
-    // Shows the popup first in the queue with buttons that answer it; waits for the answer.
-    std::shared_ptr<Wait> startWait(const QString &l1, const QString &l2, const QString &b1, const QString &b2,
-                                    const QString &pin);
-    static int waitFor(const std::shared_ptr<Wait> &w);
+    // which: 1 or 2 for the button pressed, 0 when the layer cancelled; entry: the keypad's text.
+    using Reply = std::function<void(int which, const QString &entry)>;
+    // Shows the popup first in the queue with buttons that answer it through reply.
+    void ask(const QString &l1, const QString &l2, const QString &b1, const QString &b2, const QString &pin,
+             Reply reply);
     void showRec(const PopupRecord &rec, bool arrangeKeypad);
+    void closeRecord(int nr);
     void place();
     void buttonClicked(int which);
     void applyDesign();
 
     std::vector<PopupRecord> m_queue;
-    std::vector<std::weak_ptr<Wait>> m_waits;
+    std::map<int, Reply> m_replies; // open questions by popup id
     int m_popupc = 0;
     int m_current = 0;
     int m_loadingID = 0;

@@ -244,23 +244,24 @@ void RowIcon::iconClick()
         setStatus(true);
         deselectLater();
     } else if (btype == QLatin1String("gw")) {
-        QPointer<RowIcon> self(this);
-        const bool open =
-            !actionValue.isEmpty() && (!m_row->confirmOpen() || m_row->confirm(m_row, QStringLiteral("Are you sure?")));
-        if (!self)
-            return; // the row went while the question waited
-        if (open)
-            openConfiguredTarget(actionValue);
+        const QString target = actionValue;
+        if (!target.isEmpty() && m_row->confirmOpen())
+            m_row->confirm(m_row, QStringLiteral("Are you sure?"), [target](bool yes) {
+                if (yes)
+                    openConfiguredTarget(target);
+            });
+        else if (!target.isEmpty())
+            openConfiguredTarget(target);
         setStatus(true);
         deselectLater();
     } else if (btype == QLatin1String("se")) {
         if (longPress && sceneLearn) {
             const int sid = strToIntDef(actionValue, -1);
-            QPointer<RowIcon> self(this);
-            if (sid > 0 && d && m_row->confirm(m_row, QStringLiteral("Are you sure?")))
-                d->learnScene(sid);
-            if (!self)
-                return; // the row went while the question waited
+            if (sid > 0 && d)
+                m_row->confirm(m_row, QStringLiteral("Are you sure?"), [sid](bool yes) {
+                    if (Controller *c = Controller::instance(); yes && c)
+                        c->learnScene(sid);
+                });
         } else if (!actionValue.isEmpty()) {
             if (!slgr.isEmpty())
                 send(slgr, sles, slva, this);

@@ -73,11 +73,13 @@ void SendValueCell::selectCell(QObject *Sender)
         return;
     }
     if (confirmb) {
-        // A pulse asked its question when it was pressed; its answer holds for the click.
-        const bool yes = puls ? m_pressConfirmed : confirm(this, QStringLiteral("Are you sure?"));
-        m_pressConfirmed = false;
-        if (!yes)
-            return;
+        // A pulse asked its question when it was pressed; its answer starts the action.
+        if (!puls)
+            confirm(this, QStringLiteral("Are you sure?"), [this](bool yes) {
+                if (yes)
+                    m_action.start(250);
+            });
+        return;
     }
     m_action.start(250);
 }
@@ -112,8 +114,11 @@ void SendValueCell::doAction()
         return;
     if (sceneId > 0) {
         if (sceneLearn && longPush) {
-            if (confirm(this, QStringLiteral("Please confirm learn scenario.")))
-                d->learnScene(sceneId);
+            const int scene = sceneId;
+            confirm(this, QStringLiteral("Please confirm learn scenario."), [this, scene](bool yes) {
+                if (Controller *c = controller(); yes && c)
+                    c->learnScene(scene);
+            });
             return;
         }
         d->setValueForGroup(QStringLiteral("0/0/0"), QStringLiteral("5.010"), QString::number(sceneId), this);
@@ -131,18 +136,25 @@ void SendValueCell::press()
     longPush = false;
     if (!puls || !isEnabled || doNotSelectCell || !pageComponent)
         return;
-    m_pressConfirmed = false;
     if (confirmb) {
-        // The question takes the release: the pulse then runs its shortest length.
-        QPointer<SendValueCell> self(this);
-        const bool yes = confirm(this, QStringLiteral("Are you sure?"));
-        if (!self)
-            return;
-        pulsDown = false;
-        if (!yes)
-            return;
-        m_pressConfirmed = true;
+        // The question takes the release: once confirmed, the pulse runs its shortest length
+        // and the click's action follows.
+        confirm(this, QStringLiteral("Are you sure?"), [this](bool yes) {
+            pulsDown = false;
+            if (!yes)
+                return;
+            startPulse();
+            m_action.start(250);
+        });
+        return;
     }
+    startPulse();
+}
+
+void SendValueCell::startPulse()
+{
+    if (!pageComponent)
+        return;
     if (m_pulseActive)
         sendRelease();
     if (Controller *d = controller())

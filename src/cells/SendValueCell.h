@@ -23,6 +23,8 @@ public:
     void pollTimers();
     // Pressing and releasing the button (mouse, or a test).
     void press();
+    // Sends the press value and starts the pulse's timers.
+    void startPulse();
     void release();
 
     bool stopDemo = false;
@@ -60,5 +62,4 @@ private:
     DeadlineTimer m_pulsMinTimer;
     DeadlineTimer m_pulsMaxTimer;
     bool m_pulseActive = false;
-    bool m_pressConfirmed = false;
 };

@@ -434,9 +434,14 @@ void SwitchCell::updatePositionIcon()
 
 // ---- Clicks and presses ------------------------------------------------------------------------
 
-bool SwitchCell::confirmed()
+void SwitchCell::whenConfirmed(std::function<void()> act)
 {
-    return !confirmb || confirm(this, translate(QStringLiteral("Are you sure?")));
+    if (!confirmb)
+        return act();
+    confirm(this, translate(QStringLiteral("Are you sure?")), [act = std::move(act)](bool yes) {
+        if (yes)
+            act();
+    });
 }
 
 void SwitchCell::send(const QString &group, const QString &value)
@@ -468,36 +473,38 @@ void SwitchCell::doSwitch(QObject *)
     if (justStarted && now - lastManual > kStopWindowMs)
         justStarted = false;
     if (m_mode == Presentation::Toggle) {
+        // The state the user saw when tapping is the one switched, whatever arrives while a
+        // question is open; a refused question leaves the switch where it was.
         const bool want = !switchCtl->isChecked();
-        // A refused question leaves the switch where it was.
-        if (!confirmed())
-            return;
-        switchCtl->setChecked(want);
-        setOnoff(want);
-        switchClicked = false;
-        if (linkedObject) {
-            linkedObject->setIval(want ? 1 : 0);
-            linkedChanged();
+        whenConfirmed([this, want] {
+            switchCtl->setChecked(want);
+            setOnoff(want);
+            switchClicked = false;
+            if (linkedObject) {
+                linkedObject->setIval(want ? 1 : 0);
+                linkedChanged();
+                return;
+            }
+            send(pageComponent ? pageComponent->sendGroup : QString(), toggleValue(want));
+        });
+        return;
+    }
+    const bool want = !m_on;
+    whenConfirmed([this, want, now] {
+        if (stopJal && justStarted) {
+            lastManual = now;
+            justStarted = false;
+            updateImages();
+            send(stopJalGroup, QStringLiteral("0"));
             return;
         }
-        send(pageComponent ? pageComponent->sendGroup : QString(), toggleValue(want));
-        return;
-    }
-    if (!confirmed())
-        return;
-    if (stopJal && justStarted) {
+        if (stopJal)
+            justStarted = true;
         lastManual = now;
-        justStarted = false;
+        setOnoff(want);
         updateImages();
-        send(stopJalGroup, QStringLiteral("0"));
-        return;
-    }
-    if (stopJal)
-        justStarted = true;
-    lastManual = now;
-    setOnoff(!m_on);
-    updateImages();
-    send(pageComponent ? pageComponent->sendGroup : QString(), toggleValue(m_on));
+        send(pageComponent ? pageComponent->sendGroup : QString(), toggleValue(want));
+    });
 }
 
 void SwitchCell::switchMouseDown(int which)
@@ -533,8 +540,8 @@ void SwitchCell::longPressExpired()
         return;
     }
     longPressed = true;
-    if (confirmed())
-        send(pageComponent ? pageComponent->sendGroup : QString(), toggleValue(longPress1or2 == 1));
+    const QString value = toggleValue(longPress1or2 == 1);
+    whenConfirmed([this, value] { send(pageComponent ? pageComponent->sendGroup : QString(), value); });
 }
 
 void SwitchCell::switchMouseUp()
@@ -544,15 +551,13 @@ void SwitchCell::switchMouseUp()
     if (!m_pressActive)
         return;
     longTimer.stop();
-    // Both ways may ask a question; the cell may be gone by its answer.
-    QPointer<SwitchCell> self(this);
     // A hold the timer has not seen yet (its event came late) is still a hold.
-    if (!longPressed && !longTap && Clock::nowMs() - m_pressAt >= kLongPressMs)
+    if (!longPressed && !longTap && Clock::nowMs() - m_pressAt >= kLongPressMs) {
         longPressExpired();
-    else if (!longPressed && !longTap && stopJal && confirmed())
-        send(stopJalGroup, toggleValue(longPress1or2 == 1));
-    if (!self)
-        return;
+    } else if (!longPressed && !longTap && stopJal) {
+        const QString value = toggleValue(longPress1or2 == 1);
+        whenConfirmed([this, value] { send(stopJalGroup, value); });
+    }
     m_pressActive = false;
     longPress1or2 = 0;
 }
@@ -570,8 +575,7 @@ bool SwitchCell::doLongTap(double x, double)
         return false;
     longTimer.stop();
     longTap = true;
-    if (confirmed())
-        send(pageComponent ? pageComponent->sendGroup : QString(), value);
+    whenConfirmed([this, value] { send(pageComponent ? pageComponent->sendGroup : QString(), value); });
     return true;
 }
 

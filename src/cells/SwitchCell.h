@@ -99,7 +99,9 @@ private:
     QString toggleValue(bool on) const { return (on != inverted) ? QStringLiteral("1") : QStringLiteral("0"); }
     void send(const QString &group, const QString &value);
     // Asks "Are you sure?" when the options want it; true when the send may go.
-    bool confirmed();
+    // Runs act at once without a confirmation option, else after the user said yes (never
+    // when the cell is gone by then).
+    void whenConfirmed(std::function<void()> act);
     void loadIcons(const QString &e);
     void updateLayoutMode();
     void updateImages();

@@ -52,27 +52,16 @@ void ThermostatCellBase::setValue(const QString &, const QString &, const QStrin
         applyStatusValue(value);
 }
 
-void ThermostatCellBase::processStatusString(const QString &group, const QString &value, const QString &ttype)
-{
-    BaseCell::processStatusString(group, value, ttype);
-    if (group == statusGroup() && !value.trimmed().isEmpty())
-        applyStatusValue(value.trimmed());
-}
-
-void ThermostatCellBase::statusRouting(QStringList &statusGroups, QStringList &groupAddresses, bool &allStatus,
-                                       bool &allGroupAddresses) const
-{
-    BaseCell::statusRouting(statusGroups, groupAddresses, allStatus, allGroupAddresses);
-    statusGroups << statusGroup();
-}
-
 void ThermostatCellBase::applyStatusValue(const QString &base64)
 {
-    // Strict Base64: a value that does not read is no data, shown as such (never the last
-    // good one as if it were current).
-    m_status = ThermostatStatus::fromBase64(base64, m_status ? &*m_status : nullptr);
+    // A value that does not read (no strict Base64, or no item in it) is ignored: the cell
+    // keeps what it showed, and its controls, until the next answer.
+    const std::optional<ThermostatStatus> status = ThermostatStatus::fromBase64(base64, m_status ? &*m_status : nullptr);
+    if (!status)
+        return;
+    m_status = status;
     if (pageComponent)
-        pageComponent->setCurrentSValue(m_status ? m_status->toText() : QString());
+        pageComponent->setCurrentSValue(m_status->toText());
     updateThermostat();
     if (ThermostatPopup *p = ThermostatPopup::existing())
         p->statusChanged(this);

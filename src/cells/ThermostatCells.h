@@ -21,14 +21,13 @@ public:
 
     void setExtra(const QString &e) override;
     void refreshValues() override;
+    // The status arrives only as the answer to the cell's own request (asked again after each
+    // command and with the page's refresh); records on the status channel are not used for it.
     void setValue(const QString &id, const QString &eis, const QString &value, int tag) override;
-    void processStatusString(const QString &group, const QString &value, const QString &ttype) override;
-    void statusRouting(QStringList &statusGroups, QStringList &groupAddresses, bool &allStatus,
-                       bool &allGroupAddresses) const override;
 
     int thermostatId() const { return m_id; }
     const ThermostatOptions &options() const { return m_options; }
-    // None until the device answered, and after an answer that does not read ("no data").
+    // None until the device answered with a status that reads.
     const std::optional<ThermostatStatus> &status() const { return m_status; }
     bool operable() const { return m_status && m_status->canOperate; }
     // Sends a command to this cell's thermostat and asks for its status again after each of
@@ -38,7 +37,8 @@ public:
     void askAgain(std::initializer_list<int> delaysMs);
     // The picture of a special state: the classic set, or design one's.
     static QString stateImageFor(const ThermostatStatus &s, const ThermostatOptions &o, bool designOne);
-    // The status text as the device sent it (Base64), applied as an answer is.
+    // The status text as the device sent it (Base64), applied as an answer is; a value that
+    // does not read changes nothing.
     void applyStatusValue(const QString &base64);
     // The status group of the thermostat ("rtc" + its number).
     QString statusGroup() const { return QStringLiteral("rtc%1").arg(m_id); }

@@ -412,16 +412,22 @@ void Controller::warningNr(int i, bool alwaysShow)
         m_flags[f] = true;
     log(QStringLiteral("Domus.Warning ") + QString::number(i));
     if (i == 3) {
-        if (askWarning(translate(QStringLiteral("The configuration in your hovra is not the same as in your app.")) +
-                       QLatin1Char(' ') + translate(QStringLiteral("Load profile configuration?")))) {
-            if (onShowLoadingForm)
-                onShowLoadingForm();
-            reloadConfigProxy();
-        }
+        askWarning(this,
+                   translate(QStringLiteral("The configuration in your hovra is not the same as in your app.")) +
+                       QLatin1Char(' ') + translate(QStringLiteral("Load profile configuration?")),
+                   [this](bool load) {
+                       if (!load)
+                           return;
+                       if (onShowLoadingForm)
+                           onShowLoadingForm();
+                       reloadConfigProxy();
+                   });
     } else if (i == 24) {
-        if (askChoice(QStringLiteral("Presence simulation is active."), QStringLiteral("Warning"),
-                      QStringLiteral("Turn off"), QStringLiteral("Close")))
-            setSimulationStatus(-2);
+        askChoice(this, QStringLiteral("Presence simulation is active."), QStringLiteral("Warning"),
+                  QStringLiteral("Turn off"), QStringLiteral("Close"), [this](bool turnOff) {
+                      if (turnOff)
+                          setSimulationStatus(-2);
+                  });
     } else {
         showWarning(text);
     }
@@ -499,16 +505,22 @@ void Controller::getMVCSync()
     Settings *a = currentAccount();
     if (!a)
         return;
-    const bool match = dialogHooks().validationCode &&
-                       dialogHooks().validationCode(translate(QStringLiteral("Validation code")),
-                                                    translate(QStringLiteral("Found on web interface of device")),
-                                                    a->MVC);
-    if (!match) {
-        showWarning(QStringLiteral("Could not validate device"));
-        return;
-    }
-    a->manMVC = a->MVC;
-    reconnect();
+    // The code belongs to the account asked about: the answer applies to it only, and only
+    // while it is still the current one with the same code.
+    const QString account = a->accountName;
+    const int code = a->MVC;
+    askValidationCode(this, QStringLiteral("Validation code"), QStringLiteral("Found on web interface of device"), code,
+                      [this, account, code](bool match) {
+                          Settings *now = currentAccount();
+                          if (!now || now->accountName != account || now->MVC != code)
+                              return;
+                          if (!match) {
+                              showWarning(QStringLiteral("Could not validate device"));
+                              return;
+                          }
+                          now->manMVC = code;
+                          reconnect();
+                      });
 }
 
 // ---- Status ----------------------------------------------------------------------------------

@@ -142,18 +142,13 @@ void Controller::requestSucceeded(DeviceRequest *req)
         if ((returned || !req->relatedRequest) && demo == 0) {
             // The pages of the old configuration stop hearing answers. Only the answer that is
             // taken does this: the twin that comes after the new pages asked for their values
-            // must leave their requests alone. While a question waits for the user (a PIN, a
-            // confirmation), the pages it stands on stay until it is answered.
-            QPointer<Controller> self(this);
-            runAfterQuestions([self, text] {
-                if (!self)
-                    return;
-                self->removeAllSenders(nullptr);
-                if (self->onConfigurationDocument)
-                    self->onConfigurationDocument(text);
-                else
-                    self->parseProfileXML(text);
-            });
+            // must leave their requests alone. A question open on the old pages is dropped
+            // with them (its continuation is owned by what asked).
+            removeAllSenders(nullptr);
+            if (onConfigurationDocument)
+                onConfigurationDocument(text);
+            else
+                parseProfileXML(text);
         }
         break;
     case 3:

@@ -102,8 +102,10 @@ void Controller::getWindowsMessageFromServer()
             showWarning(message);
             return;
         }
-        if (askChoice(message, title, caption, translate(QStringLiteral("Cancel"))) && isWebAddress(QUrl(link, QUrl::StrictMode)))
-            openURL(link);
+        askChoice(nullptr, message, title, caption, translate(QStringLiteral("Cancel")), [link](bool open) {
+            if (open && isWebAddress(QUrl(link, QUrl::StrictMode)))
+                openURL(link);
+        });
     });
 }
 

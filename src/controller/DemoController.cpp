@@ -516,12 +516,11 @@ void DemoController::saveSchedule(const QString &data)
     }
     ScheduleInfo *s = m_model.schedule(nr);
     if (!s) {
+        // The entry keeps the number it was saved with: a new schedule's is one the client made
+        // (negative, never 1, which the scheduler keeps for a schedule not yet saved), and the
+        // next save of that schedule names the same entry.
         ScheduleInfo fresh;
-        // A new schedule comes with a number of its own making; the device gives it the next one.
-        int highest = 0;
-        for (const ScheduleInfo &e : m_model.schedules)
-            highest = std::max(highest, e.sid);
-        fresh.sid = nr > 0 ? nr : highest + 1;
+        fresh.sid = nr;
         m_model.schedules.push_back(std::move(fresh));
         s = &m_model.schedules.back();
     }

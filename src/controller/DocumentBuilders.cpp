@@ -126,10 +126,22 @@ QString buildScenePreview(const QList<SceneListItem *> &items)
     return out;
 }
 
+namespace {
+
+// "Change action" (-3) is the client's mark for a device command (-10) that the device no
+// longer lists; the device knows it by -10 and its command text, which the record still holds
+// as the device sent it.
+int writtenComponentID(int componentID)
+{
+    return componentID == -3 ? -10 : componentID;
+}
+
+} // namespace
+
 QString buildScheduleDocument(const SchedulerListItem &s)
 {
     // The client tells script operations apart by componentID; the device by rvalue.
-    int componentID = s.componentID, rvalue = s.rvalue;
+    int componentID = writtenComponentID(s.componentID), rvalue = s.rvalue;
     if (componentID >= -8 && componentID <= -6) {
         rvalue = -5 - componentID;
         componentID = -5;
@@ -167,7 +179,7 @@ QString buildScheduleDocument(const SchedulerListItem &s)
             textElement(out, QLatin1String("name"), a->name);
             textElement(out, QLatin1String("color"), a->color);
             element(out, QLatin1String("sceneID"), a->sceneID);
-            element(out, QLatin1String("componentID"), a->componentID);
+            element(out, QLatin1String("componentID"), writtenComponentID(a->componentID));
             element(out, QLatin1String("ivalue"), a->ivalue);
             element(out, QLatin1String("fvalue"), decimalText(a->fvalue));
             element(out, QLatin1String("rvalue"), a->rvalue);

@@ -40,8 +40,10 @@ QString buildSceneDocument(int sceneId, const QList<SceneListItem *> &enabled);
 QString buildScenePreview(const QList<SceneListItem *> &items);
 
 // One schedule as saved; with stype 1 or 2 also its actions and times. Script operations
-// (-6, -7, -8) are written as -5 with the operation in rvalue (1, 2, 3). Other values are
-// written as the record holds them: the scheduler prepares them before saving.
+// (-6, -7, -8) are written as -5 with the operation in rvalue (1, 2, 3); a schedule or action
+// marked "Change action" (-3: its command is no longer listed) as the device command it was
+// (-10) with its command text unchanged. Other values are written as the record holds them:
+// the scheduler prepares them before saving.
 QString buildScheduleDocument(const SchedulerListItem &s);
 
 // The deletion of schedule nr.

@@ -15,9 +15,10 @@ bool isSunHour(int hour);
 
 // Links a schedule (and its day or week actions) to its target and its enabling object:
 // a device command (componentID -10) by its cid in the command tree, with the value after the
-// first "," (a command the tree does not name turns the target into -3, "Change action"); a
-// scene (-1) or script (-5..-8) by the schedule action of that type and id; a component (> 0)
-// by the schedule action of a type >= 0 with that id.
+// first "," (a command the tree does not name turns the target into -3, "Change action", and
+// keeps its command text: saved untouched, it goes back as the -10 the device sent); a scene
+// (-1) or script (-5..-8) by the schedule action of that type and id; a component (> 0) by the
+// schedule action of a type >= 0 with that id.
 void linkSchedule(SchedulerListItem &s, const QList<SceneListItem *> &commands, const QList<SceneListItem *> &actions);
 
 // The number a new schedule is saved with: -(max(2, highest |nr| + 1)).

@@ -126,8 +126,9 @@ ThermostatOptions ThermostatOptions::fromExtra(const QString &extra)
     // A step of nothing would divide by zero; a range the wrong way round has no dial.
     const double step = decimalOf(items, "stepsize", 0.5);
     o.stepSize = step > 0 && step <= 10 ? step : 0.5;
-    const bool ranged = items.contains(QStringLiteral("mincomftemp")) || items.contains(QStringLiteral("maxcomftemp"));
-    if (o.fahrenheit && !ranged) {
+    // The range's defaults are in the thermostat's unit: a bound left out comes from them, and
+    // a range that is no range falls back to them whole (never a Celsius range in Fahrenheit).
+    if (o.fahrenheit) {
         o.minComfTemp = 60;
         o.maxComfTemp = 80;
     }

@@ -28,7 +28,8 @@ struct ThermostatStatus
     bool special() const { return iconState != 0; }
 
     // The decoded text: the items it has replace the defaults; canOperate, when absent, keeps
-    // the value of previous. Nothing for a text that is no strict Base64 or holds no item.
+    // the value of previous. Nothing for a text that is no strict Base64 or holds no item: such
+    // a value is no status, and whoever shows one keeps what it showed.
     static std::optional<ThermostatStatus> fromBase64(const QString &base64, const ThermostatStatus *previous = nullptr);
     static std::optional<ThermostatStatus> fromText(const QString &text, const ThermostatStatus *previous = nullptr);
     // The status as the device writes it.
@@ -59,7 +60,8 @@ struct ThermostatOptions
     bool showTempInSpecialSet = false;     // showTempSA
 
     // Keys case-insensitive; a step of 0 or less and a range that is empty or reversed fall
-    // back to the defaults (a Fahrenheit thermostat without a range gets 60-80 °F).
+    // back to the defaults. The range's defaults follow the unit: 16-26 °C, 60-80 °F; a
+    // thermostat that gives only one bound takes the other from them.
     static ThermostatOptions fromExtra(const QString &extra);
     // Whether the fan is shown for this heat/cool state.
     bool fanActive(int heatCoolState) const { return fanButton && (heatCoolState < 0 ? coolFan : heatFan); }

@@ -77,6 +77,8 @@ FormResult postForm(const QUrl &url, const QString &body, int timeoutMs, const s
     req.setSslConfiguration(ssl);
     const QByteArray bytes = body.toUtf8();
     std::unique_ptr<QNetworkReply> reply(nam.post(req, bytes));
+    // The callers are worker threads (the connection's token fetch, the certificate fetch):
+    // this loop runs their own events, never the user interface's.
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

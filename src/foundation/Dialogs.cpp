@@ -5,55 +5,37 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <vector>
+#include <QObject>
+#include <QPointer>
+#include <memory>
 
 namespace {
-int g_waiting = 0;
-std::vector<std::function<void()>> &heldBack()
+// Wraps a continuation so that it runs at most once, from the event loop, and only while its
+// owner lives. A hook that answers inside its own call (a test's recorder, a missing layer)
+// therefore behaves like a popup answered later.
+QuestionAnswer guarded(const QObject *owner, QuestionAnswer then)
 {
-    static std::vector<std::function<void()>> work;
-    return work;
-}
-
-// Counts a question while it waits; the work held back runs after the last one, from the
-// event loop (not from inside the answer's call stack).
-class QuestionScope
-{
-public:
-    QuestionScope() { ++g_waiting; }
-    ~QuestionScope()
-    {
-        if (--g_waiting > 0 || heldBack().empty())
+    const bool owned = owner != nullptr;
+    QPointer<const QObject> guard(owner);
+    auto pending = std::make_shared<QuestionAnswer>(std::move(then));
+    return [owned, guard, pending](bool yes) {
+        if (!*pending)
             return;
-        auto work = std::make_shared<std::vector<std::function<void()>>>();
-        work->swap(heldBack());
-        const auto run = [work] {
-            for (auto &f : *work)
-                f();
+        QuestionAnswer run = std::move(*pending);
+        *pending = nullptr;
+        auto deliver = [owned, guard, run = std::move(run), yes] {
+            if (owned && !guard)
+                return;
+            if (run)
+                run(yes);
         };
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, run, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
         else
-            run();
-    }
-    QuestionScope(const QuestionScope &) = delete;
-    QuestionScope &operator=(const QuestionScope &) = delete;
-};
+            deliver();
+    };
+}
 } // namespace
-
-int questionsWaiting()
-{
-    return g_waiting;
-}
-
-void runAfterQuestions(std::function<void()> f)
-{
-    if (g_waiting == 0) {
-        f();
-        return;
-    }
-    heldBack().push_back(std::move(f));
-}
 
 DialogHooks &dialogHooks()
 {
@@ -63,41 +45,50 @@ DialogHooks &dialogHooks()
 
 void showWarning(const QString &text)
 {
-    if (!dialogHooks().ok)
-        return;
-    const QuestionScope waiting;
-    dialogHooks().ok(translate(QStringLiteral("Warning")), translate(text));
+    if (dialogHooks().ok)
+        dialogHooks().ok(translate(QStringLiteral("Warning")), translate(text));
 }
 
-bool askWarning(const QString &text)
+void askWarning(const QObject *owner, const QString &text, QuestionAnswer then)
 {
+    QuestionAnswer answer = guarded(owner, std::move(then));
     if (!dialogHooks().yesNo)
-        return false;
-    const QuestionScope waiting;
-    return dialogHooks().yesNo(translate(QStringLiteral("Warning")), translate(text));
+        return answer(false);
+    dialogHooks().yesNo(translate(QStringLiteral("Warning")), translate(text), std::move(answer));
 }
 
-bool askConfirm(const QString &text)
+void askConfirm(const QObject *owner, const QString &text, QuestionAnswer then)
 {
+    QuestionAnswer answer = guarded(owner, std::move(then));
     if (!dialogHooks().okCancel)
-        return false;
-    const QuestionScope waiting;
-    return dialogHooks().okCancel(translate(QStringLiteral("Confirm")), translate(text));
+        return answer(false);
+    dialogHooks().okCancel(translate(QStringLiteral("Confirm")), translate(text), std::move(answer));
 }
 
-bool askChoice(const QString &message, const QString &title, const QString &button1, const QString &button2)
+void askChoice(const QObject *owner, const QString &message, const QString &title, const QString &button1,
+               const QString &button2, QuestionAnswer then)
 {
+    QuestionAnswer answer = guarded(owner, std::move(then));
     if (!dialogHooks().choice)
-        return false;
-    const QuestionScope waiting;
-    return dialogHooks().choice(translate(title), translate(message), translate(button1), translate(button2));
+        return answer(false);
+    dialogHooks().choice(translate(title), translate(message), translate(button1), translate(button2),
+                         std::move(answer));
 }
 
-bool askPIN(const QString &storedPin)
+void askPIN(const QObject *owner, const QString &storedPin, QuestionAnswer then)
 {
+    QuestionAnswer answer = guarded(owner, std::move(then));
     if (!dialogHooks().pin)
-        return false;
-    const QuestionScope waiting;
-    return dialogHooks().pin(translate(QStringLiteral("Authentication required")),
-                             [storedPin](const QString &entered) { return pinMatches(entered, storedPin); });
+        return answer(false);
+    dialogHooks().pin(translate(QStringLiteral("Authentication required")),
+                      [storedPin](const QString &entered) { return pinMatches(entered, storedPin); },
+                      std::move(answer));
+}
+
+void askValidationCode(const QObject *owner, const QString &title, const QString &text, int code, QuestionAnswer then)
+{
+    QuestionAnswer answer = guarded(owner, std::move(then));
+    if (!dialogHooks().validationCode)
+        return answer(false);
+    dialogHooks().validationCode(translate(title), translate(text), code, std::move(answer));
 }

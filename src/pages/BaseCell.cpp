@@ -905,18 +905,18 @@ void BaseCell::linkedChanged()
         linkedObject->preview();
 }
 
-bool BaseCell::confirm(QObject *Sender, const QString &msg)
+void BaseCell::confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then)
 {
     if (Controller *d = controller())
         d->userAction();
     IPage *p = ownerPage();
     if (!p)
-        return false;
-    // The question waits for the user while events go on: should the cell be gone by the
-    // answer (its page closed), the action it asked about is dropped.
+        return then(false);
     QPointer<BaseCell> self(this);
-    const bool yes = p->confirm(Sender, msg);
-    return yes && self;
+    p->confirm(Sender, msg, [self, then = std::move(then)](bool yes) {
+        if (self)
+            then(yes);
+    });
 }
 
 bool BaseCell::isVis() const

@@ -138,7 +138,9 @@ public:
     void removeFromSenders();
     void doAnimation(int aniType);
     void setIcon(bool left, int NR, int ID, bool inv);
-    bool confirm(QObject *Sender, const QString &msg);
+    // Asks the user; then runs with the answer only while this cell lives (the page may be
+    // closed or rebuilt while the question is open). A cell outside a page is answered "no".
+    void confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then);
     bool isVis() const;
     // The nearest page around the cell, and the page that holds it.
     IPage *page() const;

@@ -30,9 +30,12 @@ void BlankPage::gotoPage(PageComponent *pageComponent)
         m_owner->gotoPage(pageComponent);
 }
 
-bool BlankPage::confirm(QObject *Sender, const QString &msg)
+void BlankPage::confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then)
 {
-    return m_owner && m_owner->confirm(Sender, msg);
+    if (m_owner)
+        m_owner->confirm(Sender, msg, std::move(then));
+    else
+        then(false);
 }
 
 void BlankPage::setBGimage(const QImage &bmp, int mode)

@@ -31,7 +31,7 @@ public:
     void doLayoutE(QObject *, bool forceRepaint) override;
     void gotoPage(PageComponent *pageComponent) override;
     void goneToPage(PageComponent *) override {}
-    bool confirm(QObject *Sender, const QString &msg) override;
+    void confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then) override;
     void setBGimage(const QImage &bmp, int mode) override;
     void doResize(QObject *) override {}
     void doRealign(QObject *) override {}

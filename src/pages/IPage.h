@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 class QObject;
 class QWidget;
@@ -34,7 +35,8 @@ public:
     virtual void gotoPage(PageComponent *pageComponent) = 0;
     // The page was opened from this view: mark its link.
     virtual void goneToPage(PageComponent *pageComponent) = 0;
-    virtual bool confirm(QObject *Sender, const QString &msg) = 0;
+    // Asks the user to confirm; then runs with the answer later, never while Sender is gone.
+    virtual void confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then) = 0;
     virtual void setBGimage(const QImage &bmp, int mode) = 0;
     virtual void doResize(QObject *Sender) = 0;
     virtual void doRealign(QObject *Sender) = 0;

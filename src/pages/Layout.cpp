@@ -364,14 +364,21 @@ void Layout::gotoPage(PageStack *sender, PageComponent *pageComponent, int targe
 {
     if (!pageComponent)
         return;
-    QPointer<PageStack> from(sender);
-    QPointer<Layout> self(this);
     const QString pin = pageComponent->getPIN();
-    if (!pin.isEmpty() && !askPIN(pin))
-        return;
-    // The PIN was asked while events went on: what asked may be gone by the answer.
-    if (!self || (sender && !from))
-        return;
+    if (pin.isEmpty())
+        return openPage(sender, pageComponent, target);
+    // The layout owns the page tree: while it lives, the component asked about does too. The
+    // stack that asked may have been closed meanwhile.
+    QPointer<PageStack> from(sender);
+    askPIN(this, pin, [this, from, hadSender = sender != nullptr, pageComponent, target](bool entered) {
+        if (entered && (!hadSender || from))
+            openPage(from.data(), pageComponent, target);
+    });
+}
+
+void Layout::openPage(PageStack *sender, PageComponent *pageComponent, int target)
+{
+    QPointer<PageStack> from(sender);
     if (target == -1) {
         if (sender)
             sender->pushPage(pageComponent, false);

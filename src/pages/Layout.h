@@ -73,6 +73,7 @@ public:
     static int maxEverySeconds(int maxEvery);
 
     PageComponent *getPageComponent(int pnr);
+    // Opens a page, after its PIN when it has one (asked without blocking).
     void gotoPage(PageStack *sender, PageComponent *pageComponent, int target);
     void gotoPages(const std::vector<PageComponent *> &gp);
     void gotoPageNr(int i);
@@ -103,6 +104,8 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Opens a page whose PIN, if any, was entered.
+    void openPage(PageStack *sender, PageComponent *pageComponent, int target);
     void startRefreshTimer();
     void openAlertTarget(PageComponent *target);
 

@@ -523,9 +523,12 @@ void ListPage::goneToPage(PageComponent *pageComponent)
     }
 }
 
-bool ListPage::confirm(QObject *Sender, const QString &msg)
+void ListPage::confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then)
 {
-    return m_owner && m_owner->confirm(Sender, msg);
+    if (m_owner)
+        m_owner->confirm(Sender, msg, std::move(then));
+    else
+        then(false);
 }
 
 // ---- Values and status -------------------------------------------------------------------------

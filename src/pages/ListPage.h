@@ -63,7 +63,7 @@ public:
     void doLayoutE(QObject *Sender, bool forceRepaint) override;
     void gotoPage(PageComponent *pageComponent) override;
     void goneToPage(PageComponent *pageComponent) override;
-    bool confirm(QObject *Sender, const QString &msg) override;
+    void confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then) override;
     void setBGimage(const QImage &bmp, int mode) override;
     void doResize(QObject *Sender) override;
     void doRealign(QObject *Sender) override;

@@ -171,9 +171,9 @@ void PageController::setPreferFullView(bool yn)
         pageHeader->setBackButton(QString());
 }
 
-bool PageController::confirm(QObject *, const QString &msg)
+void PageController::confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then)
 {
-    return askConfirm(msg);
+    askConfirm(Sender, msg, std::move(then));
 }
 
 void PageController::refreshValues(QObject *Sender)

@@ -49,7 +49,7 @@ public:
     void back();
     void setBackButton(const QString &name);
     void setPreferFullView(bool yn);
-    bool confirm(QObject *Sender, const QString &msg);
+    void confirm(QObject *Sender, const QString &msg, std::function<void(bool)> then);
     void refreshValues(QObject *Sender);
     void doLayoutE();
     PageHeader *getStatusIconHeader() const { return pageHeader; }

@@ -77,10 +77,10 @@ void PinPopup::initLanguage()
     setFixedSize(px(300), px(414));
 }
 
-int PinPopup::showModalText(const QString &text)
+void PinPopup::showText(const QString &text)
 {
     pinLabel->setText(text);
-    return exec();
+    open();
 }
 
 void PinPopup::showEvent(QShowEvent *e)
@@ -121,9 +121,16 @@ void PinPopup::finishWith(int result)
         onWebViewsVisible(true);
 }
 
-bool repeatPINWithDialog(QWidget *over, const QString &label, const QString &expected)
+void repeatPINWithDialog(QWidget *over, const QString &label, const QString &expected,
+                         std::function<void(bool)> then)
 {
-    PinPopup dialog(over);
-    dialog.expectedPIN = expected;
-    return dialog.showModalText(label) == QDialog::Accepted;
+    // Owned by `over`: should that go while the dialog is open, the dialog and its answer go too.
+    auto *dialog = new PinPopup(over);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->expectedPIN = expected;
+    QObject::connect(dialog, &QDialog::finished, dialog, [then = std::move(then)](int result) {
+        if (then)
+            then(result == QDialog::Accepted);
+    });
+    dialog->showText(label);
 }

@@ -22,9 +22,9 @@ public:
     // The layout's web views draw over every other window: hidden while the dialog shows.
     std::function<void(bool visible)> onWebViewsVisible;
 
-    // Shows the dialog with text as its label; Accepted when "OK" was chosen with the
-    // expected PIN, Rejected otherwise.
-    int showModalText(const QString &text);
+    // Shows the dialog (modal to its window, without blocking) with text as its label; it
+    // finishes Accepted when "OK" was chosen with the expected PIN, Rejected otherwise.
+    void showText(const QString &text);
     bool visact() const { return m_visact; }
 
     QLabel *pinLabel = nullptr;
@@ -48,4 +48,7 @@ private:
 
 // Asks for a PIN again with this dialog: true when the same PIN was entered. A ready-made
 // confirmation for the PIN setup screens.
-bool repeatPINWithDialog(QWidget *over, const QString &label, const QString &expected);
+// Asks for the PIN again in a dialog over `over`; then runs with true when it matched
+// expected (never when `over` is gone by then).
+void repeatPINWithDialog(QWidget *over, const QString &label, const QString &expected,
+                         std::function<void(bool)> then);

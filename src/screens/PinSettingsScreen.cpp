@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -81,11 +82,13 @@ PinSettingsScreen::PinSettingsScreen(AppSettings &prefs, QWidget *parent)
     });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(okButton, &QPushButton::clicked, this, [this] {
-        if (okClick())
-            accept();
+        okClick([this](bool saved) {
+            if (saved)
+                accept();
+        });
     });
-    repeatPIN = [this](const QString &label, const QString &expected) {
-        return repeatPINWithDialog(this, label, expected);
+    repeatPIN = [this](const QString &label, const QString &expected, std::function<void(bool)> then) {
+        repeatPINWithDialog(this, label, expected, std::move(then));
     };
     initLanguage();
 }
@@ -141,11 +144,25 @@ void PinSettingsScreen::updateState()
     removeButton->setVisible(m_pinKept);
 }
 
-bool PinSettingsScreen::okClick()
+void PinSettingsScreen::okClick(std::function<void(bool saved)> done)
 {
     const QString typed = pinEdit->text();
+    if (typed.isEmpty())
+        return done(save(QString()));
+    if (!repeatPIN)
+        return done(save(typed, false));
+    // The PIN typed now is the one repeated, whatever the field holds when the answer comes.
+    QPointer<PinSettingsScreen> self(this);
+    repeatPIN(translate(QStringLiteral("Please repeat PIN")), typed, [self, typed, done](bool same) {
+        if (self)
+            done(self->save(typed, same));
+    });
+}
+
+bool PinSettingsScreen::save(const QString &typed, bool repeated)
+{
     if (!typed.isEmpty()) {
-        if (!(repeatPIN && repeatPIN(translate(QStringLiteral("Please repeat PIN")), typed))) {
+        if (!repeated) {
             pinEdit->clear();
             showWarning(QStringLiteral("PIN is not the same."));
             return false;

@@ -20,7 +20,7 @@ public:
 
     // Asks for the new PIN a second time: true when the same was entered. By default the
     // keypad dialog PinPopup.
-    std::function<bool(const QString &label, const QString &expected)> repeatPIN;
+    std::function<void(const QString &label, const QString &expected, std::function<void(bool)> then)> repeatPIN;
     // The PIN or its flags changed (the settings file is saved).
     std::function<void()> onSaved;
 
@@ -28,7 +28,10 @@ public:
     void formShow();
     // "OK": a typed PIN must be repeated before it replaces the stored one; false while the
     // dialog stays open.
-    bool okClick();
+    // Saves the PIN settings after the new PIN, if any, was repeated; done(true) when saved.
+    void okClick(std::function<void(bool saved)> done);
+    // typed: the new PIN ("" keeps or removes the stored one); repeated: it was typed twice.
+    bool save(const QString &typed, bool repeated = true);
     void initLanguage();
 
     QLabel *stateLabel = nullptr;

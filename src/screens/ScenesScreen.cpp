@@ -212,9 +212,14 @@ void ScenesScreen::ask(const QString &text, bool confirm, std::function<void(boo
     // The answer belongs to this show of the screen: once it was closed and shown again, the
     // scene asked about is gone from it.
     const int show = m_showCount;
-    const bool yes = confirm ? askConfirm(text) : askWarning(text);
-    if (show == m_showCount)
-        then(yes);
+    QuestionAnswer answered = [this, show, then = std::move(then)](bool yes) {
+        if (show == m_showCount)
+            then(yes);
+    };
+    if (confirm)
+        askConfirm(this, text, std::move(answered));
+    else
+        askWarning(this, text, std::move(answered));
 }
 
 void ScenesScreen::askToSaveThen(std::function<void()> next)

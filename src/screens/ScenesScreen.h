@@ -146,8 +146,8 @@ private:
     // took the save. False when there was nothing to save.
     bool saveSceneThen(int sceneId, std::function<void()> next);
     void saveAnswered(bool taken);
-    // Asks a question (Yes/No, or OK/Cancel when confirm); then gets the answer unless the
-    // screen was shown again meanwhile.
+    // Asks a question (Yes/No, or OK/Cancel when confirm); then gets the answer later, unless
+    // the screen is gone or was shown again meanwhile.
     void ask(const QString &text, bool confirm, std::function<void(bool)> then);
     // While a save is on its way nothing else can be edited or chosen.
     void setBusy(bool busy);

@@ -812,20 +812,6 @@ bool SchedulerScreen::selectSchedule(int nr)
 
 // ---- The detail ---------------------------------------------------------------------------------------
 
-bool SchedulerScreen::confirmLeave()
-{
-    if (!m_work)
-        return true;
-    readValues();
-    if (!m_changed)
-        return true;
-    if (askWarning(QStringLiteral("Schedule has changed, save the changed?"))) {
-        save();
-        return false;
-    }
-    return true;
-}
-
 void SchedulerScreen::rowChosen()
 {
     if (m_filling || !m_loaded)
@@ -836,9 +822,18 @@ void SchedulerScreen::rowChosen()
     const int nr = row->data(kTagRole).toInt();
     if (m_work && m_changed) {
         readValues();
-        if (askWarning(QStringLiteral("Schedule has changed, save the changed?")))
-            save();
+        askWarning(this, QStringLiteral("Schedule has changed, save the changed?"), [this, nr](bool yes) {
+            if (yes)
+                save();
+            openNumber(nr);
+        });
+        return;
     }
+    openNumber(nr);
+}
+
+void SchedulerScreen::openNumber(int nr)
+{
     if (nr == 1) {
         SchedulerListItem fresh;
         fresh.nr = 1;
@@ -1093,15 +1088,23 @@ void SchedulerScreen::save()
 
 void SchedulerScreen::deleteClicked()
 {
-    if (!m_work || !askConfirm(QStringLiteral("Are you sure?")))
+    if (!m_work)
         return;
-    if (m_work->nr == 1) {
-        closeDetail();
-        list->setCurrentItem(nullptr);
-        return;
-    }
-    m_deletingNr = m_work->nr;
-    m_d.saveScheduler(buildScheduleDeletion(m_work->nr), this);
+    // The schedule asked about is the one deleted, whatever is open when the answer comes.
+    const int nr = m_work->nr;
+    askConfirm(this, QStringLiteral("Are you sure?"), [this, nr](bool yes) {
+        if (!yes)
+            return;
+        if (nr == 1) {
+            if (m_work && m_work->nr == 1) {
+                closeDetail();
+                list->setCurrentItem(nullptr);
+            }
+            return;
+        }
+        m_deletingNr = nr;
+        m_d.saveScheduler(buildScheduleDeletion(nr), this);
+    });
 }
 
 void SchedulerScreen::answerReceived(int toDo, bool ok, int statusCode, const QString &, const QByteArray &, int,
@@ -1164,14 +1167,23 @@ void SchedulerScreen::cancelClicked()
     if (!m_work)
         return close(false);
     readValues();
-    if ((m_changed || (m_target && m_target->changed)) &&
-        askWarning(QStringLiteral("Schedule has changed, save the changed?"))) {
-        m_closeAfterSave = true;
-        save();
+    if (!m_changed && !(m_target && m_target->changed)) {
+        closeDetail();
+        list->setCurrentItem(nullptr);
         return;
     }
-    closeDetail();
-    list->setCurrentItem(nullptr);
+    const int nr = m_work->nr;
+    askWarning(this, QStringLiteral("Schedule has changed, save the changed?"), [this, nr](bool yes) {
+        if (!m_work || m_work->nr != nr)
+            return;
+        if (yes) {
+            m_closeAfterSave = true;
+            save();
+            return;
+        }
+        closeDetail();
+        list->setCurrentItem(nullptr);
+    });
 }
 
 void SchedulerScreen::close(bool ok)

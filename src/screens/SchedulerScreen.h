@@ -127,7 +127,8 @@ private:
     void actionChosen(SceneListItem *item);
     void rebuildTargetEditor();
     void save();
-    bool confirmLeave();
+    // Opens the schedule numbered nr from the list (1: a new one).
+    void openNumber(int nr);
     void close(bool ok);
     int currentYear() const;
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -218,11 +219,22 @@ void SettingsScreen::updateChanged()
               sharedKeyEdit->text() != a.SharedKey || m_relayCheck->isChecked() != a.useTunnel;
 }
 
-bool SettingsScreen::mayLeaveAccount()
+void SettingsScreen::whenMayLeaveAccount(std::function<void()> leave, std::function<void()> stay)
 {
     if (!changed)
-        return true;
-    return askWarning(QStringLiteral("Settings have changed, are you sure to continue without applying these changed?"));
+        return leave();
+    // The answer is about the account shown when asking; should another one be shown by then,
+    // the question no longer applies.
+    const int asked = prevIndex;
+    askWarning(this, QStringLiteral("Settings have changed, are you sure to continue without applying these changed?"),
+               [this, asked, leave = std::move(leave), stay = std::move(stay)](bool yes) {
+                   if (prevIndex != asked)
+                       return;
+                   if (yes)
+                       leave();
+                   else if (stay)
+                       stay();
+               });
 }
 
 void SettingsScreen::message(const QString &text)
@@ -235,8 +247,11 @@ void SettingsScreen::message(const QString &text)
 
 void SettingsScreen::plusButtonClick()
 {
-    if (!mayLeaveAccount())
-        return;
+    whenMayLeaveAccount([this] { addAccount(); });
+}
+
+void SettingsScreen::addAccount()
+{
     auto a = std::make_unique<Settings>();
     a->accountName = translate(QStringLiteral("New account"));
     m_controller.prefs.accounts.push_back(std::move(a));
@@ -266,7 +281,17 @@ void SettingsScreen::minButtonClick()
     auto &accounts = m_controller.prefs.accounts;
     if (accounts.empty() || prevIndex < 0)
         return;
-    if (!askWarning(QStringLiteral("Are you sure you want to remove this account?")))
+    const int asked = prevIndex;
+    askWarning(this, QStringLiteral("Are you sure you want to remove this account?"), [this, asked](bool yes) {
+        if (yes && prevIndex == asked)
+            removeAccount();
+    });
+}
+
+void SettingsScreen::removeAccount()
+{
+    auto &accounts = m_controller.prefs.accounts;
+    if (accounts.empty() || prevIndex < 0)
         return;
     // No connection may go on with an account that is about to go.
     m_controller.disconnectFromDevice();
@@ -301,14 +326,23 @@ void SettingsScreen::minButtonClick()
 
 void SettingsScreen::upButtonClick()
 {
-    if (prevIndex <= 0 || !mayLeaveAccount())
+    if (prevIndex <= 0)
         return;
+    whenMayLeaveAccount([this] { moveAccount(-1); });
+}
+
+void SettingsScreen::moveAccount(int by)
+{
+    const int n = int(m_controller.prefs.accounts.size());
     const int i = prevIndex;
-    swapAccounts(i - 1, i);
+    const int j = i + by;
+    if (i < 0 || j < 0 || i >= n || j >= n)
+        return;
+    swapAccounts(qMin(i, j), qMax(i, j));
     needToReloadLayoutAndSaveSettings = true;
     prevIndex = -1;
     fillAccountList();
-    settingsLVChange(i - 1);
+    settingsLVChange(j);
     if (m_images)
         m_images->load();
 }
@@ -316,16 +350,9 @@ void SettingsScreen::upButtonClick()
 void SettingsScreen::downButtonClick()
 {
     const int n = int(m_controller.prefs.accounts.size());
-    if (prevIndex < 0 || prevIndex >= n - 1 || !mayLeaveAccount())
+    if (prevIndex < 0 || prevIndex >= n - 1)
         return;
-    const int i = prevIndex;
-    swapAccounts(i, i + 1);
-    needToReloadLayoutAndSaveSettings = true;
-    prevIndex = -1;
-    fillAccountList();
-    settingsLVChange(i + 1);
-    if (m_images)
-        m_images->load();
+    whenMayLeaveAccount([this] { moveAccount(1); });
 }
 
 // ---- Apply and the checks ------------------------------------------------------------------------
@@ -462,22 +489,25 @@ void SettingsScreen::onAccountCheckResult(int status, int tag)
             return;
         }
         m_askingCode = true;
-        const bool confirmed = dialogHooks().validationCode &&
-                               dialogHooks().validationCode(translate(QStringLiteral("Validation code")),
-                                                            translate(QStringLiteral("Found on web interface of device")),
-                                                            a.MVC);
-        m_askingCode = false;
-        QList<int> tags = {tag};
-        tags += m_codeWaiters;
-        m_codeWaiters.clear();
-        if (confirmed && m_checking && currentSettings == &a) {
-            a.manMVC = a.MVC;
-            for (int t : tags)
-                startCheck(t);
-            return;
-        }
-        for (int t : tags)
-            concludeCheck(t, kFailed, status);
+        Settings *asked = &a;
+        askValidationCode(this, QStringLiteral("Validation code"), QStringLiteral("Found on web interface of device"),
+                          a.MVC, [this, tag, asked, status](bool confirmed) {
+                              m_askingCode = false;
+                              QList<int> tags = {tag};
+                              tags += m_codeWaiters;
+                              m_codeWaiters.clear();
+                              // The check may have ended or moved to another account meanwhile.
+                              if (!m_checking || currentSettings != asked)
+                                  return;
+                              if (confirmed) {
+                                  asked->manMVC = asked->MVC;
+                                  for (int t : tags)
+                                      startCheck(t);
+                                  return;
+                              }
+                              for (int t : tags)
+                                  concludeCheck(t, kFailed, status);
+                          });
         return;
     }
     if (status >= 200 && status <= 298)
@@ -549,14 +579,16 @@ void SettingsScreen::button2Click()
 
 void SettingsScreen::refreshProfilesClick()
 {
-    if (changed) {
-        if (!askWarning(QStringLiteral("Settings have changed, do you want to save these changes?")))
+    if (!changed)
+        return refreshProfiles();
+    const int asked = prevIndex;
+    askWarning(this, QStringLiteral("Settings have changed, do you want to save these changes?"), [this, asked](bool yes) {
+        if (!yes || prevIndex != asked)
             return;
         applyButtonClick();
-        if (changed)
-            return; // the entry was refused
-    }
-    refreshProfiles();
+        if (!changed) // an entry that was refused keeps the profiles as they are
+            refreshProfiles();
+    });
 }
 
 void SettingsScreen::refreshProfiles()
@@ -678,10 +710,22 @@ void SettingsScreen::updatePINState()
 
 void SettingsScreen::pinPopupOkButtonClick()
 {
-    AppSettings &p = m_controller.prefs;
     const QString typed = pinEdit->text();
+    if (typed.isEmpty() || !hooks.repeatPIN)
+        return savePin(typed, typed.isEmpty());
+    // The PIN typed now is the one repeated, whatever the field holds when the answer comes.
+    QPointer<SettingsScreen> self(this);
+    hooks.repeatPIN(translate(QStringLiteral("Please repeat PIN")), typed, [self, typed](bool same) {
+        if (self)
+            self->savePin(typed, same);
+    });
+}
+
+void SettingsScreen::savePin(const QString &typed, bool repeated)
+{
+    AppSettings &p = m_controller.prefs;
     if (!typed.isEmpty()) {
-        if (!(hooks.repeatPIN && hooks.repeatPIN(translate(QStringLiteral("Please repeat PIN")), typed))) {
+        if (!repeated) {
             pinEdit->clear();
             showWarning(QStringLiteral("PIN is not the same."));
             pinEdit->setFocus();
@@ -720,8 +764,11 @@ void SettingsScreen::okClick()
 {
     if (pinPopupPanelBackground->isVisibleTo(this) || popupPanel->isVisibleTo(this))
         return;
-    if (!mayLeaveAccount())
-        return;
+    whenMayLeaveAccount([this] { saveAndClose(); });
+}
+
+void SettingsScreen::saveAndClose()
+{
     AppSettings &p = m_controller.prefs;
     setGraphicsFixMarker(graphicsFixCheck->isChecked());
     const QString name = deviceNameEdit->text().trimmed();
@@ -739,16 +786,21 @@ void SettingsScreen::okClick()
     m_controller.saveSettingsFile();
     if (scaleChanged && hooks.onScaleChanged)
         hooks.onScaleChanged(scale);
-    if (profileChanged && profilesList->currentItem() && (profilesList->currentItem()->flags() & Qt::ItemIsEnabled) &&
-        askWarning(QStringLiteral("Profile selection has changed, do you want to load this profile?"))) {
+    const auto close = [this, nameChanged] {
+        finish(true);
         if (nameChanged)
             m_controller.setDeviceToken();
-        loadProfileButtonClick();
-        return;
-    }
-    finish(true);
-    if (nameChanged)
-        m_controller.setDeviceToken();
+    };
+    if (!profileChanged || !profilesList->currentItem() || !(profilesList->currentItem()->flags() & Qt::ItemIsEnabled))
+        return close();
+    askWarning(this, QStringLiteral("Profile selection has changed, do you want to load this profile?"),
+               [this, nameChanged, close](bool load) {
+                   if (!load)
+                       return close();
+                   if (nameChanged)
+                       m_controller.setDeviceToken();
+                   loadProfileButtonClick();
+               });
 }
 
 void SettingsScreen::cancelButtonClick()

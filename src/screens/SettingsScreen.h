@@ -55,7 +55,7 @@ struct SettingsHooks
     // The interface scale was changed and taken (OK): the pages are built again at that scale.
     std::function<void(double scale)> onScaleChanged;
     // Asks for the new PIN a second time (default: the PinPopup keypad dialog).
-    std::function<bool(const QString &label, const QString &expected)> repeatPIN;
+    std::function<void(const QString &label, const QString &expected, std::function<void(bool)> then)> repeatPIN;
 };
 
 class SettingsScreen : public QWidget
@@ -179,7 +179,14 @@ private:
     void fillProfiles();
     void updateChanged();
     void updateMoveButtons();
-    bool mayLeaveAccount();
+    // Runs leave at once when the shown account has no unapplied changes, else after the user
+    // agreed to drop them (stay on "No"); nothing runs when another account is shown by then.
+    void whenMayLeaveAccount(std::function<void()> leave, std::function<void()> stay = {});
+    void addAccount();
+    void removeAccount();
+    void moveAccount(int by);
+    void saveAndClose();
+    void savePin(const QString &typed, bool repeated);
     void selectAccount(int index);
     void swapAccounts(int a, int b);
     void startCheck(int tag);

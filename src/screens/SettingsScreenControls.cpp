@@ -104,8 +104,8 @@ SettingsScreen::SettingsScreen(Controller &controller, LocalImageCache *images, 
 
     checkTimer.setSingleShot(true);
     connect(&checkTimer, &QTimer::timeout, this, [this] { checksDone(); });
-    hooks.repeatPIN = [this](const QString &label, const QString &expected) {
-        return repeatPINWithDialog(window(), label, expected);
+    hooks.repeatPIN = [this](const QString &label, const QString &expected, std::function<void(bool)> then) {
+        repeatPINWithDialog(window(), label, expected, std::move(then));
     };
     // Enter presses the button that has the focus, as Space does.
     for (QPushButton *b : findChildren<QPushButton *>())
@@ -207,11 +207,8 @@ QWidget *SettingsScreen::buildAccounts()
     connect(settingsLV, &QListWidget::currentRowChanged, this, [this](int row) {
         if (listUpdating || row < 0 || row == prevIndex)
             return;
-        if (!mayLeaveAccount()) {
-            selectAccount(prevIndex);
-            return;
-        }
-        settingsLVChange(row);
+        // Until the answer, the row asked for stays marked; "No" goes back to the shown one.
+        whenMayLeaveAccount([this, row] { settingsLVChange(row); }, [this] { selectAccount(prevIndex); });
     });
     connect(upButton, &QPushButton::clicked, this, [this] { upButtonClick(); });
     connect(downButton, &QPushButton::clicked, this, [this] { downButtonClick(); });

@@ -25,9 +25,9 @@ struct DialogAnswers
     void install()
     {
         dialogHooks().ok = [this](const QString &, const QString &text) { warnings << text; };
-        const auto ask = [this](const QString &, const QString &text) {
+        const auto ask = [this](const QString &, const QString &text, QuestionAnswer reply) {
             questions << text;
-            return answer;
+            reply(answer);
         };
         dialogHooks().yesNo = ask;
         dialogHooks().okCancel = ask;

@@ -250,21 +250,20 @@ void TestMainWindow::pinGuardedItems()
     w.controller().prefs.introDone = 1;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    bool wasAsked = false;
-    QTimer::singleShot(0, &w, [&] {
-        MessagePopups &p = w.popups();
-        if (!p.keypad()->isVisible())
-            return;
-        wasAsked = true;
-        QList<int> keys;
-        for (QChar c : typed)
-            QTest::mouseClick(p.key(c.digitValue()), Qt::LeftButton);
-        QTest::mouseClick(p.button2(), Qt::LeftButton);
-    });
     QAction *a = w.menuAction(item);
     QVERIFY(a->isEnabled());
     a->trigger();
+    // The PIN question returns at once with its keypad open; the screen opens on its answer.
+    MessagePopups &p = w.popups();
+    const bool wasAsked = p.currentPopup() != 0 && p.keypad()->isVisible();
     QCOMPARE(wasAsked, asked);
+    if (wasAsked) {
+        QVERIFY(screens.opened.isEmpty());
+        for (QChar c : typed)
+            QTest::mouseClick(p.key(c.digitValue()), Qt::LeftButton);
+        QTest::mouseClick(p.button2(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
     QCOMPARE(!screens.opened.isEmpty(), opened);
     QCOMPARE(w.popupWindows().shownWindow() != nullptr, opened);
 }
@@ -380,9 +379,12 @@ void TestMainWindow::closingEndsAWaitingQuestion()
     MainWindow w(quietOptions());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTimer::singleShot(0, &w, [&w] { w.close(); });
-    // Installed as the dialog hook: the window answers through its popups.
-    QVERIFY(!askConfirm(QStringLiteral("Delete the scene?")));
+    // Installed as the dialog hook: the window asks through its popups.
+    QList<bool> answers;
+    askConfirm(&w, QStringLiteral("Delete the scene?"), [&answers](bool yes) { answers << yes; });
+    QCOMPARE(w.popups().label2()->text(), QStringLiteral("Delete the scene?"));
+    w.close();
+    QTRY_COMPARE(answers, QList<bool>{false});
     QVERIFY(QFile::exists(data.settingsFile()));
     QCOMPARE(w.popups().currentPopup(), 0);
 }

@@ -50,7 +50,7 @@ private Q_SLOTS:
     void validationCode();
     void secondValidationPopupAnswersFalseAtOnce();
     void nestedWaitsKeepTheirOwnAnswers();
-    void waitEndsWhenLayerGoes();
+    void questionsEndWhenLayerGoes();
     void loadingPopupOnlyOnce();
     void popupWindowsStack();
 
@@ -197,16 +197,18 @@ void TestMessagePopups::pinAgainstStoredForm()
     QFETCH(int, button);
     QFETCH(bool, accepted);
     Host h;
-    dialogHooks().pin = [&h](const QString &title, const std::function<bool(const QString &)> &accept) {
-        return h.popups->popupPIN(title, accept);
+    dialogHooks().pin = [&h](const QString &title, std::function<bool(const QString &)> accept, QuestionAnswer reply) {
+        h.popups->popupPIN(title, std::move(accept), std::move(reply));
     };
-    QTimer::singleShot(0, h.popups, [&] {
-        QVERIFY(h.popups->keypad()->isVisible());
-        QCOMPARE(h.popups->label2()->text(), QStringLiteral("PIN"));
-        QCOMPARE(h.popups->button1()->text(), QStringLiteral("Cancel"));
-        typeAndPress(h.popups, keys, button);
-    });
-    QCOMPARE(askPIN(stored), accepted);
+    QList<bool> answers;
+    askPIN(h.popups, stored, [&](bool yes) { answers << yes; });
+    // The question returned at once, with its popup open.
+    QVERIFY(h.popups->keypad()->isVisible());
+    QCOMPARE(h.popups->label2()->text(), QStringLiteral("PIN"));
+    QCOMPARE(h.popups->button1()->text(), QStringLiteral("Cancel"));
+    QVERIFY(answers.isEmpty());
+    typeAndPress(h.popups, keys, button);
+    QTRY_COMPARE(answers, QList<bool>{accepted});
     QCOMPARE(h.popups->currentPopup(), 0);
     dialogHooks() = DialogHooks();
 }
@@ -229,53 +231,65 @@ void TestMessagePopups::validationCode()
     QFETCH(int, button);
     QFETCH(bool, accepted);
     Host h;
-    QTimer::singleShot(0, h.popups, [&] {
-        QList<int> keys;
-        for (QChar c : typed)
-            keys << c.digitValue();
-        typeAndPress(h.popups, keys, button);
-    });
-    QCOMPARE(h.popups->popupMVC(QStringLiteral("Validation code"), QStringLiteral("Type it"), 471100), accepted);
+    QList<bool> answers;
+    h.popups->popupMVC(QStringLiteral("Validation code"), QStringLiteral("Type it"), 471100,
+                       [&](bool yes) { answers << yes; });
+    QList<int> keys;
+    for (QChar c : typed)
+        keys << c.digitValue();
+    typeAndPress(h.popups, keys, button);
+    QCOMPARE(answers, QList<bool>{accepted});
 }
 
 void TestMessagePopups::secondValidationPopupAnswersFalseAtOnce()
 {
     Host h;
-    bool second = true;
-    QTimer::singleShot(0, h.popups, [&] {
-        second = h.popups->popupMVC(QStringLiteral("again"), QString(), 1);
-        QCOMPARE(h.popups->queuedIds().size(), 1);
-        typeAndPress(h.popups, {1}, 2);
-    });
-    QVERIFY(h.popups->popupMVC(QStringLiteral("first"), QString(), 1));
-    QVERIFY(!second);
+    QList<bool> first, second;
+    h.popups->popupMVC(QStringLiteral("first"), QString(), 1, [&](bool yes) { first << yes; });
+    h.popups->popupMVC(QStringLiteral("again"), QString(), 1, [&](bool yes) { second << yes; });
+    QCOMPARE(second, QList<bool>{false});
+    QCOMPARE(h.popups->queuedIds().size(), 1);
+    typeAndPress(h.popups, {1}, 2);
+    QCOMPARE(first, QList<bool>{true});
+    // Once answered, the next one may be asked.
+    h.popups->popupMVC(QStringLiteral("third"), QString(), 1, [&](bool yes) { second << yes; });
+    QCOMPARE(h.popups->queuedIds().size(), 1);
 }
 
 void TestMessagePopups::nestedWaitsKeepTheirOwnAnswers()
 {
     Host h;
-    bool inner = false;
-    QTimer::singleShot(0, h.popups, [&] {
-        // While the question waits, a second question comes on top and is answered first.
-        QTimer::singleShot(0, h.popups, [&] {
-            QCOMPARE(h.popups->label1()->text(), QStringLiteral("Inner"));
-            QTest::mouseClick(h.popups->button1(), Qt::LeftButton);
-        });
-        inner = h.popups->popupOC(QStringLiteral("Inner"), QString());
-        QCOMPARE(h.popups->label1()->text(), QStringLiteral("Outer"));
-        QTest::mouseClick(h.popups->button2(), Qt::LeftButton);
-    });
-    const bool outer = h.popups->popupYN(QStringLiteral("Outer"), QString());
-    QVERIFY(inner);
-    QVERIFY(!outer);
+    QList<bool> inner, outer;
+    h.popups->popupYN(QStringLiteral("Outer"), QString(), [&](bool yes) { outer << yes; });
+    // While the first question is open, a second one comes on top and is answered first.
+    h.popups->popupOC(QStringLiteral("Inner"), QString(), [&](bool yes) { inner << yes; });
+    QCOMPARE(h.popups->label1()->text(), QStringLiteral("Inner"));
+    QTest::mouseClick(h.popups->button1(), Qt::LeftButton);
+    QCOMPARE(inner, QList<bool>{true});
+    QVERIFY(outer.isEmpty());
+    QCOMPARE(h.popups->label1()->text(), QStringLiteral("Outer"));
+    QTest::mouseClick(h.popups->button2(), Qt::LeftButton);
+    QCOMPARE(outer, QList<bool>{false});
+    QCOMPARE(inner, QList<bool>{true});
+    QCOMPARE(h.popups->questionsOpen(), 0);
 }
 
-void TestMessagePopups::waitEndsWhenLayerGoes()
+void TestMessagePopups::questionsEndWhenLayerGoes()
 {
+    // Closing the layer's questions (the window closes) answers each "no"; a question still
+    // open when the layer is destroyed is dropped with it, never answered afterwards.
     auto h = std::make_unique<Host>();
-    QTimer::singleShot(0, [&] { h.reset(); });
-    QVERIFY(!h->popups->popupOC2(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("A"), QStringLiteral("B")));
-    QVERIFY(!h);
+    QList<bool> answers;
+    h->popups->popupOC2(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("A"), QStringLiteral("B"),
+                        [&](bool yes) { answers << yes; });
+    h->popups->popupYN(QStringLiteral("T2"), QStringLiteral("M2"), [&](bool yes) { answers << yes; });
+    h->popups->cancelAll();
+    QCOMPARE(answers, QList<bool>({false, false}));
+    QCOMPARE(h->popups->questionsOpen(), 0);
+    h->popups->popupOC(QStringLiteral("T3"), QString(), [&](bool yes) { answers << yes; });
+    h.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(answers, QList<bool>({false, false}));
 }
 
 void TestMessagePopups::loadingPopupOnlyOnce()

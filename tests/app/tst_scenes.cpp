@@ -546,9 +546,10 @@ void TestScenes::layout()
     QVERIFY(loadLanguage(lang));
     setCurrentLanguage(lang);
     Design::setDesign(design, design ? 4 : 1, false, false);
-    QVERIFY(window.openScreen(Screen::Scenes));
-    ScenesScreen *screen = screens->scenesScreen();
-    QVERIFY(screen);
+    window.openScreen(Screen::Scenes);
+    // Opened once the PIN check (none here) answered.
+    ScenesScreen *screen = nullptr;
+    QTRY_VERIFY((screen = screens->scenesScreen()));
     QTRY_VERIFY(screen->isVisible() && screen->scenesList->count() > 1);
     const bool narrow = windowSize.width() < 600;
     QCOMPARE(screen->narrow(), narrow);

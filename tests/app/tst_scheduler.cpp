@@ -456,7 +456,7 @@ void TestScheduler::demonstration()
     for (const SchedulerListItem *s : screen.schedules())
         if (s->name == QLatin1String("Morning")) {
             found = true;
-            QVERIFY(s->nr > 0);
+            QCOMPARE(s->nr, -2); // the number it was saved with, never the 1 of "Add schedule"
             QCOMPARE(s->hour, 7);
             QCOMPARE(s->minute, 5);
         }

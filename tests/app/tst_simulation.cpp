@@ -144,10 +144,10 @@ void TestSimulation::init()
 void TestSimulation::answerQuestions()
 {
     dialogHooks().ok = [this](const QString &, const QString &text) { m_warnings << text; };
-    dialogHooks().yesNo = [](const QString &, const QString &) { return false; };
-    dialogHooks().choice = [this](const QString &, const QString &, const QString &, const QString &) {
+    dialogHooks().yesNo = [](const QString &, const QString &, QuestionAnswer reply) { reply(false); };
+    dialogHooks().choice = [this](const QString &, const QString &, const QString &, const QString &, QuestionAnswer reply) {
         ++m_choices;
-        return false;
+        reply(false);
     };
 }
 
@@ -508,9 +508,10 @@ void TestSimulation::layout()
     setCurrentLanguage(lang);
     Design::setDesign(design, design ? 4 : 1, false, false);
     settle();
-    QVERIFY(window.openScreen(Screen::Simulation));
-    auto *screen = window.findChild<SimulationScreen *>();
-    QVERIFY(screen);
+    window.openScreen(Screen::Simulation);
+    // Opened once the PIN check (none here) answered.
+    SimulationScreen *screen = nullptr;
+    QTRY_VERIFY((screen = window.findChild<SimulationScreen *>()));
     QTRY_VERIFY(screen->isVisible() && screen->loaded() && listsSettled(*screen));
 
     const QString dir = QStringLiteral(HOVRA_GRAB_DIR);

@@ -122,16 +122,29 @@ void TestThermostats::fromTheWindowToTheDevice()
         QTRY_COMPARE(deviceItem(1, "iconState"), QStringLiteral("0"));
         QTRY_VERIFY(living->plusButton()->isVisible());
     }
-    // Someone turns the thermostat on the wall: the cell follows.
+    // Someone turns the thermostat on the wall: the cell follows with the page's refresh (every
+    // 3 s), which asks every thermostat for its status.
     sim.execute(QStringLiteral("rtc 1 iconState=0,setPoint=19.5,currentTemp=20.1"));
-    if (designType == 1) {
-        auto *living = thermostatNamed<ThermostatSmallCell>(shown, QStringLiteral("Living room thermostat"));
-        QTRY_COMPARE(living->setPointText(), QStringLiteral("19.5 °C"));
-        QCOMPARE(living->currentText(), QStringLiteral("20.1 °C"));
-    } else {
-        auto *living = thermostatNamed<ThermostatCell>(shown, QStringLiteral("Living room thermostat"));
-        QTRY_COMPARE(living->valueText(), QStringLiteral("20.1 °C / 19.5 °C"));
-    }
+    const auto livingText = [&]() -> QString {
+        if (auto *small = thermostatNamed<ThermostatSmallCell>(shown, QStringLiteral("Living room thermostat")))
+            return small->currentText() + QStringLiteral(" / ") + small->setPointText();
+        if (auto *classic = thermostatNamed<ThermostatCell>(shown, QStringLiteral("Living room thermostat")))
+            return classic->valueText();
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(livingText(), QStringLiteral("20.1 °C / 19.5 °C"), 15000);
+    // A status record for the thermostat on the channel is not its status: the cell keeps what
+    // its own request answered. The humidity pushed after it shows that the record has arrived.
+    const QString stray = QString::fromLatin1(QByteArrayLiteral("canOperate=1,iconState=0,setPoint=30,currentTemp=30").toBase64());
+    QVERIFY(sim.execute(QStringLiteral("status S rtc1 0 ") + stray).startsWith(QLatin1String("OK")));
+    QVERIFY(sim.execute(QStringLiteral("set 3/1/2 9.001 61.5")).startsWith(QLatin1String("OK")));
+    BaseCell *humidity = nullptr;
+    for (BaseCell *c : shown->findChildren<BaseCell *>())
+        if (c->leftLabel.text == QLatin1String("Humidity") && c->isVisible())
+            humidity = c;
+    QVERIFY(humidity);
+    QTRY_VERIFY2(humidity->rightLabel.text.contains(QLatin1String("61.5")), qPrintable(humidity->rightLabel.text));
+    QCOMPARE(livingText(), QStringLiteral("20.1 °C / 19.5 °C"));
     window.grab().save(QStringLiteral(HOVRA_GRAB_DIR "/thermostats-%1.png").arg(designType));
     window.shutdown();
 }

@@ -1,6 +1,7 @@
-// A question waits for the user (a confirmation, a PIN) while events go on. A configuration
-// answer that arrives meanwhile does not pull the pages away under the question: the answer
-// counts for what was asked, and the new pages come right after.
+// A question (a confirmation, a PIN) is open while events go on. A configuration answer that
+// arrives meanwhile replaces the pages at once; the question's answer then belongs to a cell or
+// a link that is gone, and is dropped: nothing is sent for it and no page opens. Answered
+// before the new pages come, the same question acts as asked.
 #include "AppWindow.h"
 #include "BaseCell.h"
 #include "Controller.h"
@@ -10,6 +11,7 @@
 #include "LayoutFactory.h"
 #include "MainWindow.h"
 #include "PageComponent.h"
+#include "PageStack.h"
 
 #include <QTemporaryDir>
 #include <QPointer>
@@ -19,8 +21,8 @@ class TestWaitingQuestions : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void configurationWaitsForTheAnswer_data();
-    void configurationWaitsForTheAnswer();
+    void configurationDoesNotWaitForTheAnswer_data();
+    void configurationDoesNotWaitForTheAnswer();
 };
 
 namespace {
@@ -59,21 +61,24 @@ BaseCell *cellNamed(QWidget *root, const QString &name)
 
 } // namespace
 
-void TestWaitingQuestions::configurationWaitsForTheAnswer_data()
+void TestWaitingQuestions::configurationDoesNotWaitForTheAnswer_data()
 {
-    QTest::addColumn<QString>("cell");   // the cell tapped
-    QTest::addColumn<QString>("wire");   // what its action sends once the question is answered
-    QTest::newRow("switch asking for confirmation") << "Pump" << "group=1/2/3";
-    // The send-value cell acts a moment after the answer; the new pages replace it first, and
-    // its action goes with it (nothing runs on the cell that went).
-    QTest::newRow("send-value cell asking for confirmation") << "Gate" << "";
-    QTest::newRow("page link behind a PIN") << "Safe" << "";
+    QTest::addColumn<QString>("cell");     // the cell tapped
+    QTest::addColumn<QString>("wire");     // what its action sends once the question is answered
+    QTest::addColumn<bool>("answerFirst"); // answered before the new configuration arrives
+    QTest::newRow("switch, answered first") << "Pump" << "group=1/2/3" << true;
+    QTest::newRow("switch, pages replaced first") << "Pump" << "group=1/2/3" << false;
+    QTest::newRow("send-value cell, answered first") << "Gate" << "group=1/2/4" << true;
+    QTest::newRow("send-value cell, pages replaced first") << "Gate" << "group=1/2/4" << false;
+    QTest::newRow("page link behind a PIN, answered first") << "Safe" << "" << true;
+    QTest::newRow("page link behind a PIN, pages replaced first") << "Safe" << "" << false;
 }
 
-void TestWaitingQuestions::configurationWaitsForTheAnswer()
+void TestWaitingQuestions::configurationDoesNotWaitForTheAnswer()
 {
     QFETCH(QString, cell);
     QFETCH(QString, wire);
+    QFETCH(bool, answerFirst);
     QTemporaryDir dir;
     setDataDirOverride(dir.path());
     MainWindow window(appTestOptions());
@@ -88,44 +93,76 @@ void TestWaitingQuestions::configurationWaitsForTheAnswer()
                           component(4, QStringLiteral("subpage"), QStringLiteral("Safe"), QString(), QStringLiteral("2"),
                                     QString());
     QVERIFY(d.parseProfileXML(document(cells)));
-    BaseCell *tapped = nullptr;
+    QTRY_VERIFY(cellNamed(&window, cell) != nullptr);
+    // A stack still sliding its first page in takes no other page, and a tap right after a
+    // scroll (the slide's relayout counts as one) is no tap.
+    const auto settled = [&window] {
+        const QList<PageStack *> stacks = window.findChildren<PageStack *>();
+        return !scrolledRecently() &&
+               std::none_of(stacks.cbegin(), stacks.cend(), [](const PageStack *s) { return s->animating; });
+    };
+    QTRY_VERIFY(settled());
+    // Looked up once the page has settled: the start page's cells give way to the device's.
+    QPointer<BaseCell> tapped;
     QTRY_VERIFY((tapped = cellNamed(&window, cell)) != nullptr);
-    QTRY_VERIFY(!scrolledRecently());
 
-    // The device is asked for the configuration again; its answer comes while the question waits.
+    // The device is asked for the configuration again.
     sent.clear();
     d.reloadConfigProxy();
     QVERIFY(!sent.isEmpty());
     DeviceRequest *config = sent.first();
-    const ILayoutTarget *before = d.layout;
     // The new layout may take the old one's address: its replacement is told by the old object's end.
     QPointer<QObject> beforeObject(dynamic_cast<QObject *>(d.layout));
     QVERIFY(beforeObject);
+    QuestionAnswer reply;
+    bool pinAccepted = false;
     int asked = 0;
-    const auto answerMeanwhile = [&] {
+    dialogHooks().okCancel = [&](const QString &, const QString &, QuestionAnswer a) {
         ++asked;
-        config->statusCode = 200;
-        config->requestResultString = document(cells).replace(QStringLiteral("Pump"), QStringLiteral("Pump 2"));
-        d.requestSucceeded(config);
-        QCOMPARE(d.layout, before); // the pages stay while the question waits
+        reply = std::move(a);
     };
-    dialogHooks().okCancel = [&](const QString &, const QString &) {
-        answerMeanwhile();
-        return true;
-    };
-    dialogHooks().pin = [&](const QString &, const std::function<bool(const QString &)> &accept) {
-        answerMeanwhile();
-        return accept(QStringLiteral("4321"));
+    dialogHooks().pin = [&](const QString &, std::function<bool(const QString &)> accept, QuestionAnswer a) {
+        ++asked;
+        pinAccepted = accept(QStringLiteral("4321"));
+        reply = std::move(a);
     };
     sent.clear();
     QTest::mouseClick(tapped, Qt::LeftButton, {}, QPoint(20, tapped->height() / 2));
     QTRY_COMPARE(asked, 1);
-    if (!wire.isEmpty()) // the confirmed action went out
-        QTRY_VERIFY(std::any_of(sent.cbegin(), sent.cend(), [&](DeviceRequest *r) {
+    QVERIFY(reply);
+    const auto sentWire = [&] {
+        return std::any_of(sent.cbegin(), sent.cend(), [&](DeviceRequest *r) {
             return r->postBody && r->postBody->value(0).contains(wire);
-        }));
-    // Then the new configuration is shown.
-    QTRY_VERIFY(!beforeObject && d.layout != nullptr);
+        });
+    };
+    const auto safePageOpen = [&] { return cellNamed(&window, QStringLiteral("Alarm")) != nullptr; };
+    const auto answerConfiguration = [&] {
+        config->statusCode = 200;
+        config->requestResultString = document(cells).replace(QStringLiteral("Pump"), QStringLiteral("Pump 2"));
+        d.requestSucceeded(config);
+    };
+    if (answerFirst) {
+        reply(cell == QLatin1String("Safe") ? pinAccepted : true);
+        if (!wire.isEmpty())
+            QTRY_VERIFY(sentWire());
+        else
+            QTRY_VERIFY(safePageOpen());
+        answerConfiguration();
+        QTRY_VERIFY(!beforeObject && d.layout != nullptr);
+    } else {
+        // Nothing holds the new pages back while the question is open.
+        answerConfiguration();
+        QTRY_VERIFY(!beforeObject && d.layout != nullptr);
+        QTRY_VERIFY(cellNamed(&window, QStringLiteral("Pump 2")) != nullptr);
+        reply(cell == QLatin1String("Safe") ? pinAccepted : true);
+        // The answer is delivered by one queued call; the cell it belonged to is gone, so no
+        // timer of its can act later.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (!wire.isEmpty())
+            QVERIFY(!sentWire());
+        QVERIFY(!safePageOpen());
+    }
     QTRY_VERIFY(cellNamed(&window, QStringLiteral("Pump 2")) != nullptr);
     dialogHooks() = DialogHooks();
     window.shutdown();

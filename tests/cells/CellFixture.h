@@ -43,9 +43,9 @@ public:
         cellHooks().openUrl = [](const QUrl &) {};
         setUpEnv([this](DeviceRequest *r) { record(r); });
         useTestClock();
-        dialogHooks().okCancel = [this](const QString &, const QString &text) {
+        dialogHooks().okCancel = [this](const QString &, const QString &text, QuestionAnswer reply) {
             confirms << text;
-            return confirmAnswer;
+            reply(confirmAnswer);
         };
         sent.clear();
         confirms.clear();

@@ -79,9 +79,9 @@ public:
         useTestClock();
         answer = true;
         questions = 0;
-        dialogHooks().okCancel = [this](const QString &, const QString &) {
+        dialogHooks().okCancel = [this](const QString &, const QString &, QuestionAnswer reply) {
             ++questions;
-            return answer;
+            reply(answer);
         };
     }
     void tearDown() { tearDownEnv(); }

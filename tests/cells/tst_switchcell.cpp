@@ -190,6 +190,7 @@ void TestSwitchCell::gestures()
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
     }
+    QCoreApplication::processEvents(); // a question's answer comes through the event loop
     QCOMPARE(f.sends.join(QLatin1Char(';')), sends);
     if (!extra.contains(QLatin1String("confirm=1")))
         QCOMPARE(f.questions, 0);

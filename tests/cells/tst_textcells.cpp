@@ -257,6 +257,7 @@ void TestTextCells::iconRowButtons()
     QTest::mousePress(ic, Qt::LeftButton, {}, mid);
     f.now += holdMs;
     QTest::mouseRelease(ic, Qt::LeftButton, {}, mid);
+    QCoreApplication::processEvents(); // a question's answer comes through the event loop
     cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.sent, sent);
     QCOMPARE(f.events, events);

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void cleanup() { tearDown(); }
     void smallCellShows_data();
     void smallCellShows();
+    void valuesThatDoNotReadAreIgnored_data();
+    void valuesThatDoNotReadAreIgnored();
     void classicButtonsSend_data();
     void classicButtonsSend();
     void classicFanPanelClosesByItself();
@@ -71,7 +73,6 @@ void TestThermostatCells::smallCellShows_data()
                                                                    << "" << "" << "rtc006";
     QTest::newRow("like normal with its own icon (4)") << QString() << b64(QStringLiteral("iconState=4,setPoint=18.5")) << "18.5 °C" << ""
                                                        << "rtc021d1";
-    QTest::newRow("bad Base64: no data") << QStringLiteral("showCurrentTemp=1") << QStringLiteral("not*base64") << "-" << "-" << "rtc021d1";
 }
 
 void TestThermostatCells::smallCellShows()
@@ -84,7 +85,7 @@ void TestThermostatCells::smallCellShows()
     ListPage *page = showPage(std::move(cells));
     auto *cell = cellAt<ThermostatSmallCell>(page, 0);
     QVERIFY(cell);
-    // A good status first, so a bad one must take it away.
+    // Another status first, so each row's must replace it.
     cell->setValue(QStringLiteral("rtc7"), QString(), b64(QStringLiteral("canOperate=1,iconState=0,setPoint=30,currentTemp=30")), 0);
     cell->setValue(QStringLiteral("rtc7"), QString(), value, 0);
     QTEST(cell->setPointText(), "setPoint");
@@ -94,26 +95,100 @@ void TestThermostatCells::smallCellShows()
     QVERIFY(requests.join(QLatin1Char('\n')).contains(QLatin1String("rtc7")));
 }
 
+void TestThermostatCells::valuesThatDoNotReadAreIgnored_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<bool>("onTheChannel"); // a status record instead of the answer to the cell's request
+    QTest::addColumn<QString>("value");
+    const QString eco = b64(QStringLiteral("canOperate=1,iconState=5,setPoint=17,currentTemp=16"));
+    for (int design : {1, 0}) {
+        const char *name = design == 1 ? "design one" : "classic";
+        QTest::addRow("%s: bad Base64", name) << design << false << QStringLiteral("c2V0UG9pbnQ9MTk*");
+        QTest::addRow("%s: Base64 of no status", name) << design << false << b64(QStringLiteral("hello"));
+        QTest::addRow("%s: a status record on the channel", name) << design << true << eco;
+    }
+}
+
+void TestThermostatCells::valuesThatDoNotReadAreIgnored()
+{
+    QFETCH(int, design);
+    QFETCH(bool, onTheChannel);
+    QFETCH(QString, value);
+    setUp(design);
+    std::vector<std::unique_ptr<PageComponent>> cells;
+    cells.push_back(thermostat(7, QStringLiteral("Living room"), QStringLiteral("showCurrentTemp=1,OFFbutton=1")));
+    ListPage *page = showPage(std::move(cells), QSize(800, 700));
+    auto *cell = cellAt<ThermostatCellBase>(page, 0);
+    QVERIFY(cell);
+    const QString good = QStringLiteral("canOperate=1,iconState=0,heatCoolState=1,setPoint=21.5,currentTemp=20");
+    cell->setValue(QStringLiteral("rtc7"), QString(), b64(good), 0);
+    auto *small = qobject_cast<ThermostatSmallCell *>(cell);
+    auto *classic = qobject_cast<ThermostatCell *>(cell);
+    ThermostatPopup *popup = nullptr;
+    if (small) {
+        small->selectCell(small);
+        popup = ThermostatPopup::existing();
+        QVERIFY(popup && popup->isVisible());
+    }
+    const auto shows = [&](const QString &setPoint, const QString &current, bool controls) {
+        if (small) {
+            QCOMPARE(small->setPointText(), setPoint + QStringLiteral(" °C"));
+            QCOMPARE(small->currentText(), current + QStringLiteral(" °C"));
+            QCOMPARE(popup->setPointText(), setPoint + QStringLiteral("°C"));
+            QCOMPARE(popup->heatCoolButton()->isVisible(), controls);
+            QCOMPARE(popup->modeButton(1)->isVisible(), true);
+        } else {
+            QCOMPARE(classic->valueText(), current + QStringLiteral(" °C / ") + setPoint + QStringLiteral(" °C"));
+            QCOMPARE(classic->plusButton()->isVisible(), controls);
+            QCOMPARE(classic->minusButton()->isVisible(), controls);
+        }
+    };
+    shows(QStringLiteral("21.5"), QStringLiteral("20.0"), true);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (onTheChannel)
+        page->processStatusData(QStringLiteral("S rtc7 0 ") + value);
+    else
+        cell->setValue(QStringLiteral("rtc7"), QString(), value, 0);
+    // The cell, its controls, the popup and the kept status (a rebuilt cell's start) stay.
+    shows(QStringLiteral("21.5"), QStringLiteral("20.0"), true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(cell->operable());
+    QVERIFY(cell->pageComponent->currentSValue().contains(QLatin1String("setPoint=21.5")));
+
+    // The next answer that reads is shown as ever.
+    cell->setValue(QStringLiteral("rtc7"), QString(), b64(QStringLiteral("canOperate=1,iconState=0,heatCoolState=1,setPoint=22,currentTemp=19.5")), 0);
+    shows(QStringLiteral("22.0"), QStringLiteral("19.5"), true);
+    if (popup)
+        popup->closePopup();
+}
+
 void TestThermostatCells::classicButtonsSend_data()
 {
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("press"); // minus, plus, or a mode button's number
+    QTest::addColumn<bool>("shown");    // whether that button is there to press
     QTest::addColumn<QString>("sent");  // "" for nothing
     const QString heating = QStringLiteral("canOperate=1,iconState=0,heatCoolState=1,setPoint=21");
-    QTest::newRow("minus") << QString() << heating << "minus" << "rtc7,4,-1,0.0  x";
-    QTest::newRow("plus") << QString() << heating << "plus" << "rtc7,4,1,0.0  x";
-    QTest::newRow("off") << QStringLiteral("OFFbutton=1") << heating << "1" << "rtc7,1,0,0.0  x";
-    QTest::newRow("eco") << QStringLiteral("ECObutton=1") << heating << "2" << "rtc7,2,0,0.0  x";
-    QTest::newRow("away") << QStringLiteral("Awaybutton=1") << heating << "4" << "rtc7,11,0,0.0  x";
-    QTest::newRow("building protection") << QStringLiteral("BPbutton=1") << heating << "5" << "rtc7,12,0,0.0  x";
-    QTest::newRow("back to normal from eco") << QString() << QStringLiteral("canOperate=1,iconState=5") << "3" << "rtc7,3,0,0.0  x";
-    QTest::newRow("heat/cool change while heating") << QStringLiteral("canManualHeatCoolChange=1") << heating << "3" << "rtc7,6,-1,0.0  x";
+    QTest::newRow("minus") << QString() << heating << "minus" << true << "rtc7,4,-1,0.0  x";
+    QTest::newRow("plus") << QString() << heating << "plus" << true << "rtc7,4,1,0.0  x";
+    QTest::newRow("off") << QStringLiteral("OFFbutton=1") << heating << "1" << true << "rtc7,1,0,0.0  x";
+    QTest::newRow("eco") << QStringLiteral("ECObutton=1") << heating << "2" << true << "rtc7,2,0,0.0  x";
+    QTest::newRow("away") << QStringLiteral("Awaybutton=1") << heating << "4" << true << "rtc7,11,0,0.0  x";
+    QTest::newRow("building protection") << QStringLiteral("BPbutton=1") << heating << "5" << true << "rtc7,12,0,0.0  x";
+    QTest::newRow("back to normal from eco") << QString() << QStringLiteral("canOperate=1,iconState=5") << "3" << true << "rtc7,3,0,0.0  x";
+    QTest::newRow("heat/cool change while heating") << QStringLiteral("canManualHeatCoolChange=1") << heating << "3" << true << "rtc7,6,-1,0.0  x";
     QTest::newRow("heat/cool change while cooling") << QStringLiteral("canManualHeatCoolChange=1")
-                                                    << QStringLiteral("canOperate=1,iconState=0,heatCoolState=-2") << "3" << "rtc7,6,1,0.0  x";
-    QTest::newRow("no heat/cool change allowed") << QString() << heating << "3" << "";
-    QTest::newRow("HVAC cool") << QStringLiteral("hvaccontrol=1,HVAC4button=1") << heating << "4" << "rtc7,99,3,0.0  x";
-    QTest::newRow("not operable") << QStringLiteral("OFFbutton=1") << QStringLiteral("canOperate=0,iconState=0") << "1" << "";
+                                                    << QStringLiteral("canOperate=1,iconState=0,heatCoolState=-2") << "3" << true << "rtc7,6,1,0.0  x";
+    QTest::newRow("no heat/cool change allowed") << QString() << heating << "3" << true << "";
+    QTest::newRow("HVAC cool") << QStringLiteral("hvaccontrol=1,HVAC4button=1") << heating << "4" << true << "rtc7,99,3,0.0  x";
+    QTest::newRow("not operable: the mode button is there and sends nothing") << QStringLiteral("OFFbutton=1")
+                                                                           << QStringLiteral("canOperate=0,iconState=0") << "1" << true << "";
+    QTest::newRow("not operable: no minus") << QString() << QStringLiteral("canOperate=0,iconState=0") << "minus" << false << "";
+    QTest::newRow("eco: no plus") << QString() << QStringLiteral("canOperate=1,iconState=5,setPoint=18") << "plus" << false << "";
 }
 
 void TestThermostatCells::classicButtonsSend()
@@ -132,6 +207,8 @@ void TestThermostatCells::classicButtonsSend()
     CellButton *b = press == QLatin1String("minus") ? cell->minusButton() : press == QLatin1String("plus") ? cell->plusButton()
                                                                                                             : cell->modeButton(press.toInt());
     QVERIFY(b);
+    QTEST(b->isVisible(), "shown");
+    // A button that is not there cannot be pressed; one that is is pressed, sending or not.
     if (b->isVisible())
         QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(thermostatSends(), sent.isEmpty() ? QStringList() : QStringList{sent});

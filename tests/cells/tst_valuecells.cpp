@@ -196,13 +196,15 @@ void TestValueCells::sendValueClick()
     QTest::mousePress(c, Qt::LeftButton, {}, QPoint(40, 20));
     f.now += holdMs;
     QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(40, 20));
-    // The action waits 250 ms after the click.
+    QCoreApplication::processEvents(); // a question's answer comes through the event loop
+    // The action waits 250 ms after the click (or after the answer).
     c->pollTimers();
     f.now += 249;
     c->pollTimers();
     QCOMPARE(f.sent, QStringList());
     f.now += 1;
     c->pollTimers();
+    QCoreApplication::processEvents(); // a question asked by the action answers through the event loop
     cellHooks().openUrl = [](const QUrl &) {}; // never the real browser in a test
     QCOMPARE(f.sent, sent);
     QCOMPARE(f.confirms, confirms);
@@ -255,6 +257,7 @@ void TestValueCells::sendValuePulse()
     };
     const qint64 start = f.now;
     QTest::mousePress(c, Qt::LeftButton, {}, QPoint(40, 20));
+    QCoreApplication::processEvents(); // a question's answer comes through the event loop
     collect(0);
     for (int t = 50; t <= 5000; t += 50) {
         f.now = start + t;

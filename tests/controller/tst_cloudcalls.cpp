@@ -113,13 +113,14 @@ void TestCloudCalls::init()
         m_shown.message = text;
         ++m_shown.count;
     };
-    dialogHooks().choice = [this](const QString &title, const QString &message, const QString &b1, const QString &) {
+    dialogHooks().choice = [this](const QString &title, const QString &message, const QString &b1, const QString &,
+                                  QuestionAnswer reply) {
         m_shown.kind = QStringLiteral("choice");
         m_shown.title = title;
         m_shown.message = message;
         m_shown.button = b1;
         ++m_shown.count;
-        return true; // the user takes the button
+        reply(true); // the user takes the button
     };
     shellHooks().openURL = [this](const QString &link) { m_shown.opened << link; };
 }

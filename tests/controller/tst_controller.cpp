@@ -54,13 +54,13 @@ struct Popups
     Popups()
     {
         dialogHooks().ok = [this](const QString &, const QString &text) { shown << text; };
-        dialogHooks().yesNo = [this](const QString &, const QString &text) {
+        dialogHooks().yesNo = [this](const QString &, const QString &text, QuestionAnswer reply) {
             shown << text;
-            return false;
+            reply(false);
         };
-        dialogHooks().choice = [this](const QString &, const QString &m, const QString &, const QString &) {
+        dialogHooks().choice = [this](const QString &, const QString &m, const QString &, const QString &, QuestionAnswer reply) {
             shown << m;
-            return false;
+            reply(false);
         };
     }
     ~Popups() { dialogHooks() = {}; }
@@ -567,14 +567,14 @@ void TestController::pairingFetchesAtMostEvery15Minutes()
     // With a computed code, after 15 s and within 15 minutes: ask the user.
     d->currentAccount()->MVC = 1234567;
     int asked = 0;
-    dialogHooks().validationCode = [&](const QString &, const QString &, int code) {
+    dialogHooks().validationCode = [&](const QString &, const QString &, int code, QuestionAnswer reply) {
         ++asked;
-        return code == 1234567;
+        reply(code == 1234567);
     };
     now = now.addSecs(20);
     d->getDeviceAppCert();
     QCOMPARE(asked, 1);
-    QCOMPARE(d->currentAccount()->manMVC, 1234567);
+    QTRY_COMPARE(d->currentAccount()->manMVC, 1234567);
     // After 15 minutes the cloud is asked again.
     now = now.addSecs(16 * 60);
     d->getDeviceAppCert();

@@ -10,6 +10,7 @@
 #include "Helpers.h"
 #include "Translator.h"
 #include "ProfileXml.h"
+#include "ScheduleEditing.h"
 
 #include <QLocale>
 #include <QSet>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void savedSceneIsReadBack();
     void savedScheduleKeepsTypeTimesAndActions();
     void scheduleDeletion();
+    void newSchedulesKeepTheirNumbers();
     void statisticsEndNow_data();
     void statisticsEndNow();
     void addressTable();
@@ -508,6 +510,37 @@ void TestDemoController::scheduleDeletion()
     QCOMPARE(int(doc.schedules.size()), 1);
     QCOMPARE(doc.schedules.front()->stype, -1);
     QCOMPARE(d->pendingCount(), 0);
+}
+
+void TestDemoController::newSchedulesKeepTheirNumbers()
+{
+    auto d = makeController(1);
+    const auto numbers = [&] {
+        SchedulesDocument doc;
+        if (!parseschedulersXML(d->demoController()->schedulesDocument(), doc))
+            return QList<int>{};
+        QList<int> out;
+        for (const SchedulerListItem *s : itemPointers(doc.schedules))
+            out << s->nr;
+        return out;
+    };
+    QCOMPARE(numbers(), QList<int>{0});
+    // Two new schedules, numbered as the scheduler numbers them, then the first saved again.
+    for (const char *name : {"Morning", "Evening", "Morning later"}) {
+        SchedulesDocument doc;
+        QVERIFY(parseschedulersXML(d->demoController()->schedulesDocument(), doc));
+        SchedulerListItem s;
+        s.nr = QByteArray(name) == "Morning later" ? -2 : newScheduleNumber(itemPointers(doc.schedules));
+        s.name = QString::fromLatin1(name);
+        s.hour = 7;
+        s.minute = 5;
+        d->saveScheduler(buildScheduleDocument(s), nullptr);
+    }
+    QCOMPARE(numbers(), (QList<int>{0, -2, -3}));
+    SchedulesDocument doc;
+    QVERIFY(parseschedulersXML(d->demoController()->schedulesDocument(), doc));
+    QCOMPARE(doc.schedules[1]->name, QStringLiteral("Morning later"));
+    QCOMPARE(doc.schedules[2]->name, QStringLiteral("Evening"));
 }
 
 void TestDemoController::statisticsEndNow_data()

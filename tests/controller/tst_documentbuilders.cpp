@@ -5,6 +5,7 @@
 #include "DocumentBuilders.h"
 #include "DocumentParsers.h"
 #include "DocumentTree.h"
+#include "ScheduleEditing.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,18 +77,21 @@ QString fields(const SchedulerListItem &s)
     return l.join(QLatin1Char('|'));
 }
 
-// The stand-in device over a copy of the house, with a conforming schedules document.
+// The stand-in device over a copy of the house, with a conforming schedules document or the
+// house's own.
 struct Device
 {
     QTemporaryDir dir;
     devicesim::DeviceModel model;
 
-    Device()
+    explicit Device(bool houseSchedules = false)
     {
         const QString house = QStringLiteral(HOVRA_DEVICESIM_FIXTURES);
         copy(house, dir.path());
-        QFile::remove(dir.filePath(QStringLiteral("schedules.xml")));
-        QFile::copy(QStringLiteral(HOVRA_TEST_FIXTURES "/documents/schedules.xml"), dir.filePath(QStringLiteral("schedules.xml")));
+        if (!houseSchedules) {
+            QFile::remove(dir.filePath(QStringLiteral("schedules.xml")));
+            QFile::copy(QStringLiteral(HOVRA_TEST_FIXTURES "/documents/schedules.xml"), dir.filePath(QStringLiteral("schedules.xml")));
+        }
         QString error;
         if (!model.load(dir.path(), &error))
             qFatal("stand-in: %s", qPrintable(error));
@@ -140,6 +144,7 @@ private slots:
 
     void sceneRoundTrip();
     void scheduleRoundTrip();
+    void renamedSchedulesKeepWhatTheDeviceSent();
     void simulationRoundTrip();
 };
 
@@ -373,6 +378,48 @@ void TestDocumentBuilders::scheduleRoundTrip()
     QVERIFY(parseschedulersXML(QString::fromUtf8(device.model.schedulesDocument()), after));
     QCOMPARE(after.schedules.size(), size_t(2));
     QCOMPARE(after.schedules[1]->nr, 3);
+}
+
+// Schedules of the house renamed as the scheduler saves them (linked to the commands and
+// actions the device lists, copied, prepared): the device then lists each as before but for
+// the name, a command it no longer lists and sun-relative times included.
+void TestDocumentBuilders::renamedSchedulesKeepWhatTheDeviceSent()
+{
+    Device device(true);
+    const QString house = QStringLiteral(HOVRA_DEVICESIM_FIXTURES "/");
+    CommandsDocument commands;
+    PartsDocument actions;
+    SchedulesDocument loaded, before;
+    QString error;
+    QVERIFY(parseCommandsXML(readText(house + QStringLiteral("commands.xml")), commands));
+    QVERIFY(parsePartsXML(readText(house + QStringLiteral("scheduleactions.xml")), actions));
+    QVERIFY2(parseschedulersXML(QString::fromUtf8(device.model.schedulesDocument()), loaded, &error), qPrintable(error));
+    QVERIFY(parseschedulersXML(QString::fromUtf8(device.model.schedulesDocument()), before));
+    const QList<int> numbers{4, 5, 6, 10, 11};
+    for (const auto &s : loaded.schedules) {
+        normaliseLoadedSchedule(*s);
+        linkSchedule(*s, commands.top, itemPointers(actions.parts));
+        if (!numbers.contains(s->nr))
+            continue;
+        SchedulerListItem work;
+        work.copyFrom(*s);
+        work.name = QStringLiteral("Renamed %1").arg(s->nr);
+        prepareForSave(work);
+        QCOMPARE(device.send(QStringLiteral("/iphone/sschedule"), buildScheduleDocument(work)), 200);
+    }
+    SchedulesDocument after;
+    QVERIFY(parseschedulersXML(QString::fromUtf8(device.model.schedulesDocument()), after));
+    QCOMPARE(after.schedules.size(), before.schedules.size());
+    int compared = 0;
+    for (size_t i = 0; i < before.schedules.size(); ++i) {
+        SchedulerListItem &was = *before.schedules[i];
+        if (numbers.contains(was.nr)) {
+            was.name = QStringLiteral("Renamed %1").arg(was.nr);
+            ++compared;
+        }
+        QCOMPARE(fields(*after.schedules[i]), fields(was));
+    }
+    QCOMPARE(compared, int(numbers.size()));
 }
 
 void TestDocumentBuilders::simulationRoundTrip()

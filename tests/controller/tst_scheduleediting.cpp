@@ -1,11 +1,13 @@
 // The scheduler's rules without widgets: clock fields as read, schedules linked to their
 // targets (a missing command becomes "Change action"), the number of a new schedule, a
-// schedule prepared for saving (a past year kept), the offered sun offsets, and the target
+// schedule prepared for saving (a past year kept), the device's schedules saved after a
+// rename with everything else as the device sent it, the offered sun offsets, and the target
 // as a scene item and back.
 #include "DocumentBuilders.h"
 #include "DocumentParsers.h"
 #include "ScheduleEditing.h"
 
+#include <QFile>
 #include <QTest>
 
 class TestScheduleEditing : public QObject
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void newNumber_data();
     void newNumber();
     void preparedForSave();
+    void renamedAndSavedAsTheDeviceSentIt_data();
+    void renamedAndSavedAsTheDeviceSentIt();
     void sunOffsetSteps_data();
     void sunOffsetSteps();
     void targetRoundTrip_data();
@@ -40,6 +44,22 @@ const char *kActions = R"(<scheduleactions>
 <action><id>51</id><name>Garden lights (restart)</name><options>0</options><type>-7</type></action>
 <action><id>11</id><name>Ceiling</name><options>0</options><type>0</type></action>
 </scheduleactions>)";
+
+QString deviceDocument(const char *name)
+{
+    QFile f(QStringLiteral(HOVRA_DEVICESIM_FIXTURES "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(f.fileName()));
+    return QString::fromUtf8(f.readAll());
+}
+
+SchedulerListItem *scheduleNumbered(const SchedulesDocument &doc, int nr)
+{
+    for (const auto &s : doc.schedules)
+        if (s->nr == nr)
+            return s.get();
+    return nullptr;
+}
 
 } // namespace
 
@@ -185,6 +205,79 @@ void TestScheduleEditing::preparedForSave()
     prepareForSave(period);
     QCOMPARE(period.enabledComponent, -2);
     QCOMPARE(period.todd, 20250831);
+}
+
+void TestScheduleEditing::renamedAndSavedAsTheDeviceSentIt_data()
+{
+    QTest::addColumn<int>("nr");        // a schedule of the stand-in house
+    QTest::addColumn<bool>("sun");      // whether the document offers sun times
+    QTest::addColumn<QStringList>("written"); // runs of the written document that say it
+    QTest::addColumn<QString>("hour");        // the schedule's hour element when the row sets another
+    const QString gone = QStringLiteral("<componentID>-10</componentID>\n<ivalue>0</ivalue>\n<fvalue>0</fvalue>\n<rvalue>0</rvalue>\n"
+                                        "<gvalue>0</gvalue>\n<bvalue>0</bvalue>\n<command>99,5</command>\n");
+    for (bool sun : {true, false}) {
+        const char *with = sun ? "sun offered" : "no sun element";
+        QTest::addRow("a command no longer listed, %s", with) << 11 << sun << QStringList{QStringLiteral("<sceneID>0</sceneID>\n") + gone} << QString();
+        QTest::addRow("a day action whose command is no longer listed, %s", with)
+            << 4 << sun << QStringList{QStringLiteral("<name>Old command</name>\n<color>purple</color>\n<sceneID>0</sceneID>\n") + gone} << QString();
+        QTest::addRow("sunrise - 30, %s", with) << 5 << sun << QStringList{QStringLiteral("<hour>253</hour>\n<minute>98</minute>\n")} << QString();
+        QTest::addRow("sunset + 60, %s", with) << 6 << sun << QStringList{QStringLiteral("<hour>254</hour>\n<minute>188</minute>\n")} << QString();
+        QTest::addRow("sunset +/- 0, %s", with) << 2 << sun << QStringList{QStringLiteral("<hour>254</hour>\n<minute>128</minute>\n")} << QString();
+        QTest::addRow("sunrise with a listed command, %s", with)
+            << 10 << sun << QStringList{QStringLiteral("<hour>253</hour>\n<minute>128</minute>\n"), QStringLiteral("<command>5,1</command>\n")} << QString();
+        QTest::addRow("sun hour 252, %s", with) << 5 << sun << QStringList{QStringLiteral("<hour>252</hour>\n<minute>98</minute>\n")}
+                                             << QStringLiteral("252");
+        QTest::addRow("a clock time, %s", with) << 1 << sun << QStringList{QStringLiteral("<hour>6</hour>\n<minute>45</minute>\n")} << QString();
+    }
+}
+
+void TestScheduleEditing::renamedAndSavedAsTheDeviceSentIt()
+{
+    QFETCH(int, nr);
+    QFETCH(bool, sun);
+    QFETCH(QStringList, written);
+    QFETCH(QString, hour);
+    QString xml = deviceDocument("schedules.xml");
+    QVERIFY(xml.contains(QLatin1String("<sun></sun>")));
+    if (!sun)
+        xml.remove(QStringLiteral("<sun></sun>"));
+    if (!hour.isEmpty()) {
+        const QString element = QStringLiteral("<nr>%1</nr>").arg(nr);
+        const qsizetype at = xml.indexOf(QLatin1String("<hour>"), xml.indexOf(element));
+        QVERIFY(at > 0);
+        xml.replace(at, xml.indexOf(QLatin1String("</hour>"), at) - at, QStringLiteral("<hour>") + hour);
+    }
+    CommandsDocument commands;
+    PartsDocument actions;
+    SchedulesDocument loaded, asSent;
+    QVERIFY(parseCommandsXML(deviceDocument("commands.xml"), commands));
+    QVERIFY(parsePartsXML(deviceDocument("scheduleactions.xml"), actions));
+    QVERIFY(parseschedulersXML(xml, loaded));
+    QVERIFY(parseschedulersXML(xml, asSent));
+    QCOMPARE(loaded.sunEnabled, sun);
+
+    // As the scheduler loads, edits and saves: every schedule read and linked, the one chosen
+    // copied, renamed, prepared and written.
+    for (const auto &s : loaded.schedules) {
+        normaliseLoadedSchedule(*s);
+        linkSchedule(*s, commands.top, itemPointers(actions.parts));
+    }
+    const SchedulerListItem *chosen = scheduleNumbered(loaded, nr);
+    QVERIFY(chosen);
+    SchedulerListItem work;
+    work.copyFrom(*chosen);
+    work.name = QStringLiteral("Renamed");
+    prepareForSave(work);
+    const QString document = buildScheduleDocument(work);
+
+    // The same schedule as the device sent it, renamed and written without any editing.
+    SchedulerListItem *original = scheduleNumbered(asSent, nr);
+    QVERIFY(original);
+    original->name = QStringLiteral("Renamed");
+    QCOMPARE(document, buildScheduleDocument(*original));
+    for (const QString &run : written)
+        QVERIFY2(document.contains(run), qPrintable(document));
+    QVERIFY(!document.contains(QLatin1String("<componentID>-3</componentID>")));
 }
 
 void TestScheduleEditing::sunOffsetSteps_data()

@@ -51,7 +51,8 @@ void TestThermostat::statusDecoding_data()
     QTest::addColumn<int>("hvac");
     QTest::newRow("full") << b64("canOperate=1,currentFanSpeed=2,setFanSpeed=-1,iconState=0,state=1,heatCoolState=1,HVACcontrolMode=3,currentTemp=20.25,setPoint=21.5")
                           << false << true << true << 21.5 << 20.25 << 0 << 1 << -1 << 3;
-    QTest::newRow("padded, keys in any case") << b64("setpoint=19,CANOPERATE=1") << false << true << true << 19.0 << -200.0 << 1 << 0 << -2 << 0;
+    QTest::newRow("padded, keys in any case") << b64("setpoint=19.5,CANOPERATE=1") << false << true << true << 19.5 << -200.0 << 1 << 0 << -2 << 0;
+    QTest::newRow("padded twice") << b64("canOperate=1,setPoint=9.5") << false << true << true << 9.5 << -200.0 << 1 << 0 << -2 << 0;
     QTest::newRow("missing keys take their defaults, canOperate kept") << b64("currentTemp=18.5") << true << true << true << -200.0 << 18.5 << 1 << 0 << -2 << 0;
     QTest::newRow("canOperate other than 1") << b64("canOperate=0,setPoint=22") << true << true << false << 22.0 << -200.0 << 1 << 0 << -2 << 0;
     QTest::newRow("heat/cool beyond the range is clamped") << b64("heatCoolState=7,setPoint=22") << false << true << false << 22.0 << -200.0 << 1 << 2 << -2 << 0;
@@ -67,6 +68,8 @@ void TestThermostat::statusDecoding()
     QFETCH(QString, value);
     QFETCH(bool, previousOperable);
     QFETCH(bool, valid);
+    if (QByteArray(QTest::currentDataTag()).startsWith("padded")) // the row is about the padding
+        QVERIFY2(value.endsWith(QLatin1Char('=')), qPrintable(value));
     ThermostatStatus previous;
     previous.canOperate = previousOperable;
     const auto s = ThermostatStatus::fromBase64(value, &previous);
@@ -115,6 +118,13 @@ void TestThermostat::options_data()
     QTest::newRow("empty range") << QStringLiteral("minComfTemp=21,maxComfTemp=21") << 0.5 << 16.0 << 26.0 << false;
     QTest::newRow("Fahrenheit without a range") << QStringLiteral("CF=1") << 0.5 << 60.0 << 80.0 << true;
     QTest::newRow("Fahrenheit with its own range") << QStringLiteral("cf=1,minComfTemp=55,maxComfTemp=85,stepSize=1") << 1.0 << 55.0 << 85.0 << true;
+    QTest::newRow("Fahrenheit with only an upper bound") << QStringLiteral("CF=1,maxComfTemp=75") << 0.5 << 60.0 << 75.0 << true;
+    QTest::newRow("Fahrenheit with only a lower bound") << QStringLiteral("CF=1,minComfTemp=65") << 0.5 << 65.0 << 80.0 << true;
+    QTest::newRow("Fahrenheit, a lower bound above the default upper one") << QStringLiteral("CF=1,minComfTemp=85") << 0.5 << 60.0
+                                                                          << 80.0 << true;
+    QTest::newRow("Fahrenheit, a range the wrong way round") << QStringLiteral("CF=1,minComfTemp=75,maxComfTemp=70") << 0.5 << 60.0
+                                                             << 80.0 << true;
+    QTest::newRow("Celsius with only an upper bound") << QStringLiteral("maxComfTemp=30") << 0.5 << 16.0 << 30.0 << false;
 }
 
 void TestThermostat::options()
@@ -198,8 +208,12 @@ void TestThermostat::dial_data()
     QTest::newRow("bottom: off the ring") << 0.0 << r << QString() << std::optional<double>();
     QTest::newRow("too near the centre") << 0.0 << -0.69 * r << QString() << std::optional<double>();
     QTest::newRow("too far out") << 0.0 << -1.25 * r << QString() << std::optional<double>();
-    QTest::newRow("snapped to a whole-degree step") << r * std::cos(-M_PI / 2 + 0.1) << r * std::sin(-M_PI / 2 + 0.1)
-                                                    << QStringLiteral("stepSize=1") << std::optional<double>(21.0);
+    // 56 % of the ring is 21.6: the nearest half degree is 21.5, the nearest whole one 22.
+    const double a = 0.56 * 4 * M_PI / 3 - 7 * M_PI / 6;
+    QTest::newRow("21.6 snapped to the half-degree step") << r * std::cos(a) << r * std::sin(a) << QString()
+                                                          << std::optional<double>(21.5);
+    QTest::newRow("21.6 snapped to a whole-degree step") << r * std::cos(a) << r * std::sin(a) << QStringLiteral("stepSize=1")
+                                                         << std::optional<double>(22.0);
 }
 
 void TestThermostat::dial()

@@ -66,7 +66,7 @@ public:
     void doLayoutE(QObject *, bool) override {}
     void gotoPage(PageComponent *p) override { m_owner->gotoPage(p); }
     void goneToPage(PageComponent *p) override { note("goneToPage", p->Name); }
-    bool confirm(QObject *, const QString &) override { return false; }
+    void confirm(QObject *, const QString &, std::function<void(bool)> then) override { then(false); }
     void setBGimage(const QImage &, int) override {}
     void doResize(QObject *) override {}
     void doRealign(QObject *) override {}

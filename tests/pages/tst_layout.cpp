@@ -96,9 +96,9 @@ void TestLayout::init()
     useRecordingPages();
     m_pinAsked.clear();
     m_pinTyped.clear();
-    dialogHooks().pin = [this](const QString &title, const std::function<bool(const QString &)> &accept) {
+    dialogHooks().pin = [this](const QString &title, std::function<bool(const QString &)> accept, QuestionAnswer reply) {
         m_pinAsked << title;
-        return accept(m_pinTyped);
+        reply(accept(m_pinTyped));
     };
 
     QString xml = houseConfig();
@@ -268,6 +268,9 @@ void TestLayout::pinProtectedPages()
 
     stackOfFrame(2)->lastController()->gotoPage(climate);
     QCOMPARE(m_pinAsked.size(), 1);
+    // The answer comes from the event loop, never inside the tap.
+    QCOMPARE(content->lastController()->pc->Name, QStringLiteral("Living room"));
+    QCoreApplication::processEvents();
     QCOMPARE(content->lastController()->pc == climate, opens);
     QCOMPARE(content->lastController()->pc->Name, opens ? QStringLiteral("Climate") : QStringLiteral("Living room"));
 

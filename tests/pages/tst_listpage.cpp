@@ -324,14 +324,17 @@ void TestListPage::clickRules()
 
     // Confirmation goes to the page's question; without a page the answer is no.
     QStringList questions;
-    dialogHooks().okCancel = [&](const QString &, const QString &msg) {
+    dialogHooks().okCancel = [&](const QString &, const QString &msg, QuestionAnswer reply) {
         questions << msg;
-        return true;
+        reply(true);
     };
-    QVERIFY(c->confirm(c, QStringLiteral("Are you sure?")));
+    QList<bool> answers;
+    c->confirm(c, QStringLiteral("Are you sure?"), [&](bool yes) { answers << yes; });
     QCOMPARE(questions, QStringList{QStringLiteral("Are you sure?")});
+    QTRY_COMPARE(answers, QList<bool>{true});
     BaseCell loose(nullptr, nullptr);
-    QVERIFY(!loose.confirm(&loose, QStringLiteral("Are you sure?")));
+    loose.confirm(&loose, QStringLiteral("Are you sure?"), [&](bool yes) { answers << yes; });
+    QCOMPARE(answers, QList<bool>({true, false}));
 }
 
 void TestListPage::longTap()

@@ -51,15 +51,15 @@ struct Dialogs
         DialogHooks &h = dialogHooks();
         h = DialogHooks();
         h.ok = [this](const QString &t, const QString &m) { messages << t + QLatin1Char('|') + m; };
-        h.yesNo = [this](const QString &, const QString &m) {
+        h.yesNo = [this](const QString &, const QString &m, QuestionAnswer reply) {
             questions << m;
-            return answerYes;
+            reply(answerYes);
         };
-        h.validationCode = [this](const QString &, const QString &, int code) {
+        h.validationCode = [this](const QString &, const QString &, int code, QuestionAnswer reply) {
             codesAsked << code;
             if (whileAsking)
                 whileAsking();
-            return confirmCode;
+            reply(confirmCode);
         };
     }
     ~Dialogs() { dialogHooks() = DialogHooks(); }
@@ -121,9 +121,9 @@ struct Fixture
         form->hooks.onDone = [this](bool ok) { done << ok; };
         form->hooks.onLoadProfile = [this] { ++loadProfileCalls; };
         form->hooks.foundDevice = [this] { return found; };
-        form->hooks.repeatPIN = [this](const QString &, const QString &pin) {
+        form->hooks.repeatPIN = [this](const QString &, const QString &pin, std::function<void(bool)> then) {
             pinsRepeated << pin;
-            return repeatMatches;
+            then(repeatMatches);
         };
         form->formShow();
     }
@@ -337,6 +337,7 @@ void TestSettingsScreen::leavingAnEditedAccountAsks()
     f.typeInto(f.form->sharedKeyEdit, QStringLiteral("new key"));
     f.dialogs.answerYes = false;
     f.form->settingsLV->setCurrentRow(1);
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(f.dialogs.questions.size(), 1);
     QCOMPARE(f.form->prevIndex, 0);
     QCOMPARE(f.form->settingsLV->currentRow(), 0);
@@ -344,6 +345,7 @@ void TestSettingsScreen::leavingAnEditedAccountAsks()
 
     f.dialogs.answerYes = true;
     f.form->settingsLV->setCurrentRow(1);
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(f.form->prevIndex, 1);
     QCOMPARE(f.controller->prefs.accountNumber, 1);
     QVERIFY(f.controller->prefs.accounts[0]->SharedKey.isEmpty());
@@ -458,10 +460,12 @@ void TestSettingsScreen::removingMovesLaterFilesIntoPlace()
     f.form->settingsLVChange(1);
     f.dialogs.answerYes = false;
     f.form->minButton->click();
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(int(f.controller->prefs.accounts.size()), 3);
 
     f.dialogs.answerYes = true;
     f.form->minButton->click();
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(f.dialogs.questions.last(), QStringLiteral("Are you sure you want to remove this account?"));
     QCOMPARE(int(f.controller->prefs.accounts.size()), 2);
     QCOMPARE(f.controller->prefs.accounts[0]->accountName, QStringLiteral("Home"));
@@ -478,6 +482,7 @@ void TestSettingsScreen::removingTheOnlyAccountLeavesANewOne()
     Fixture f(1);
     writeFile(f.accountFile("components", 0), "old");
     f.form->minButton->click();
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(int(f.controller->prefs.accounts.size()), 1);
     QCOMPARE(f.controller->prefs.accounts[0]->accountName, QStringLiteral("New account"));
     QVERIFY(f.controller->prefs.accounts[0]->LocalHost.isEmpty());
@@ -571,6 +576,7 @@ void TestSettingsScreen::validationCodeRetry()
     f.form->applyButton->click();
     QCOMPARE(f.checkTags(), QList<int>({21, 22}));
     f.controller->onAccountCheckResult(88, 21, QString());
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(int(f.dialogs.codesAsked.size()), codesAsked);
     if (codesAsked)
         QCOMPARE(f.dialogs.codesAsked.first(), 4711);
@@ -580,6 +586,7 @@ void TestSettingsScreen::validationCodeRetry()
     if (retries) {
         QCOMPARE(f.form->result1, SettingsScreen::kPending);
         f.controller->onAccountCheckResult(88, 21, QString());
+        QCoreApplication::processEvents(); // the answer comes through the event loop
         QCOMPARE(f.checkTags().count(21), 2);
     }
     QCOMPARE(f.form->result1, SettingsScreen::kFailed);
@@ -595,6 +602,7 @@ void TestSettingsScreen::oneCodeConfirmsBothHosts()
     f.form->applyButton->click();
     f.dialogs.whileAsking = [&] { f.controller->onAccountCheckResult(88, 22, QString()); };
     f.controller->onAccountCheckResult(88, 21, QString());
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(f.dialogs.codesAsked, QList<int>({815}));
     QCOMPARE(f.checkTags(), QList<int>({21, 22, 21, 22}));
     f.dialogs.whileAsking = nullptr;
@@ -783,18 +791,17 @@ void TestSettingsScreen::pinPopupForm()
     dialog.expectedPIN = expected;
     QList<bool> webViews;
     dialog.onWebViewsVisible = [&](bool visible) { webViews << visible; };
-    bool wasVisible = false;
-    QWidget *focused = nullptr;
-    QTimer::singleShot(0, &dialog, [&] {
-        wasVisible = dialog.visact();
-        focused = dialog.focusWidget();
-        for (const QChar c : entered)
-            dialog.keypad->key(c.digitValue())->click();
-        (pressOK ? dialog.okButton : dialog.cancelButton)->click();
-    });
-    QCOMPARE(dialog.showModalText(QStringLiteral("Please repeat PIN")), result);
-    QVERIFY(wasVisible);
-    QCOMPARE(focused, dialog.pinEdit);
+    QList<int> results;
+    connect(&dialog, &QDialog::finished, &dialog, [&](int r) { results << r; });
+    dialog.showText(QStringLiteral("Please repeat PIN"));
+    // Shown without blocking: the test goes on with the dialog open.
+    QVERIFY(dialog.visact());
+    QTRY_COMPARE(dialog.focusWidget(), dialog.pinEdit);
+    QVERIFY(results.isEmpty());
+    for (const QChar c : entered)
+        dialog.keypad->key(c.digitValue())->click();
+    (pressOK ? dialog.okButton : dialog.cancelButton)->click();
+    QCOMPARE(results, QList<int>{result});
     QVERIFY(!dialog.visact());
     QCOMPARE(dialog.pinLabel->text(), QStringLiteral("Please repeat PIN"));
     QCOMPARE(dialog.height(), Design::px(414));
@@ -812,9 +819,14 @@ void TestSettingsScreen::pinSettingsScreen()
     PinSettingsScreen form(prefs);
     bool matches = false;
     QStringList repeated;
-    form.repeatPIN = [&](const QString &, const QString &pin) {
+    form.repeatPIN = [&](const QString &, const QString &pin, std::function<void(bool)> then) {
         repeated << pin;
-        return matches;
+        then(matches);
+    };
+    const auto ok = [&form] {
+        bool saved = false;
+        form.okClick([&saved](bool s) { saved = s; });
+        return saved;
     };
     form.formShow();
     QVERIFY(form.pinEdit->text().isEmpty());
@@ -822,14 +834,14 @@ void TestSettingsScreen::pinSettingsScreen()
     QCOMPARE(form.stateLabel->text(), QStringLiteral("A PIN is set."));
 
     QTest::keyClicks(form.pinEdit, QStringLiteral("2222"));
-    QVERIFY(!form.okClick()); // stays open
+    QVERIFY(!ok()); // stays open
     QCOMPARE(dialogs.messages, QStringList({"Warning|PIN is not the same."}));
     QVERIFY(pinMatches(QStringLiteral("1111"), prefs.SetupPIN));
 
     QTest::keyClicks(form.pinEdit, QStringLiteral("2222"));
     matches = true;
     form.alertCheck->setChecked(true);
-    QVERIFY(form.okClick());
+    QVERIFY(ok());
     QCOMPARE(repeated, QStringList({"2222", "2222"}));
     QVERIFY(pinMatches(QStringLiteral("2222"), prefs.SetupPIN));
     QVERIFY(prefs.pinRequiredForAlert && prefs.pinRequiredForStyle);
@@ -837,7 +849,7 @@ void TestSettingsScreen::pinSettingsScreen()
     form.formShow();
     form.removeButton->click();
     QVERIFY(!form.styleCheck->isChecked());
-    QVERIFY(form.okClick());
+    QVERIFY(ok());
     QVERIFY(prefs.SetupPIN.isEmpty());
     QVERIFY(!prefs.pinRequiredForAlert && !prefs.pinRequiredForStyle);
 }
@@ -914,6 +926,7 @@ void TestSettingsScreen::okStoresPreferences()
     f.typeInto(f.form->usernameEdit, QStringLiteral("other"));
     f.dialogs.answerYes = false;
     f.form->OK->click();
+    QCoreApplication::processEvents(); // the answer comes through the event loop
     QCOMPARE(f.done.size(), 2);
     f.form->m_fullScreenButtonsCheck->setChecked(false);
     f.form->cancelButton->click();

@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when client code runs an event loop inside an event: a question, a dialog or a wait
+# must answer through a continuation instead. The application's own loop and the loop of the
+# cloud form post, which runs on worker threads only, are the exceptions.
+# Usage: cmake -DSOURCE_DIR=<src> -P NoNestedEventLoops.cmake
+set(allowed "app/main.cpp" "foundation/CloudApi.cpp")
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+set(found "")
+foreach(f IN LISTS files)
+  if(f IN_LIST allowed)
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "processEvents|QEventLoop|[.>]exec\\(|^[ \t]*(return[ \t]+)?exec\\(")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(NOT line MATCHES "^//")
+      list(APPEND found "${f}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "A nested event loop in the client:\n  ${text}")
+endif()
+message(STATUS "No nested event loop in ${SOURCE_DIR}")
