@@ -42,6 +42,7 @@ private Q_SLOTS:
     void switchingScenesAsksOnce();
     void saveThenSwitch_data();
     void saveThenSwitch();
+    void answersConcernTheSceneAsked();
     void demonstration();
     void layout_data();
     void layout();
@@ -112,6 +113,14 @@ QStringList ids(const SceneItemList &l)
         out << (i->isCommand ? i->command() : QString::number(i->id));
     out.sort();
     return out;
+}
+
+QListWidgetItem *rowOfId(QListWidget *l, int id)
+{
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->data(Qt::UserRole).toInt() == id)
+            return l->item(i);
+    return nullptr;
 }
 
 QListWidgetItem *rowNamed(QListWidget *l, const QString &name)
@@ -436,6 +445,81 @@ void TestScenes::saveThenSwitch()
     QVERIFY(sw && !sw->switchCtl->isChecked());
     QCOMPARE(part->ival(), 0);
     QCOMPARE(m_dialogs.questions.size(), 1);
+}
+
+// An answer concerns the scene asked about, whatever is on show when it comes: "Are you
+// sure?" deletes the scene it was asked for, and a "Save?" answered after the screen was
+// closed and opened again saves and closes nothing.
+void TestScenes::answersConcernTheSceneAsked()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, &sim));
+    Controller &d = *Controller::instance();
+    ScenesScreen screen(d);
+    QVERIFY(openScreen(screen, 1, 3));
+    // The questions stay open until the test answers them.
+    QStringList asked;
+    std::vector<QuestionAnswer> replies;
+    const auto hold = [&](const QString &, const QString &text, QuestionAnswer reply) {
+        asked << text;
+        replies.push_back(std::move(reply));
+    };
+    dialogHooks().yesNo = hold;
+    dialogHooks().okCancel = hold;
+    const auto deviceScenes = [&sim] {
+        return QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().scenesDocument(); }));
+    };
+    QVERIFY(deviceScenes().contains(QStringLiteral("<id>1</id>")));
+
+    screen.deleteButton->click();
+    QCOMPARE(asked, QStringList{QStringLiteral("Are you sure?")});
+    // Another scene comes on show while the question is open.
+    QVERIFY(screen.selectScene(2));
+    QTRY_VERIFY(screen.loadedScene() == 2 && !screen.sceneParts()->rebuildPending() &&
+                screen.sceneParts()->cells().size() == 2);
+    replies.front()(true);
+    QTRY_VERIFY(!deviceScenes().contains(QStringLiteral("<id>1</id>")));
+    QTRY_VERIFY(!rowOfId(screen.scenesList, 1));
+    QVERIFY(deviceScenes().contains(QStringLiteral("<id>2</id>")));
+    QCOMPARE(screen.currentScene(), 2);
+    QCOMPARE(screen.loadedScene(), 2);
+    QVERIFY(rowOfId(screen.scenesList, 2));
+
+    // "Save?" on closing, answered only after the screen was shown again.
+    auto *sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw);
+    click(sw);
+    QVERIFY(screen.hasChanged());
+    const QByteArray before = sim.value([](DeviceSim &s) { return s.model().sceneDocument(2); });
+    screen.okClicked();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.last(), QStringLiteral("Scenario has changed, save the changed?"));
+    screen.formShow();
+    QTRY_VERIFY(screen.scenesList->count() > 1);
+    // The same scene edited again in the new showing: the old answer must not save it.
+    QVERIFY(screen.selectScene(2));
+    QTRY_VERIFY(screen.loadedScene() == 2 && !screen.sceneParts()->rebuildPending() &&
+                screen.sceneParts()->cells().size() == 2);
+    sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw);
+    click(sw);
+    QVERIFY(screen.hasChanged());
+    replies.back()(true);
+    // Delivered (or dropped) from the event loop: a round trip to the device later, whatever
+    // the answer would have sent has arrived.
+    bool roundTrip = false;
+    SetValueListener probe;
+    probe.setValue = [&roundTrip](const QString &, const QString &, const QString &, int) { roundTrip = true; };
+    d.getValueForGroup(QString::number(sw->linkedObject->id), &probe, 0);
+    QTRY_VERIFY(roundTrip);
+    QCOMPARE(m_done, -1);
+    QCOMPARE(screen.savingScene(), 0);
+    QVERIFY(screen.hasChanged());
+    QCOMPARE(sim.value([](DeviceSim &s) { return s.model().sceneDocument(2); }), before);
+    QVERIFY(m_dialogs.warnings.isEmpty());
 }
 
 void TestScenes::demonstration()
