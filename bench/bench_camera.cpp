@@ -133,7 +133,7 @@ QList<QByteArray> capturePictures(quint16 port, int count)
             capture->reader.emplace(MultipartReader::boundaryOf(contentType));
             return true;
         };
-        options.onStreamBytes = [capture, count](const QByteArray &bytes) {
+        options.onStreamBytes = [capture, count](const QByteArray &bytes, const HttpStreamPiece &) {
             capture->reader->append(bytes);
             while (auto picture = capture->reader->next())
                 capture->pictures << *picture;

@@ -61,7 +61,10 @@ EditTextCell::EditTextCell(QWidget *owner, Kind kind) : BaseCell(owner, nullptr)
     if (kind == Kind::Choice) {
         csvSelect = new QComboBox(this);
         csvSelect->resize(150, 30);
-        connect(csvSelect, &QComboBox::currentIndexChanged, this, [this](int i) { choiceChanged(i); });
+        // A value that is not among the choices shows as this mark, not as the first choice.
+        csvSelect->setPlaceholderText(QStringLiteral("\u2014"));
+        // Only the user's choice writes, and every choice does (also of the entry on show).
+        connect(csvSelect, &QComboBox::activated, this, [this](int i) { choiceChanged(i); });
         placeBox(false, csvSelect, QMargins(10, 0, 10, 0));
         return;
     }
@@ -111,14 +114,31 @@ void EditTextCell::setChoices(const QStringList &choices, int current)
     csvSelect->addItems(choices);
     // Nothing to choose from: the list stays empty and nothing is ever written.
     csvSelect->setEnabled(!choices.isEmpty());
-    if (!choices.isEmpty())
-        csvSelect->setCurrentIndex(current >= 0 && current < choices.size() ? current : 0);
+    csvSelect->setCurrentIndex(current >= 0 && current < choices.size() ? current : -1);
     m_filling = false;
+}
+
+void EditTextCell::setCompact(bool on)
+{
+    m_compact = on;
+    setFixedHeight(int((on ? 75 : 50) * SF));
+    doLayout(this);
 }
 
 void EditTextCell::doLayout(QObject *Sender)
 {
     BaseCell::doLayout(Sender);
+    QWidget *box = csvSelect ? static_cast<QWidget *>(csvSelect) : valueEdit;
+    if (m_compact && box) {
+        // The name on the upper half across the cell, the field under it from the name's start.
+        const int half = innerHeight / 2;
+        const QRect body = bodyRect();
+        leftLabel.geometry = QRect(body.left(), 0, body.width(), half);
+        const int x = body.left() + leftLabel.margins.left();
+        const int w = csvSelect ? qMax(0, body.right() + 1 - x - leftLabel.margins.left()) : box->width();
+        box->setGeometry(x, half + (innerHeight - half - box->height()) / 2, w, box->height());
+        return;
+    }
     // The name leaves room for the field.
     const int room = 170;
     const int w = qMax(0, width() - room - leftLabel.geometry.left());

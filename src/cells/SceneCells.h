@@ -41,12 +41,16 @@ public:
     void doLayout(QObject *Sender) override;
 
     // The choice list: choices split at "," (empty ones skipped); the entry of current is
-    // selected (the first when it is not among them).
+    // selected. A current that is not among them selects nothing (a "—" shows): the stored
+    // value stays until the user picks an entry.
     void setChoices(const QStringList &choices, int current);
     // A choice list from comma-separated choices with the text to select.
     static QStringList splitChoices(const QString &csv);
 
     Kind kind() const { return m_kind; }
+    // The name above the field (a narrow list) instead of beside it.
+    void setCompact(bool on);
+    bool compact() const { return m_compact; }
     QLineEdit *valueEdit = nullptr;
     QComboBox *csvSelect = nullptr;
     // The field holds a temperature that does not read (shown as invalid until it is left).
@@ -61,4 +65,5 @@ private:
     Kind m_kind;
     bool m_invalid = false;
     bool m_filling = false;
+    bool m_compact = false;
 };

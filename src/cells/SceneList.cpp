@@ -12,6 +12,7 @@
 #include "SwitchCell.h"
 #include "Translator.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QMouseEvent>
@@ -175,6 +176,18 @@ SceneListItem *SceneList::itemOf(const BaseCell *c) const
 
 bool SceneList::eventFilter(QObject *watched, QEvent *e)
 {
+    // The scroll area watches its own scroll bars too: only the cells' wheel is taken here.
+    if (e->type() == QEvent::Wheel && cellOf(watched)) {
+        // The wheel scrolls the list wherever the pointer is: a choice box under the pointer
+        // would otherwise take it as a new value (and with live preview send it).
+        QCoreApplication::sendEvent(viewport(), e);
+        return true;
+    }
+    if (e->type() == QEvent::ChildAdded && cellOf(watched)) {
+        // Controls a cell makes later are watched too.
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(e)->child()))
+            child->installEventFilter(this);
+    }
     if (!m_canDelete)
         return QScrollArea::eventFilter(watched, e);
     switch (e->type()) {
@@ -285,8 +298,9 @@ T *SceneList::make(Args &&...args)
 QString SceneList::signature(const SceneListItem *i) const
 {
     // What decides the kind of cell and how it is set up (not the values it shows).
-    return QStringLiteral("%1 %2 %3 %4 %5 ")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 ")
                .arg(int(m_partList))
+               .arg(int(m_compact))
                .arg(int(i->isCommand))
                .arg(i->rtype)
                .arg(i->options & 2)
@@ -341,18 +355,17 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     if (item->isCommand) {
         switch (item->rtype) {
         case 2:
-        case 3: {
-            auto *c = make<DimmerCell>();
-            c->setLinkedItem(item);
-            return c;
-        }
+        case 3:
+            return makeDimmer(item);
         case 4: {
             auto *c = make<EditTextCell>(EditTextCell::Kind::Text);
+            c->setCompact(m_compact);
             c->setLinkedItem(item);
             return c;
         }
         case 5: {
             auto *c = make<EditTextCell>(EditTextCell::Kind::Choice);
+            c->setCompact(m_compact);
             c->setLinkedItem(item);
             const QStringList choices = EditTextCell::splitChoices(item->svalcvs);
             c->setChoices(choices, int(choices.indexOf(item->sval())));
@@ -371,11 +384,8 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         c->setLinkedItem(item);
         return c;
     }
-    case 1: {
-        auto *c = make<DimmerCell>();
-        c->setLinkedItem(item);
-        return c;
-    }
+    case 1:
+        return makeDimmer(item);
     case 2:
     case 3:
     case 4:
@@ -392,16 +402,18 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
     }
     case 31: {
         auto *c = make<EditTextCell>(EditTextCell::Kind::Choice);
+        c->setCompact(m_compact);
         c->setLinkedItem(item);
         QStringList modes;
         for (int i = 0; i <= 4; ++i)
             modes << hvacModeLabel(i);
-        // A mode outside the five shows the first; it is written only when the user picks one.
-        c->setChoices(modes, item->ival() >= 0 && item->ival() <= 4 ? item->ival() : 0);
+        // A mode outside the five shows no entry and is kept until the user picks one.
+        c->setChoices(modes, item->ival() >= 0 && item->ival() <= 4 ? item->ival() : -1);
         return c;
     }
     case 32: {
         auto *c = make<EditTextCell>(EditTextCell::Kind::Temperature);
+        c->setCompact(m_compact);
         c->setLinkedItem(item);
         return c;
     }
@@ -422,6 +434,16 @@ BaseCell *SceneList::createSceneCell(SceneListItem *item)
         return c;
     }
     }
+}
+
+BaseCell *SceneList::makeDimmer(SceneListItem *item)
+{
+    auto *c = make<DimmerCell>();
+    // The options before the item: applying them again would undo what linking set up.
+    if (m_compact && !m_reuse)
+        c->setExtra(QStringLiteral("TextTop"));
+    c->setLinkedItem(item);
+    return c;
 }
 
 BaseCell *SceneList::createCell(SceneListItem *item)
@@ -511,5 +533,10 @@ void SceneList::layoutCells()
 void SceneList::resizeEvent(QResizeEvent *e)
 {
     QScrollArea::resizeEvent(e);
+    if (const bool compact = viewport()->width() < kCompactWidth; compact != m_compact) {
+        // Cells of the other arrangement replace the shown ones.
+        m_compact = compact;
+        rebuild();
+    }
     layoutCells();
 }

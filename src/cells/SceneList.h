@@ -77,6 +77,11 @@ public:
     // The shown value of a blind's part: position "%" and, with a tilt, " / " tilt "°".
     static QString blindText(const SceneListItem &item);
 
+    // Narrower than this, cells with a control over their right part (a slider, a field, a
+    // choice) show the name above the control, so that the name is not cut.
+    static constexpr int kCompactWidth = 420;
+    bool compact() const { return m_compact; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -89,6 +94,7 @@ private:
     QString signature(const SceneListItem *item) const;
     BaseCell *createPartCell(SceneListItem *item);
     BaseCell *createSceneCell(SceneListItem *item);
+    BaseCell *makeDimmer(SceneListItem *item);
     void layoutCells();
     void watch(QWidget *w);
     BaseCell *cellOf(QObject *o) const;
@@ -113,6 +119,7 @@ private:
     QList<SceneListItem *> m_current;
     std::vector<QList<SceneListItem *>> m_previous;
     bool m_canDelete = false;
+    bool m_compact = false;
     SceneListItem *m_deleteItem = nullptr;
     QPointer<BaseCell> m_deleteCell;
     QTimer m_rebuildTimer;

@@ -16,8 +16,8 @@ ConnectionThread::~ConnectionThread()
 {
     closeConnection();
     wait();
-    // The worker's last touch of the queue was under this lock; taking it orders the
-    // clean-up after it (also for tools that cannot see into QThread::wait).
+    // run() released this as its last act: everything it did happened before this point.
+    std::lock_guard ran(m_runMutex);
     std::lock_guard lock(m_sendMutex);
     m_sendList.clear();
 }
@@ -226,6 +226,7 @@ bool ConnectionThread::connectSocket(ConnectorSocket &con)
 
 void ConnectionThread::run()
 {
+    std::lock_guard running(m_runMutex);
     auto con = std::make_unique<ConnectorSocket>();
     {
         std::lock_guard lock(m_conMutex);
@@ -259,6 +260,7 @@ void ConnectionThread::run()
     }
     // Whatever is still queued never reaches the device: its askers hear it failed.
     failQueued(m_errorNr != 0 ? m_errorNr.load() : ConError::Unexpected);
+    Q_EMIT ended();
 }
 
 void ConnectionThread::failQueued(int error)

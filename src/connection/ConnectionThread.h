@@ -73,6 +73,13 @@ public:
     // Idle time before the channel polls the device for status.
     static inline int pollIntervalMs = 100;
 
+Q_SIGNALS:
+    // The thread's last act, emitted from it after every report was queued; the thread is
+    // over a moment later (wait() returns at once then). Listen to this, not to finished():
+    // finished() is emitted by QThread after run(), outside what the deleter can order itself
+    // after (see m_runMutex).
+    void ended();
+
 protected:
     void run() override;
 
@@ -123,4 +130,9 @@ private:
 
     QMutex m_statusMutex;
     QString m_statusString;
+
+    // Held by the thread for the whole of run() and taken by the destructor after wait():
+    // whatever run() did is then ordered before the object goes, also for tools that cannot
+    // see into QThread::wait (ThreadSanitizer: Qt's futex is invisible to it).
+    std::mutex m_runMutex;
 };

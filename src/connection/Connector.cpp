@@ -188,13 +188,13 @@ ConnectionThread *Connector::newThread()
     auto t = std::make_unique<ConnectionThread>();
     ConnectionThread *raw = t.get();
     raw->Listener = m_listener.get();
-    connect(raw, &QThread::finished, this, [this, raw] {
+    connect(raw, &ConnectionThread::ended, this, [this, raw] {
         // Reports the thread queued before it ended have been handled by now.
         if (!isRetired(raw))
             return;
         m_retired.erase(raw);
         m_concluded.erase(raw);
-        // finished is emitted from the thread itself, which is still winding down: it is over
+        // ended is emitted from the thread itself, which is still winding down: it is over
         // a moment later, and only then may its object go.
         raw->wait();
         std::erase_if(m_threads, [raw](const std::unique_ptr<ConnectionThread> &p) { return p.get() == raw; });

@@ -206,7 +206,7 @@ private:
     int encrypt(const QUrl &url);
     int send(const QByteArray &bytes);
     int receive(AnswerReader &reader);
-    bool handOver(AnswerReader &reader);
+    bool handOver(AnswerReader &reader, bool moreWaiting);
 
     const HttpCallOptions &m_options;
     const std::atomic<bool> &m_stop;
@@ -479,7 +479,7 @@ int Exchange::send(const QByteArray &bytes)
 }
 
 // A stream's body goes to its reader as it arrives; false: the reader wants no more.
-bool Exchange::handOver(AnswerReader &reader)
+bool Exchange::handOver(AnswerReader &reader, bool moreWaiting)
 {
     if (!m_options.onStreamBytes || reader.state() == AnswerReader::State::Head ||
         reader.state() == AnswerReader::State::Failed)
@@ -500,7 +500,12 @@ bool Exchange::handOver(AnswerReader &reader)
             return false;
     }
     const QByteArray bytes = reader.takeBody();
-    return bytes.isEmpty() || m_options.onStreamBytes(bytes);
+    const bool complete = reader.state() == AnswerReader::State::Done;
+    // Told also without bytes when nothing more waits (the reader may have held a picture back
+    // for a newer one) and when the body ended.
+    if (bytes.isEmpty() && moreWaiting && !complete)
+        return true;
+    return m_options.onStreamBytes(bytes, {moreWaiting, complete});
 }
 
 int Exchange::receive(AnswerReader &reader)
@@ -511,7 +516,7 @@ int Exchange::receive(AnswerReader &reader)
     for (;;) {
         if (m_sock->bytesAvailable() > 0) {
             reader.feed(m_sock->read(qMin<qint64>(m_sock->bytesAvailable(), 256 * 1024)));
-            if (!handOver(reader))
+            if (!handOver(reader, m_sock->bytesAvailable() > 0))
                 return HttpStatus::Ok;
             if (reader.finished())
                 return HttpStatus::Ok;
@@ -520,7 +525,7 @@ int Exchange::receive(AnswerReader &reader)
         }
         if (m_sock->state() != QAbstractSocket::ConnectedState) {
             reader.finish();
-            handOver(reader);
+            handOver(reader, false);
             return HttpStatus::Ok;
         }
         if (stopped())

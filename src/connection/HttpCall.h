@@ -61,6 +61,13 @@ enum class HttpTrust {
     Device, // an address the user configured for the device or a camera: the device's pinning rules
 };
 
+// Where a piece of a stream's body stands (HttpCallOptions::onStreamBytes).
+struct HttpStreamPiece
+{
+    bool moreWaiting = false; // further bytes have arrived and wait to be read
+    bool complete = false;    // the body ended (its length, its last chunk, the connection's end)
+};
+
 struct HttpCallOptions
 {
     QUrl url;                // http or https; anything else is refused
@@ -80,11 +87,12 @@ struct HttpCallOptions
     // A stream (a camera's pictures): the body of a 2xx answer is handed over on the call's
     // thread as it arrives instead of being kept: onStreamHead once with the answer's whole
     // Content-Type value and its Content-Length (-1 without one), then onStreamBytes with each
-    // piece (chunks already joined). Either
-    // returning false ends the call with HttpStatus::Ok. maxBody then bounds only other answers;
-    // readTimeoutMs still ends a stream that falls silent.
+    // piece (chunks already joined), saying whether more bytes already wait to be read and
+    // whether the body ended with it (then also without bytes). Either returning false ends
+    // the call with HttpStatus::Ok. maxBody then bounds only other answers; readTimeoutMs
+    // still ends a stream that falls silent.
     std::function<bool(const QByteArray &contentType, qint64 contentLength)> onStreamHead;
-    std::function<bool(const QByteArray &bytes)> onStreamBytes;
+    std::function<bool(const QByteArray &bytes, const HttpStreamPiece &piece)> onStreamBytes;
 };
 
 struct HttpResult

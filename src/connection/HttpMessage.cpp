@@ -284,7 +284,14 @@ void ChunkDecoder::feed(QByteArrayView &in, QByteArray &out)
                 m_state = State::Malformed;
                 return;
             }
-            // Read only as far as it can still fit what is left of the allowance (no overflow).
+            // Leading zeros say nothing; past them at most kMaxChunkDigits digits, so the size
+            // is far from overflowing whatever the allowance (a stream's is unbounded).
+            while (size.size() > 1 && size.front() == '0')
+                size = size.sliced(1);
+            if (size.size() > kMaxChunkDigits) {
+                m_state = State::TooLarge;
+                return;
+            }
             const qint64 room = m_maxBody - m_total;
             qint64 n = 0;
             for (char c : size) {

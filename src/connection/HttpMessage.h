@@ -18,6 +18,8 @@ namespace HttpMessage {
 constexpr int kMaxHeaderLines = 100;
 // Longest chunk-size line (the size and its extensions).
 constexpr int kMaxChunkLine = 4096;
+// Significant hexadecimal digits of a chunk size: up to 2^60 - 1, more than any body.
+constexpr int kMaxChunkDigits = 15;
 // Interim (1xx) answers skipped before the final one.
 constexpr int kMaxInterimAnswers = 8;
 

@@ -95,11 +95,13 @@ Controller::~Controller()
     m_reconnectTimer.stop();
     m_connector->closeConnection();
     m_connector->disconnectFromDevice();
+    // The connector waits for its threads, which may still be reading the requests: they
+    // go after it.
+    m_connector.reset();
     // Requests free themselves through removeAllRequests: detach that first.
     DeviceRequest::onRemoveAllRequests = nullptr;
     m_pending.clear();
     m_released.clear();
-    m_connector.reset();
     if (PageComponent::controller() == this)
         PageComponent::setController(nullptr);
     if (g_instance == this)

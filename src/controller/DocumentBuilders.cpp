@@ -1,6 +1,7 @@
 #include "DocumentBuilders.h"
 
 #include "Helpers.h"
+#include "SceneEditing.h"
 
 #include <QStringList>
 
@@ -96,8 +97,11 @@ QString buildSceneDocument(int sceneId, const QList<SceneListItem *> &enabled)
     element(out, QLatin1String("count"), int(components.size()));
     element(out, QLatin1String("ccount"), int(commands.size()));
     out += QLatin1String("<components>\n");
-    for (const SceneListItem *c : commands)
-        textElement(out, QLatin1String("command"), c->command() + commandText(*c));
+    for (const SceneListItem *c : commands) {
+        // A choice not made yet goes as the bare command id, the form the device sends a
+        // command without a value in, never as "cid," (an empty choice).
+        textElement(out, QLatin1String("command"), c->command() + (choiceUnset(*c) ? QString() : commandText(*c)));
+    }
     for (const SceneListItem *c : components) {
         out += QLatin1String("<component>\n");
         element(out, QLatin1String("id"), c->id);

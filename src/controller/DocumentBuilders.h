@@ -32,7 +32,7 @@ QString decimalText(double v);
 QString commandText(const SceneListItem &item);
 
 // The scene document: the scene's enabled items, commands first, then components, each
-// group in list order.
+// group in list order. A command whose choice is not made yet is written as its bare id.
 QString buildSceneDocument(int sceneId, const QList<SceneListItem *> &enabled);
 
 // Preview lines, one per item that has something to preview, each ended by a line feed;

@@ -122,6 +122,11 @@ bool linkCommandPart(SceneListItem &part, const QList<SceneListItem *> &commands
     return true;
 }
 
+bool choiceUnset(const SceneListItem &part)
+{
+    return part.isCommand && !part.readOnly && part.rtype == 5 && part.sval().isEmpty();
+}
+
 std::unique_ptr<SceneListItem> newCommandPart(const SceneListItem &command)
 {
     auto p = std::make_unique<SceneListItem>();

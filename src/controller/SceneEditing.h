@@ -29,6 +29,10 @@ QString commandDisplayName(const SceneListItem &command);
 // it was. Returns whether the command was found.
 bool linkCommandPart(SceneListItem &part, const QList<SceneListItem *> &commands);
 
+// A command part that offers choices and has none chosen yet (a new part of a command without
+// a default): it has no value to save or preview until the user picks one.
+bool choiceUnset(const SceneListItem &part);
+
 // A new scene part for a command chosen in the add list.
 std::unique_ptr<SceneListItem> newCommandPart(const SceneListItem &command);
 

@@ -1,11 +1,38 @@
 #include "NumberFormat.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <locale.h>
 
 namespace {
 
 constexpr int kMaxDigits = 2; // of a width or a precision
+
+// The C library writes numbers in the thread's LC_NUMERIC, which the application takes from
+// the desktop (a decimal comma in most of the languages served): while a template is
+// formatted the thread uses the C locale, whatever the process's.
+class CNumbers
+{
+public:
+    CNumbers() : m_previous(uselocale(cLocale())) {}
+    ~CNumbers()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    static locale_t cLocale()
+    {
+        // Made once, kept for the life of the process.
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return c;
+    }
+    locale_t m_previous;
+};
 
 } // namespace
 
@@ -95,6 +122,7 @@ std::optional<QString> formatNumbers(const QString &format, const QList<double> 
             conversion += '.' + QByteArray::number(precision);
         char buffer[512]; // widths and precisions have at most two digits: 100 + 308 digits fit
         int n = 0;
+        const CNumbers inTheCLocale;
         if (k == 'd' || k == 'i') {
             const double r = std::trunc(v);
             if (std::fabs(r) > 9.0e15)

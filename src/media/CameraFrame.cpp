@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <algorithm>
 
 QPointer<CameraFrame> CameraFrame::s_fullScreenFrame;
 
@@ -115,7 +116,10 @@ CameraView *CameraFrame::camera(int number) const
 
 void CameraFrame::setCornerRadius(int radius, int corners)
 {
-    m_cornerRadius = qMax(0, radius);
+    radius = qMax(0, radius);
+    if (radius == m_cornerRadius && corners == m_corners)
+        return;
+    m_cornerRadius = radius;
     m_corners = corners;
     makeLayout();
 }
@@ -247,27 +251,27 @@ void CameraFrame::makeLayout()
     m_stage->setGeometry(area);
     const QRect all(QPoint(0, 0), area.size());
     const int radius = m_fullScreen ? 0 : m_cornerRadius;
-    const int outer = m_corners;
-    const auto place = [radius, outer](CameraView *v, QRect r, int corners) {
-        v->setGeometry(r);
-        v->setRoundedCorners(radius, corners & outer);
-        v->show();
+    // Which cameras show where: a camera hidden stops its stream, so one that stays shown is
+    // only moved, never hidden and shown again (that would connect to the camera anew).
+    struct Place
+    {
+        CameraView *view;
+        QRect rect;
+        int corners;
     };
-    for (CameraView *v : m_cams)
-        v->hide();
-    if (m_cams.empty())
-        return;
+    std::vector<Place> places;
     switch (m_viewType) {
     case Single:
-        place(m_cams.front(), all, 15);
+        if (!m_cams.empty())
+            places.push_back({m_cams.front(), all, 15});
         break;
     case Sequence:
         if (CameraView *v = camera(m_seqCam))
-            place(v, all, 15);
+            places.push_back({v, all, 15});
         break;
     case Quad:
         if (CameraView *v = camera(m_selected)) {
-            place(v, all, 15);
+            places.push_back({v, all, 15});
             break;
         }
         {
@@ -276,9 +280,19 @@ void CameraFrame::makeLayout()
                                     QRect(w, h, all.width() - w, all.height() - h)};
             const int corners[4] = {1, 2, 4, 8};
             for (int i = 0; i < 4 && i < int(m_cams.size()); ++i)
-                place(m_cams[size_t(i)], cells[i], corners[i]);
+                places.push_back({m_cams[size_t(i)], cells[i], corners[i]});
         }
         break;
+    }
+    for (CameraView *v : m_cams) {
+        const bool placed = std::any_of(places.begin(), places.end(), [v](const Place &p) { return p.view == v; });
+        if (!placed)
+            v->hide();
+    }
+    for (const Place &p : places) {
+        p.view->setGeometry(p.rect);
+        p.view->setRoundedCorners(radius, p.corners & m_corners);
+        p.view->show();
     }
 }
 

@@ -137,6 +137,12 @@ void CameraView::setOptions(const CameraOptions &options)
 {
     const bool was = streaming();
     stopStream();
+    // Commands for the camera configured before go with it.
+    m_queued.clear();
+    if (m_commandCall)
+        freeObjectLater(std::move(m_commandCall), 0);
+    m_infoTimer.stop();
+    m_cameraPictureSize = QSize();
     m_options = options;
     m_firstConnect = true;
     m_ptzDone = false;
@@ -170,7 +176,10 @@ void CameraView::setSelected(bool yes)
 
 void CameraView::setRoundedCorners(int radius, int corners)
 {
-    m_cornerRadius = qMax(0, radius);
+    radius = qMax(0, radius);
+    if (radius == m_cornerRadius && corners == m_corners)
+        return;
+    m_cornerRadius = radius;
     m_corners = corners;
     update();
 }
@@ -293,13 +302,17 @@ void CameraView::startStream()
         o.tcp = !m_options.rtspOverUdp;
         o.openTimeoutMs = kRtspOpenTimeoutMs;
         o.size = m_decodeSize;
-        if (!RtspPlayer::isPlayableAddress(o.url)) {
-            warnOnce(QStringLiteral("Camera stream: not an rtsp or rtsps address"), QString());
+        if (const QString refused = RtspPlayer::refusal(o.url); !refused.isEmpty()) {
+            warnOnce(QStringLiteral("Camera stream: ") + refused, QString());
             return; // nothing to retry: the configuration must change
         }
         m_lastStreamUrl = QUrl(o.url);
         m_lastStreamRelayed = false;
-        m_rtsp = std::make_unique<RtspPlayer>(o);
+        m_rtsp = RtspPlayer::create(o);
+        if (!m_rtsp) {
+            warnOnce(QStringLiteral("Camera stream: ") + RtspPlayer::moduleError(), QString());
+            return; // failed for good: without its module no RTSP camera plays
+        }
         m_rtsp->onFrame = [this](const QImage &image) { showFrame(image); };
         m_rtsp->onEnded = [this](const QString &why) { streamEnded(HttpStatus::Connect, 0, RelayFailure::None, why); };
         m_rtsp->start();
@@ -307,6 +320,10 @@ void CameraView::startStream()
     }
     const Route r = route();
     const QUrl url(r.base + m_options.imagePath, QUrl::TolerantMode);
+    if (url.host().isEmpty()) {
+        warnOnce(QStringLiteral("Camera stream: no camera address"), QString());
+        return; // nothing to retry: the configuration must change
+    }
     HttpCallOptions o = m_network.callOptions ? m_network.callOptions(url) : HttpCallOptions{};
     o.url = url;
     o.username = m_options.username;
@@ -318,7 +335,10 @@ void CameraView::startStream()
     m_lastStreamUrl = url;
     m_lastStreamRelayed = o.relay.has_value();
     m_mjpeg = std::make_unique<MjpegStream>(std::move(o), m_decodeSize);
-    m_mjpeg->onFrame = [this](const QImage &image) { showFrame(image); };
+    m_mjpeg->onFrame = [this](const QImage &image) {
+        m_cameraPictureSize = m_mjpeg->cameraSize();
+        showFrame(image);
+    };
     m_mjpeg->onEnded = [this](int status, int httpCode, const QString &why) {
         streamEnded(status, httpCode, m_mjpeg ? m_mjpeg->relayFailure() : RelayFailure::None, why);
     };
@@ -335,9 +355,13 @@ void CameraView::stopStream()
 
 void CameraView::streamEnded(int status, int httpCode, RelayFailure relay, const QString &why)
 {
-    // The stream reports from inside its own handler: it is freed once that has returned.
-    if (m_mjpeg)
+    // The stream reports from inside its own handler: it is freed once that has returned. A
+    // picture stream tells this view nothing more until then (the view may go first).
+    if (m_mjpeg) {
+        m_mjpeg->onFrame = nullptr;
+        m_mjpeg->onEnded = nullptr;
         freeObjectLater(std::move(m_mjpeg), 0);
+    }
     if (m_rtsp)
         freeObjectLater(std::move(m_rtsp), 0);
     const bool gotFrame = m_gotFrameThisStream;
@@ -543,9 +567,9 @@ void CameraView::sendPtz(Axis axis)
     pumpCommands();
 }
 
-void CameraView::sendCommand(const QString &path, const QByteArray &method, const QByteArray &body)
+void CameraView::sendCommand(const QString &path, const QByteArray &method, const QByteArray &body, bool positionQuery)
 {
-    m_queued.push_back({path, method, body, std::nullopt});
+    m_queued.push_back({path, method, body, std::nullopt, positionQuery});
     pumpCommands();
 }
 
@@ -554,11 +578,14 @@ void CameraView::pumpCommands()
     // One command in flight per camera; the queue keeps only the newest value of each slider.
     if (m_commandCall || m_queued.empty())
         return;
+    const Route r = route();
+    if (r.base.isEmpty()) {
+        // No address to send to: none of the queue can go.
+        m_queued.clear();
+        return;
+    }
     const Command c = m_queued.front();
     m_queued.erase(m_queued.begin());
-    const Route r = route();
-    if (r.base.isEmpty())
-        return;
     const QUrl url(r.base + c.path, QUrl::TolerantMode);
     HttpCallOptions o = m_network.callOptions ? m_network.callOptions(url) : HttpCallOptions{};
     o.url = url;
@@ -572,16 +599,16 @@ void CameraView::pumpCommands()
     if (r.relay && m_network.relay)
         o.relay = m_network.relay();
     m_commandCall = std::make_unique<HttpCall>(std::move(o));
-    m_commandCall->onFinished = [this](HttpCall &, const HttpResult &result) {
+    m_commandCall->onFinished = [this, positionQuery = c.positionQuery](HttpCall &, const HttpResult &result) {
         // The call is freed once its handler has returned.
         freeObjectLater(std::move(m_commandCall), 0);
-        commandFinished(result);
+        commandFinished(result, positionQuery);
     };
     ++m_commandsSent;
     m_commandCall->start();
 }
 
-void CameraView::commandFinished(const HttpResult &r)
+void CameraView::commandFinished(const HttpResult &r, bool positionQuery)
 {
     // Every answer may tell where the camera points, until a position has been read.
     if (!m_ptzDone && r.ok() && r.bodyIsText) {
@@ -598,8 +625,7 @@ void CameraView::commandFinished(const HttpResult &r)
             m_infoTimer.stop();
         }
     }
-    if (!m_ptzDone && !m_options.infoPath.isEmpty() && m_infoQueries <= 3 && !m_infoTimer.isActive() &&
-        r.finalUrl.toString().contains(m_options.infoPath.section(QLatin1Char('?'), 0, 0)))
+    if (positionQuery && !m_ptzDone && m_infoQueries <= 3 && !m_infoTimer.isActive())
         m_infoTimer.start(kInfoRepeatMs);
     pumpCommands();
 }
@@ -609,7 +635,7 @@ void CameraView::askPosition()
     if (m_ptzDone || m_options.infoPath.isEmpty())
         return;
     ++m_infoQueries;
-    sendCommand(m_options.infoPath, "GET", QByteArray());
+    sendCommand(m_options.infoPath, "GET", QByteArray(), true);
 }
 
 // ---- Controls and gestures ------------------------------------------------------------------
@@ -654,8 +680,9 @@ void CameraView::clickAt(QPoint pos)
     userActive();
     if (m_options.centerPath.isEmpty() || !m_pictureRect.contains(pos) || m_pictureRect.isEmpty())
         return;
-    // The pointer in the camera's own pixels (its pictures may be decoded smaller than sent).
-    const QSize bitmap = m_options.size;
+    // The pointer in the camera's own pixels (its pictures may be decoded smaller than sent);
+    // until a picture tells them, those the configuration names.
+    const QSize bitmap = m_cameraPictureSize.isEmpty() ? m_options.size : m_cameraPictureSize;
     const int x = int(qint64(pos.x() - m_pictureRect.x()) * bitmap.width() / m_pictureRect.width());
     const int y = int(qint64(pos.y() - m_pictureRect.y()) * bitmap.height() / m_pictureRect.height());
     QString path = m_options.centerPath;
@@ -735,8 +762,12 @@ void CameraView::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     layoutControls();
-    // Pictures are decoded at the size shown: a view that grew much (full screen) asks again.
-    if ((m_mjpeg || m_rtsp) && m_decodeSize.isValid()) {
+    // Pictures are decoded at the size shown: an MJPEG stream takes the new size for its next
+    // pictures; the RTSP player is started again when the view grew much (full screen).
+    if (m_mjpeg) {
+        m_decodeSize = decodeSize();
+        m_mjpeg->setSize(m_decodeSize);
+    } else if (m_rtsp && m_decodeSize.isValid()) {
         const QSize want = decodeSize();
         if (want.width() > m_decodeSize.width() * 5 / 4 || want.height() > m_decodeSize.height() * 5 / 4) {
             stopStream();

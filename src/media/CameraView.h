@@ -144,9 +144,9 @@ private:
     void userActive();
     void sliderMoved(Axis axis, int value);
     void sendPtz(Axis axis);
-    void sendCommand(const QString &path, const QByteArray &method, const QByteArray &body);
+    void sendCommand(const QString &path, const QByteArray &method, const QByteArray &body, bool positionQuery = false);
     void pumpCommands();
-    void commandFinished(const HttpResult &r);
+    void commandFinished(const HttpResult &r, bool positionQuery);
     void askPosition();
     void clickAt(QPoint pos);
     void drawDemoFrame();
@@ -177,6 +177,7 @@ private:
     bool m_lastStreamRelayed = false;
 
     QImage m_picture;
+    QSize m_cameraPictureSize; // the last picture's size in the camera's own pixels
     int m_framesShown = 0;
     QRect m_pictureRect;
 
@@ -199,6 +200,7 @@ private:
         QString path;
         QByteArray method, body;
         std::optional<Axis> axis; // a slider command: a newer one of the same axis replaces it
+        bool positionQuery = false;
     };
     std::unique_ptr<HttpCall> m_commandCall;
     std::vector<Command> m_queued;

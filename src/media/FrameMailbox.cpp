@@ -5,6 +5,14 @@
 
 std::shared_ptr<FrameMailbox> FrameMailbox::create(std::function<void(const QImage &)> sink)
 {
+    return createWithCameraSize([sink = std::move(sink)](const QImage &image, QSize) {
+        if (sink)
+            sink(image);
+    });
+}
+
+std::shared_ptr<FrameMailbox> FrameMailbox::createWithCameraSize(std::function<void(const QImage &, QSize)> sink)
+{
     std::shared_ptr<FrameMailbox> box(new FrameMailbox);
     box->m_context = std::make_unique<QObject>();
     box->m_sink = std::move(sink);
@@ -19,7 +27,7 @@ FrameMailbox::~FrameMailbox()
         m_context.release()->deleteLater();
 }
 
-void FrameMailbox::put(QImage image)
+void FrameMailbox::put(QImage image, QSize cameraSize)
 {
     if (image.isNull())
         return;
@@ -30,7 +38,8 @@ void FrameMailbox::put(QImage image)
     const bool waiting = m_slot.has_value();
     if (waiting)
         ++m_dropped;
-    m_slot = std::move(image);
+    const QSize own = cameraSize.isValid() ? cameraSize : image.size();
+    m_slot = Picture{std::move(image), own};
     if (!waiting) {
         std::weak_ptr<FrameMailbox> weak = weak_from_this();
         QMetaObject::invokeMethod(m_context.get(), [weak] {
@@ -42,15 +51,15 @@ void FrameMailbox::put(QImage image)
 
 void FrameMailbox::deliver()
 {
-    std::optional<QImage> image;
+    std::optional<Picture> picture;
     {
         std::lock_guard lock(m_mutex);
         if (!m_context)
             return;
-        image.swap(m_slot);
+        picture.swap(m_slot);
     }
-    if (image && m_sink)
-        m_sink(*image);
+    if (picture && m_sink)
+        m_sink(picture->image, picture->cameraSize);
 }
 
 void FrameMailbox::close()

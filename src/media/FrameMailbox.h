@@ -17,9 +17,12 @@ class FrameMailbox : public std::enable_shared_from_this<FrameMailbox>
 {
 public:
     static std::shared_ptr<FrameMailbox> create(std::function<void(const QImage &)> sink);
+    // The sink also hears the picture's size in the camera's own pixels (before it was scaled
+    // down for the view), as put() was told it.
+    static std::shared_ptr<FrameMailbox> createWithCameraSize(std::function<void(const QImage &, QSize cameraSize)> sink);
     ~FrameMailbox();
 
-    void put(QImage image);
+    void put(QImage image, QSize cameraSize = QSize());
     void close();
 
     int decoded() const { return m_decoded.load(); }
@@ -32,8 +35,13 @@ private:
 
     std::mutex m_mutex;
     std::unique_ptr<QObject> m_context; // lives on the UI thread; gone after close()
-    std::optional<QImage> m_slot;
-    std::function<void(const QImage &)> m_sink; // UI thread only
+    struct Picture
+    {
+        QImage image;
+        QSize cameraSize;
+    };
+    std::optional<Picture> m_slot;
+    std::function<void(const QImage &, QSize)> m_sink; // UI thread only
     std::atomic<int> m_decoded{0};
     std::atomic<int> m_dropped{0};
 };

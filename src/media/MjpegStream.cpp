@@ -1,44 +1,33 @@
 #include "MjpegStream.h"
 
-#include "MultipartReader.h"
+#include "StreamPictures.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <mutex>
 #include <optional>
 
-// The call's thread only, apart from the mailbox.
+// The call's thread reads and decodes; the size may change from the thread that owns the
+// stream, under the lock.
 struct MjpegStream::Shared
 {
     std::shared_ptr<FrameMailbox> box;
-    std::optional<MultipartReader> reader;
-    bool still = false;
-    qint64 stillLength = -1;
-    QByteArray stillBytes;
-    QByteArray refused; // the media type that is no picture
+    std::optional<StreamPictures> pictures; // the call's thread only
+    bool undecodable = false;               // a still picture that is none of the formats
+    std::mutex mutex;
+    QSize size;
+
+    QSize decodeSize()
+    {
+        std::lock_guard lock(mutex);
+        return size;
+    }
 };
 
-namespace {
-
-constexpr qsizetype kMaxStill = 16 * 1024 * 1024;
-
-QImage decode(const QByteArray &bytes, QSize size)
+MjpegStream::MjpegStream(HttpCallOptions options, QSize size) : m_options(std::move(options)), m_size(size)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (full.isEmpty() || full.width() > 16384 || full.height() > 16384)
-        return {};
-    if (size.isValid() && !size.isEmpty() && (full.width() > size.width() || full.height() > size.height()))
-        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
-    return reader.read();
+    // A picture's answer is read without a bound here (the pictures have their own); any
+    // other answer is an error page, which needs no more than this.
+    m_options.maxBody = qMin(m_options.maxBody, kMaxErrorPage);
 }
-
-} // namespace
-
-MjpegStream::MjpegStream(HttpCallOptions options, QSize size) : m_options(std::move(options)), m_size(size) {}
 
 MjpegStream::~MjpegStream()
 {
@@ -49,67 +38,48 @@ void MjpegStream::start()
 {
     stop();
     m_relayFailure = RelayFailure::None;
-    m_box = FrameMailbox::create([this](const QImage &image) {
+    m_box = FrameMailbox::createWithCameraSize([this](const QImage &image, QSize cameraSize) {
+        m_cameraSize = cameraSize;
         if (onFrame)
             onFrame(image);
     });
     const auto shared = std::make_shared<Shared>();
     shared->box = m_box;
-    const QSize size = m_size;
+    shared->size = m_size;
+    m_shared = shared;
     HttpCallOptions options = m_options;
     options.onStreamHead = [shared](const QByteArray &contentType, qint64 length) {
-        const QByteArray media = contentType.split(';').constFirst().trimmed().toLower();
-        if (media == "multipart/x-mixed-replace") {
-            shared->reader.emplace(MultipartReader::boundaryOf(contentType));
-            return true;
-        }
-        if (media.startsWith("image/")) {
-            shared->still = true;
-            shared->stillLength = length;
-            return length <= kMaxStill;
-        }
-        shared->refused = media.isEmpty() ? QByteArray("(none)") : media;
-        return false;
+        shared->pictures.emplace(contentType, length);
+        return shared->pictures->kind() != StreamPictures::Kind::Refused && !shared->pictures->failed();
     };
-    options.onStreamBytes = [shared, size](const QByteArray &bytes) {
-        if (shared->still) {
-            shared->stillBytes += bytes;
-            if (shared->stillBytes.size() == shared->stillLength) {
-                // Complete: decoded here, off the UI thread.
-                shared->box->put(decode(shared->stillBytes, size));
-                shared->stillBytes.clear();
-                shared->stillLength = -2; // taken
-            }
-            return shared->stillBytes.size() <= kMaxStill;
+    options.onStreamBytes = [shared](const QByteArray &bytes, const HttpStreamPiece &piece) {
+        StreamPictures &pictures = *shared->pictures;
+        const int skipped = pictures.skipped();
+        const std::optional<QByteArray> due = pictures.take(bytes, piece.moreWaiting, piece.complete);
+        shared->box->countDropped(pictures.skipped() - skipped);
+        if (due) {
+            // Decoded here, off the UI thread.
+            DecodedPicture picture = decodeCameraPicture(*due, pictures.kind(), shared->decodeSize());
+            if (picture.image.isNull() && pictures.kind() == StreamPictures::Kind::Still)
+                shared->undecodable = true;
+            shared->box->put(std::move(picture.image), picture.cameraSize);
         }
-        if (!shared->reader)
-            return false;
-        shared->reader->append(bytes);
-        // Only the newest complete picture is worth decoding.
-        std::optional<QByteArray> newest;
-        while (auto p = shared->reader->next()) {
-            if (newest)
-                shared->box->countDropped(1);
-            newest = std::move(p);
-        }
-        if (newest)
-            shared->box->put(decode(*newest, size));
-        return !shared->reader->failed();
+        return !pictures.failed();
     };
     m_call = std::make_unique<HttpCall>(std::move(options));
-    m_call->onFinished = [this, shared, size](HttpCall &, const HttpResult &r) {
-        if (shared->still && shared->stillLength == -1 && !shared->stillBytes.isEmpty() && r.ok()) {
-            // A still picture without a length is complete only now.
-            shared->box->put(decode(shared->stillBytes, size));
-        }
+    m_call->onFinished = [this, shared](HttpCall &, const HttpResult &r) {
         QString why;
         int status = r.status;
-        if (!shared->refused.isEmpty()) {
+        if (shared->pictures && shared->pictures->kind() == StreamPictures::Kind::Refused) {
             status = HttpStatus::Malformed;
-            why = QStringLiteral("Invalid content type received from server: ") + QString::fromLatin1(shared->refused);
-        } else if (shared->reader && shared->reader->failed()) {
+            why = QStringLiteral("Invalid content type received from server: ") +
+                  QString::fromLatin1(shared->pictures->refusedType());
+        } else if (shared->pictures && shared->pictures->failed()) {
             status = HttpStatus::Malformed;
-            why = shared->reader->error();
+            why = shared->pictures->error();
+        } else if (shared->undecodable) {
+            status = HttpStatus::Malformed;
+            why = QStringLiteral("a still picture that is no JPEG, PNG, BMP or GIF picture");
         }
         m_relayFailure = r.relayFailure;
         if (onEnded)
@@ -124,6 +94,16 @@ void MjpegStream::stop()
         m_box->close();
     m_call.reset(); // cancels: no completion comes any more
     m_box.reset();
+    m_shared.reset();
+}
+
+void MjpegStream::setSize(QSize size)
+{
+    m_size = size;
+    if (m_shared) {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->size = size;
+    }
 }
 
 bool MjpegStream::running() const

@@ -1,31 +1,25 @@
 #pragma once
-// A camera's RTSP stream through the FFmpeg libraries: opened over TCP or UDP with time-outs,
-// read and decoded on the player's own thread and scaled there to the view's size; pictures go
-// to the UI thread through a one-slot mailbox. Stopping interrupts any wait of the libraries at
-// once (their interrupt callback asks the stop flag). Only rtsp and rtsps addresses are played,
-// and no player option is taken from the configuration.
+// A camera's RTSP stream for a view: played by the RTSP module (RtspStream.h), which is loaded
+// on the first use, with the pictures handed to the UI thread through a one-slot mailbox.
+// Stopping returns at once; the stream's thread ends within one wait of the libraries. Only
+// rtsp addresses are played, and no player option is taken from the configuration.
 
 #include "FrameMailbox.h"
+#include "RtspStream.h"
 
 #include <QImage>
-#include <QSize>
+#include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class RtspPlayer
 {
 public:
-    struct Options
-    {
-        QString url;
-        bool tcp = true;             // interleaved over the RTSP connection, else UDP
-        int openTimeoutMs = 10000;   // connecting and reading the stream's description
-        int readTimeoutMs = 5000;    // longest silence while playing
-        QSize size;                  // decode size (aspect kept, never enlarged); invalid: full
-    };
+    using Options = RtspOptions;
+
+    // A player, or none when the RTSP module cannot be loaded (moduleError() says why).
+    static std::unique_ptr<RtspPlayer> create(Options options);
 
     explicit RtspPlayer(Options options);
     ~RtspPlayer();
@@ -40,16 +34,27 @@ public:
     void start();
     // Returns at once; the player's thread ends within one wait of the libraries.
     void stop();
+    // The stream's thread has not ended yet; after stop() it turns false when it has.
     bool running() const;
     int decoded() const { return m_box ? m_box->decoded() : 0; }
 
-    static bool isPlayableAddress(const QString &url);
+    // Why an address is not played (empty: it is).
+    static QString refusal(const QString &url) { return rtspRefusal(url); }
+    static bool isPlayableAddress(const QString &url) { return refusal(url).isEmpty(); }
 
-    struct Run; // one playing: its thread and stop flag
+    // The module: next to the program, else where the build put it. Loaded once, on first use.
+    static bool moduleAvailable();
+    static QString moduleError();
+    // Tests: the module file to load instead (a missing one shows the failure); empty restores
+    // the normal search.
+    static void setModuleFileForTests(const QString &path);
+
+    struct EndReport; // where a stream's end is reported, until the player stops
 
 private:
     Options m_options;
     std::shared_ptr<FrameMailbox> m_box;
-    std::shared_ptr<Run> m_run;
+    std::unique_ptr<RtspStream> m_stream; // kept after stop() to see its thread end
+    std::shared_ptr<EndReport> m_report;
     std::unique_ptr<QObject> m_contextOwner; // the end report's context, on this thread
 };

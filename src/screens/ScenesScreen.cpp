@@ -11,20 +11,21 @@
 #include "Translator.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
 
 constexpr int kTagRole = Qt::UserRole;
 constexpr int kCanDeleteRole = Qt::UserRole + 1;
-constexpr int kScreenWidth = 780;
-constexpr int kScreenHeight = 550;
+// The device's answers to what this screen sends (the controller's toDo codes).
+constexpr int kSaveScene = 8;
+constexpr int kAddScene = 24;
+constexpr int kDeleteScene = 25;
+constexpr int kRenameScene = 26;
 constexpr Rgba kTextColor = kSceneListTextColor;
 // What a partial answer to "Get current settings" waits for the rest.
 constexpr int kValuesTimeoutMs = 5000;
@@ -35,86 +36,10 @@ constexpr auto tr_ = &screenText;
 
 ScenesScreen::ScenesScreen(Controller &controller, QWidget *parent) : QWidget(parent), m_d(controller)
 {
-    setObjectName(QStringLiteral("ScenesScreen"));
+    // The screens' style paints the page background behind a widget of this name.
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
     buildControls();
-    m_valuesTimeout.setSingleShot(true);
-    connect(&m_valuesTimeout, &QTimer::timeout, this, [this] { finishCurrentSettings(); });
-}
-
-ScenesScreen::~ScenesScreen()
-{
-    unregisterEvents();
-    // The lists go before the records they show.
-    m_scon.reset();
-    m_scdi.reset();
-}
-
-void ScenesScreen::buildControls()
-{
-    scenesList = new QListWidget(this);
-    scenesList->setSelectionMode(QAbstractItemView::SingleSelection);
-    scenesList->viewport()->installEventFilter(this);
-    connect(scenesList, &QListWidget::itemSelectionChanged, this, [this] { rowChanged(); });
-    connect(scenesList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *row) { openRename(row); });
-
-    addButton = new QPushButton(this);
-    deleteButton = new QPushButton(this);
-    currentButton = new QPushButton(this);
-    livePreview = new QCheckBox(this);
-    deletePartsButton = new QPushButton(this);
-    deletePartsButton->setCheckable(true);
-    addActionButton = new QPushButton(this);
-    addActionButton->setCheckable(true);
-    okButton = new QPushButton(this);
-    okButton->setProperty("primary", true);
-    cancelButton = new QPushButton(this);
-    connect(addButton, &QPushButton::clicked, this, [this] { addClicked(); });
-    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteClicked(); });
-    connect(currentButton, &QPushButton::clicked, this, [this] { getCurrentSettings(); });
-    connect(livePreview, &QCheckBox::clicked, this, [this](bool on) { setLivePreview(on); });
-    connect(deletePartsButton, &QPushButton::clicked, this, [this](bool on) { setDeleteParts(on); });
-    connect(addActionButton, &QPushButton::clicked, this, [this](bool on) { showAddPanel(on); });
-    connect(okButton, &QPushButton::clicked, this, [this] { okClicked(); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked(); });
-
-    m_detail = new QWidget(this);
-    m_detail->setObjectName(QStringLiteral("scenedetail"));
-    m_detail->setAttribute(Qt::WA_StyledBackground);
-    m_detail->setStyleSheet(QStringLiteral("#scenedetail { background: white; border: 1px solid #d6d6dc; }"));
-
-    m_addPanel = new AddPanel(m_detail);
-    m_addPanel->onClicked = [this] {
-        if (!m_addPanel->isOpen())
-            showAddPanel(true);
-    };
-
-    m_renamePopup = new QFrame(this);
-    m_renamePopup->setObjectName(QStringLiteral("layerpanel"));
-    m_renamePopup->setFrameShape(QFrame::StyledPanel);
-    m_renamePopup->setAutoFillBackground(true);
-    m_renamePopup->setAttribute(Qt::WA_StyledBackground);
-    m_renamePopup->setStyleSheet(QStringLiteral("#layerpanel { border: 1px solid #a8a8b0; }"));
-    m_renameLabel = new QLabel(m_renamePopup);
-    renameEdit = new QLineEdit(m_renamePopup);
-    renameEdit->setMaxLength(64);
-    renameOk = new QPushButton(m_renamePopup);
-    renameOk->setProperty("primary", true);
-    renameCancel = new QPushButton(m_renamePopup);
-    connect(renameOk, &QPushButton::clicked, this, [this] { renameConfirmed(); });
-    connect(renameCancel, &QPushButton::clicked, this, [this] { m_renamePopup->hide(); });
-    connect(renameEdit, &QLineEdit::textChanged, this,
-            [this](const QString &t) { renameOk->setEnabled(!t.trimmed().isEmpty()); });
-    connect(renameEdit, &QLineEdit::returnPressed, this, [this] {
-        if (renameOk->isEnabled())
-            renameConfirmed();
-    });
-    m_renamePopup->resize(320, 130);
-    m_renameLabel->setGeometry(15, 12, 290, 22);
-    renameEdit->setGeometry(15, 40, 290, 28);
-    renameCancel->setGeometry(115, 85, 90, 28);
-    renameOk->setGeometry(215, 85, 90, 28);
-    m_renamePopup->hide();
-
     m_listener = new SetValueListener(this);
     m_listener->setValue = [this](const QString &id, const QString &, const QString &value, int) {
         if (!m_waitingValues.remove(id))
@@ -126,43 +51,16 @@ void ScenesScreen::buildControls()
             finishCurrentSettings();
     };
     m_listener->allSet = [this] { finishCurrentSettings(); };
-
-    ScreenStyle::apply(this);
-    resize(kScreenWidth, kScreenHeight);
+    m_valuesTimeout.setSingleShot(true);
+    connect(&m_valuesTimeout, &QTimer::timeout, this, [this] { finishCurrentSettings(); });
 }
 
-void ScenesScreen::resizeEvent(QResizeEvent *)
+ScenesScreen::~ScenesScreen()
 {
-    layoutPanels();
-}
-
-void ScenesScreen::layoutPanels()
-{
-    const int w = width(), h = height();
-    const int listW = qBound(150, w / 4, 220);
-    const int bottom = h - 40;
-    scenesList->setGeometry(10, 10, listW, bottom - 50);
-    addButton->setGeometry(10, bottom - 32, (listW - 6) / 2, 28);
-    deleteButton->setGeometry(10 + (listW + 6) / 2, bottom - 32, (listW - 6) / 2, 28);
-    const int x = listW + 20;
-    const int dw = w - x - 10;
-    currentButton->setGeometry(x, 10, 170, 28);
-    livePreview->setGeometry(x + 180, 10, 130, 28);
-    addActionButton->setGeometry(w - 10 - 110, 10, 110, 28);
-    deletePartsButton->setGeometry(w - 10 - 230, 10, 110, 28);
-    m_detail->setGeometry(x, 46, dw, bottom - 56 + 10);
-    okButton->setGeometry(w - 10 - 90, h - 36, 90, 28);
-    cancelButton->setGeometry(w - 10 - 190, h - 36, 90, 28);
-    m_renamePopup->move((w - m_renamePopup->width()) / 2, (h - m_renamePopup->height()) / 2);
-    const int dh = m_detail->height();
-    m_addPanel->place(m_detail->size());
-    const int pw = m_addPanel->width();
-    if (m_scon)
-        m_scon->setGeometry(0, 5, dw - AddPanel::kClosedWidth, dh - 10);
-    if (m_scdi) {
-        m_scdi->setGeometry(20, 5, qMax(0, pw - 25), dh - 10);
-        m_scdi->setVisible(m_addPanel->isOpen());
-    }
+    unregisterEvents();
+    // The lists go before the records they show.
+    m_scon.reset();
+    m_scdi.reset();
 }
 
 // ---- Showing and the controller's events -------------------------------------------------------------
@@ -180,7 +78,9 @@ void ScenesScreen::formShow()
     m_renameLabel->setText(tr_("Rename scenario"));
     renameOk->setText(tr_("OK"));
     renameCancel->setText(tr_("Cancel"));
+    backButton->setText(QStringLiteral("\u2039 ") + tr_("Scenarios"));
     setWindowTitle(tr_("Scenarios"));
+    ++m_showCount;
 
     m_renamePopup->hide();
     livePreview->setChecked(false);
@@ -189,7 +89,9 @@ void ScenesScreen::formShow()
     m_sceneIdLoaded = -1;
     m_deletingId = 0;
     m_savingId = 0;
-    m_closeAfterSave = false;
+    m_afterSave = nullptr;
+    m_partsShown = false;
+    setBusy(false);
     m_waitingValues.clear();
     m_valuesTimeout.stop();
     dropEditor();
@@ -291,7 +193,7 @@ void ScenesScreen::updateDeleteButton()
     const QListWidgetItem *row = scenesList->currentItem();
     const int id = row ? row->data(kTagRole).toInt() : -1;
     deleteButton->setEnabled(m_d.demo == 0 && row && id > 0 && id == m_currentSceneEdit &&
-                             row->data(kCanDeleteRole).toBool() && m_deletingId == 0);
+                             row->data(kCanDeleteRole).toBool() && m_deletingId == 0 && m_savingId == 0);
 }
 
 bool ScenesScreen::selectScene(int id)
@@ -303,14 +205,37 @@ bool ScenesScreen::selectScene(int id)
     return true;
 }
 
-void ScenesScreen::askToSave(std::function<void()> then)
+void ScenesScreen::ask(const QString &text, bool confirm, std::function<void(bool)> then)
 {
-    if (!hasChanged())
-        return then();
-    askWarning(this, QStringLiteral("Scenario has changed, save the changed?"), [this, then = std::move(then)](bool yes) {
-        if (yes)
-            saveScene();
-        then();
+    // The answer belongs to this show of the screen: once it was closed and shown again, the
+    // scene asked about is gone from it.
+    const int show = m_showCount;
+    QuestionAnswer answered = [this, show, then = std::move(then)](bool yes) {
+        if (show == m_showCount)
+            then(yes);
+    };
+    if (confirm)
+        askConfirm(this, text, std::move(answered));
+    else
+        askWarning(this, text, std::move(answered));
+}
+
+void ScenesScreen::askToSaveThen(std::function<void()> next)
+{
+    if (!hasChanged()) {
+        next();
+        return;
+    }
+    const int edited = m_sceneIdLoaded;
+    ask(QStringLiteral("Scenario has changed, save the changed?"), false, [this, edited, next](bool save) {
+        if (!save) {
+            next();
+            return;
+        }
+        // Another scene on show by now: the one asked about cannot be saved any more, and
+        // nothing that was to follow its save happens.
+        if (!saveSceneThen(edited, next))
+            selectRowQuietly(rowOf(m_currentSceneEdit));
     });
 }
 
@@ -320,23 +245,39 @@ void ScenesScreen::rowChanged()
         return;
     QListWidgetItem *row = scenesList->currentItem();
     const int id = row ? row->data(kTagRole).toInt() : -1;
-    if (id <= 0 || id == m_currentSceneEdit) {
+    if (id <= 0 || id == m_currentSceneEdit || m_savingId != 0) {
         updateDeleteButton();
         return;
     }
     showAddPanel(false);
     setDeleteParts(false);
     setLivePreview(false);
-    askToSave([this, id] {
-        // The row may have gone while the question was open.
-        if (!rowOf(id))
-            return;
-        m_sceneIdLoaded = -1;
-        m_currentSceneEdit = id;
-        showPlaceholder(QStringLiteral("Loading scenario..."));
-        m_d.getScene(id, this);
+    askToSaveThen([this, id] { openScene(id); });
+}
+
+void ScenesScreen::rowClicked(QListWidgetItem *row)
+{
+    // On a narrow window a tap on the scene being edited shows its parts again.
+    if (row && row->data(kTagRole).toInt() == m_currentSceneEdit && m_savingId == 0)
+        showParts();
+}
+
+void ScenesScreen::openScene(int id)
+{
+    QListWidgetItem *row = rowOf(id);
+    if (!row) {
+        // The scene went while the user was asked about another one.
+        selectRowQuietly(rowOf(m_currentSceneEdit));
         updateDeleteButton();
-    });
+        return;
+    }
+    selectRowQuietly(row);
+    m_sceneIdLoaded = -1;
+    m_currentSceneEdit = id;
+    showPlaceholder(QStringLiteral("Loading scenario..."));
+    m_d.getScene(id, this);
+    updateDeleteButton();
+    showParts();
 }
 
 void ScenesScreen::sceneDetailsLoaded(const std::shared_ptr<SceneDetailDocument> &doc)
@@ -482,7 +423,8 @@ void ScenesScreen::sceneItemAdded(SceneListItem *item)
     m_scon->setItems(m_eml);
     rebuildAddList();
     showAddPanel(false);
-    if (livePreview->isChecked())
+    // A choice not made yet has nothing to preview.
+    if (livePreview->isChecked() && !choiceUnset(*part))
         part->preview();
 }
 
@@ -518,16 +460,6 @@ void ScenesScreen::showAddPanel(bool show)
     layoutPanels();
 }
 
-bool ScenesScreen::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == scenesList->viewport() && e->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::RightButton) {
-        openRename(scenesList->itemAt(static_cast<QMouseEvent *>(e)->position().toPoint()));
-        return true;
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
 void ScenesScreen::setLivePreview(bool on)
 {
     if (!m_scon || !m_built) {
@@ -538,7 +470,7 @@ void ScenesScreen::setLivePreview(bool on)
     m_scon->preview = on;
     if (on) {
         for (SceneListItem *p : std::as_const(m_eml))
-            if (!p->readOnly)
+            if (!p->readOnly && !choiceUnset(*p))
                 p->preview();
     }
     m_scon->rebuild();
@@ -576,16 +508,22 @@ void ScenesScreen::finishCurrentSettings()
 
 void ScenesScreen::addClicked()
 {
+    if (!m_canAddScene || m_d.demo != 0 || m_savingId != 0)
+        return;
+    askToSaveThen([this] { startAddScene(); });
+}
+
+void ScenesScreen::startAddScene()
+{
     if (!m_canAddScene || m_d.demo != 0)
         return;
-    askToSave([this] {
-        m_sceneIdLoaded = -1;
-        m_currentSceneEdit = -2;
-        showPlaceholder(QStringLiteral("Loading scenario..."));
-        selectRowQuietly(nullptr);
-        updateDeleteButton();
-        m_d.addScene(this);
-    });
+    m_sceneIdLoaded = -1;
+    m_currentSceneEdit = -2;
+    showPlaceholder(QStringLiteral("Loading scenario..."));
+    selectRowQuietly(nullptr);
+    updateDeleteButton();
+    showParts();
+    m_d.addScene(this);
 }
 
 void ScenesScreen::sceneAdded(int id, const QString &name)
@@ -598,6 +536,7 @@ void ScenesScreen::sceneAdded(int id, const QString &name)
     m_currentSceneEdit = id;
     selectRowQuietly(row);
     updateDeleteButton();
+    updateTitle();
     m_d.getScene(id, this);
 }
 
@@ -605,14 +544,17 @@ void ScenesScreen::deleteClicked()
 {
     const QListWidgetItem *row = scenesList->currentItem();
     const int id = row ? row->data(kTagRole).toInt() : -1;
-    if (m_d.demo != 0 || id <= 0 || id != m_currentSceneEdit || !row->data(kCanDeleteRole).toBool())
+    if (m_d.demo != 0 || id <= 0 || id != m_currentSceneEdit || !row->data(kCanDeleteRole).toBool() ||
+        m_savingId != 0)
         return;
-    askConfirm(this, QStringLiteral("Are you sure?"), [this, id](bool yes) {
-        // The scene asked about is the one deleted, if it is still there.
+    ask(QStringLiteral("Are you sure?"), true, [this, id](bool yes) {
+        // The scene asked about is deleted, whichever is on show now, as long as it is there.
         if (!yes || !rowOf(id) || m_deletingId != 0)
             return;
-        setDeleteParts(false);
-        showAddPanel(false);
+        if (id == m_currentSceneEdit) {
+            setDeleteParts(false);
+            showAddPanel(false);
+        }
         m_deletingId = id;
         updateDeleteButton();
         m_d.deleteScene(id, this);
@@ -646,47 +588,68 @@ void ScenesScreen::renameConfirmed()
     m_renamePopup->hide();
     if (QListWidgetItem *row = rowOf(m_renameId))
         row->setText(name);
+    updateTitle();
     m_d.renameScene(m_renameId, name, this);
 }
 
 void ScenesScreen::saveScene()
 {
+    saveSceneThen(m_sceneIdLoaded, nullptr);
+}
+
+bool ScenesScreen::saveSceneThen(int sceneId, std::function<void()> next)
+{
     setDeleteParts(false);
-    if (!m_built || m_sceneIdLoaded <= 0)
+    if (!m_built || sceneId <= 0 || m_sceneIdLoaded != sceneId || m_savingId != 0)
+        return false;
+    m_savingId = sceneId;
+    m_afterSave = std::move(next);
+    // The edits stay on show, unchangeable, until the device answers: taken, they are saved;
+    // refused, they are the user's to change again.
+    setBusy(true);
+    m_d.saveScene(buildSceneDocument(sceneId, m_eml), this);
+    return true;
+}
+
+void ScenesScreen::saveAnswered(bool taken)
+{
+    const int saved = std::exchange(m_savingId, 0);
+    std::function<void()> next = std::exchange(m_afterSave, nullptr);
+    if (saved == 0)
         return;
-    m_savingId = m_sceneIdLoaded;
-    m_d.saveScene(buildSceneDocument(m_sceneIdLoaded, m_eml), this);
+    setBusy(false);
+    if (!taken) {
+        // The scene that was saved shows again, with its edits, and the user is told.
+        selectRowQuietly(rowOf(saved));
+        updateDeleteButton();
+        showParts();
+        showWarning(QStringLiteral("Error saving scenario"));
+        return;
+    }
+    if (saved == m_sceneIdLoaded)
+        markUnchanged();
+    if (next)
+        next();
 }
 
 void ScenesScreen::answerReceived(int toDo, bool ok, int statusCode, const QString &, const QByteArray &, int,
                                   const QString &)
 {
     switch (toDo) {
-    case 8: {
-        // The saved scene.
-        const int saved = m_savingId;
-        m_savingId = 0;
-        if (!ok || statusCode != 200) {
-            m_closeAfterSave = false;
-            showWarning(QStringLiteral("Error saving scenario"));
-            return;
-        }
-        if (saved == m_sceneIdLoaded)
-            markUnchanged();
-        if (m_closeAfterSave) {
-            m_closeAfterSave = false;
-            close(true);
-        }
+    case kSaveScene:
+        // Only a plain 200 means the device took it; a refusal or a lost connection keeps the
+        // edits.
+        saveAnswered(ok && statusCode == 200);
         break;
-    }
-    case 24:
+    case kAddScene:
         if (!ok && m_currentSceneEdit == -2) {
             m_currentSceneEdit = -1;
             dropEditor();
+            showScenes();
             showWarning(QStringLiteral("Error processing request."));
         }
         break;
-    case 25: {
+    case kDeleteScene: {
         const int id = m_deletingId;
         m_deletingId = 0;
         if (!ok || statusCode != 200) {
@@ -705,11 +668,12 @@ void ScenesScreen::answerReceived(int toDo, bool ok, int statusCode, const QStri
             m_sceneIdLoaded = -1;
             dropEditor();
             m_sceneDoc.reset();
+            showScenes();
         }
         updateDeleteButton();
         break;
     }
-    case 26:
+    case kRenameScene:
         if (!ok || statusCode != 200)
             showWarning(QStringLiteral("Error processing request."));
         // The device's names, whatever happened.
@@ -722,18 +686,12 @@ void ScenesScreen::answerReceived(int toDo, bool ok, int statusCode, const QStri
 
 void ScenesScreen::okClicked()
 {
-    if (m_savingId != 0)
+    if (m_savingId != 0) {
+        // Closes once the save on its way is taken (what else was to follow it is dropped).
+        m_afterSave = [this] { close(true); };
         return;
-    if (!hasChanged())
-        return close(true);
-    askWarning(this, QStringLiteral("Scenario has changed, save the changed?"), [this](bool yes) {
-        if (m_savingId != 0)
-            return;
-        if (!yes)
-            return close(true);
-        m_closeAfterSave = true;
-        saveScene();
-    });
+    }
+    askToSaveThen([this] { close(true); });
 }
 
 void ScenesScreen::cancelClicked()
@@ -743,12 +701,17 @@ void ScenesScreen::cancelClicked()
         return;
     }
     m_d.scenePreviews().clear();
+    m_afterSave = nullptr;
     close(false);
 }
 
 void ScenesScreen::close(bool ok)
 {
     unregisterEvents();
+    // What is still on its way answers nobody: the next show asks again.
+    m_d.removeAllSenders(this);
+    m_savingId = 0;
+    m_afterSave = nullptr;
     m_valuesTimeout.stop();
     m_waitingValues.clear();
     if (hooks.onDone)

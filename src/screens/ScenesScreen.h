@@ -5,9 +5,14 @@
 // and commands that can be added slide out in a second one. Changes can be previewed live,
 // taken from the installation ("Get current settings") and are saved as one scene document.
 //
-// Nothing the user edited is dropped without asking: switching scenes, adding and deleting ask
-// first, and "OK" closes only once the device took the save. A scene part whose command the
-// device no longer lists is kept as it was and written back unchanged.
+// Nothing the user edited is dropped without asking: switching scenes, adding and closing ask
+// first. An edited scene stays on show until the device took its save (switching, adding and
+// "OK" wait for that); a refusal or a lost connection says so and shows the edits again. A
+// scene part whose command the device no longer lists is kept as it was and written back
+// unchanged.
+//
+// On a narrow window the scenes list and the scene's parts are shown one after the other (the
+// list, a scene's parts, back to the list); on a wider one side by side.
 
 #include "Controller.h"
 #include "DocumentParsers.h"
@@ -59,6 +64,12 @@ public:
     QList<SceneListItem *> addableParts() const { return m_dml; }
     bool addPanelOpen() const;
     bool renameOpen() const;
+    // A save on its way to the device (the scene's id), 0 when none.
+    int savingScene() const { return m_savingId; }
+    // Too narrow for side by side: the list and the parts take turns.
+    bool narrow() const;
+    // The scene's parts are on show (always when not narrow).
+    bool partsShown() const { return !narrow() || m_partsShown; }
     // Selects the scene of this id in the list, as a click does (asks about unsaved edits).
     bool selectScene(int id);
 
@@ -75,6 +86,8 @@ public:
     QLineEdit *renameEdit = nullptr;
     QPushButton *renameOk = nullptr;
     QPushButton *renameCancel = nullptr;
+    // Narrow window: back from the parts to the scenes list.
+    QPushButton *backButton = nullptr;
     SceneList *sceneParts() const { return m_scon.get(); }
     SceneList *addList() const { return m_scdi.get(); }
 
@@ -91,6 +104,9 @@ public:
     void openRename(QListWidgetItem *row);
     void renameConfirmed();
     void saveScene();
+    // Narrow window: the scenes list, or the parts of the scene being edited.
+    void showScenes();
+    void showParts();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -105,6 +121,10 @@ private:
     void sceneDetailsLoaded(const std::shared_ptr<SceneDetailDocument> &doc);
     void commandsLoaded(const std::shared_ptr<CommandsDocument> &doc);
     void rowChanged();
+    void rowClicked(QListWidgetItem *row);
+    // Shows the scene of this id: its row selected, its parts asked for.
+    void openScene(int id);
+    void startAddScene();
     void buildEditor();
     void rebuildAddList();
     void sceneItemAdded(SceneListItem *item);
@@ -115,13 +135,24 @@ private:
     QListWidgetItem *rowOf(int id) const;
     void selectRowQuietly(QListWidgetItem *row);
     void updateDeleteButton();
+    void updateTitle();
     void markUnchanged();
     void finishCurrentSettings();
     void close(bool ok);
-    // Asks whether to save the edits of the scene on show; false when the user cancelled.
-    // Asks to save an edited scene first (saving on "Yes"), then runs `then`.
-    void askToSave(std::function<void()> then);
+    // Runs next, after asking whether to save the edited scene when it has changes: "No" runs
+    // it at once, "Yes" once the device took the save (not at all when it refused it).
+    void askToSaveThen(std::function<void()> next);
+    // Saves the scene of this id when it is the one being edited; next runs once the device
+    // took the save. False when there was nothing to save.
+    bool saveSceneThen(int sceneId, std::function<void()> next);
+    void saveAnswered(bool taken);
+    // Asks a question (Yes/No, or OK/Cancel when confirm); then gets the answer later, unless
+    // the screen is gone or was shown again meanwhile.
+    void ask(const QString &text, bool confirm, std::function<void(bool)> then);
+    // While a save is on its way nothing else can be edited or chosen.
+    void setBusy(bool busy);
     void layoutPanels();
+    void placeDetail(const QRect &area);
 
     Controller &m_d;
     int m_currentSceneEdit = -1;
@@ -132,7 +163,11 @@ private:
     bool m_selecting = false;
     int m_deletingId = 0;
     int m_savingId = 0;
-    bool m_closeAfterSave = false;
+    // What waits for the device to take the save (a switch, a new scene, closing).
+    std::function<void()> m_afterSave;
+    // Counts the shows: an answer to a question of an earlier show is dropped.
+    int m_showCount = 0;
+    bool m_partsShown = false;
     std::shared_ptr<ScenesListDocument> m_scenesDoc;
     std::shared_ptr<SceneDetailDocument> m_sceneDoc;
     std::shared_ptr<CommandsDocument> m_commandsDoc;
@@ -144,6 +179,7 @@ private:
     std::unique_ptr<SceneList> m_scon;
     std::unique_ptr<SceneList> m_scdi;
     QWidget *m_detail = nullptr;
+    QLabel *m_sceneTitle = nullptr;
     AddPanel *m_addPanel = nullptr;
     QFrame *m_renamePopup = nullptr;
     QLabel *m_renameLabel = nullptr;

@@ -30,7 +30,9 @@ constexpr int kMargin = 8;
 constexpr int kStatusHeight = 41;
 constexpr int kStatusIcon = 32;
 constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 22;
+// Below this the screen does not shrink: the window's popup layer scrolls it instead.
+constexpr int kMinimumWidth = 300;
+constexpr int kMinimumHeight = 300;
 constexpr Rgba kTextColor = kSceneListTextColor;
 
 constexpr auto tr_ = &screenText;
@@ -66,7 +68,9 @@ struct SimulationScreen::SimulationReceiver
 
 SimulationScreen::SimulationScreen(Controller &controller, QWidget *parent) : QWidget(parent), m_d(controller)
 {
-    setObjectName(QStringLiteral("SimulationScreen"));
+    // The screens' style paints the page background behind a widget of this name.
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
     buildControls();
 }
 
@@ -106,6 +110,7 @@ void SimulationScreen::buildControls()
     m_scdi->onPartSelectItem = [this](SceneListItem *i) { itemAdded(i); };
 
     ScreenStyle::apply(this);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kScreenWidth, kScreenHeight);
 }
 
@@ -120,10 +125,14 @@ void SimulationScreen::layoutPanels()
     const int innerW = qMax(0, w - 2 * kMargin);
     statusButton->setGeometry(kMargin, kMargin, innerW, kStatusHeight);
     const int panelTop = kMargin + kStatusHeight + 7;
-    const int buttonsTop = h - kMargin - 25;
+    // The buttons as wide and high as their texts in the language and design need.
+    const int buttonHeight = okButton->sizeHint().height();
+    const int okWidth = qMax(kButtonWidth, okButton->sizeHint().width());
+    const int cancelWidth = qMax(kButtonWidth, cancelButton->sizeHint().width());
+    const int buttonsTop = h - kMargin - buttonHeight;
     m_panel->setGeometry(kMargin, panelTop, innerW, qMax(0, buttonsTop - 7 - panelTop));
-    okButton->setGeometry(w - kMargin - kButtonWidth - 7, buttonsTop, kButtonWidth, kButtonHeight);
-    cancelButton->setGeometry(w - kMargin - 2 * kButtonWidth - 16, buttonsTop, kButtonWidth, kButtonHeight);
+    okButton->setGeometry(w - kMargin - okWidth - 7, buttonsTop, okWidth, buttonHeight);
+    cancelButton->setGeometry(w - kMargin - okWidth - cancelWidth - 16, buttonsTop, cancelWidth, buttonHeight);
 
     const int pw = m_panel->width(), ph = m_panel->height();
     m_detail->setGeometry(0, 0, qMax(0, pw - AddPanel::kClosedWidth), ph);

@@ -77,6 +77,18 @@ void TestCameras::outsidePageCameras()
     QDir().mkpath(QStringLiteral(HOVRA_GRAB_DIR));
     window.grab().save(QStringLiteral(HOVRA_GRAB_DIR "/cameras-outside.png"));
 
+    // The window resized and the page laid out again: the stream goes on on its one
+    // connection (pictures came after every change, so a new one would have been seen).
+    const auto streams = [&sim] { return sim.value([](DeviceSim &s) { return s.camera().streamRequests(); }); };
+    QCOMPARE(streams(), 1);
+    for (const QSize &size : {QSize(900, 700), QSize(1200, 800), QSize(1024, 760)}) {
+        window.resize(size);
+        door->doLayout(nullptr);
+        const int before = front->framesShown();
+        QTRY_VERIFY_WITH_TIMEOUT(front->framesShown() >= before + 2, 10000);
+    }
+    QCOMPARE(streams(), 1);
+
     // A click shows the sliders; the pan slider moves the camera.
     QTest::mouseClick(front, Qt::LeftButton, {}, QPoint(60, 60));
     QTRY_VERIFY(front->panSlider()->isVisible());
@@ -87,7 +99,10 @@ void TestCameras::outsidePageCameras()
     // Full screen, then the doorbell rings: the alert must not hide behind the camera.
     QTest::mouseDClick(front, Qt::LeftButton, {}, QPoint(60, 60));
     QVERIFY(door->frame()->isFullScreen());
-    QTRY_VERIFY(front->framesShown() > 0 && front->window() == CameraFrame::fullScreenWindow());
+    QCOMPARE(front->window(), CameraFrame::fullScreenWindow());
+    // Pictures go on in full screen.
+    const int beforeFullScreen = front->framesShown();
+    QTRY_VERIFY_WITH_TIMEOUT(front->framesShown() >= beforeFullScreen + 3, 10000);
     sim.execute(QStringLiteral("alert1 12 0 5 1"));
     QTRY_VERIFY_WITH_TIMEOUT(!door->frame()->isFullScreen(), 10000);
     QCOMPARE(front->window(), &window);

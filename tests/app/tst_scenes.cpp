@@ -2,7 +2,10 @@
 // live preview, saved and read back with every part kept (the command the device no longer
 // lists included); scenes are added, renamed and deleted; the device's refusals and a lost
 // connection reach the user and lose no edit.
+#include "AppScreens.h"
 #include "AppWindow.h"
+#include "Design.h"
+#include "ScenesLayoutCheck.h"
 #include "DeviceSimThread.h"
 #include "Dialogs.h"
 #include "DocumentParsers.h"
@@ -11,11 +14,14 @@
 #include "ScenesScreen.h"
 #include "Settings.h"
 #include "SwitchCell.h"
+#include "Translator.h"
 
 #include "Helpers.h"
 #include "ToggleSwitch.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +40,12 @@ private Q_SLOTS:
     void addRenameDelete();
     void refusalsReachTheUser();
     void switchingScenesAsksOnce();
+    void saveThenSwitch_data();
+    void saveThenSwitch();
+    void answersConcernTheSceneAsked();
     void demonstration();
+    void layout_data();
+    void layout();
 
 private:
     bool openWindow(MainWindow &window, DeviceSimThread *sim);
@@ -85,6 +96,16 @@ void click(QWidget *w)
     QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// Picks an entry as the user does: the list opens, the entry is highlighted and taken with Return.
+void choose(QComboBox *box, int index)
+{
+    box->showPopup();
+    if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }))
+        qWarning("the choice list did not open");
+    box->view()->setCurrentIndex(box->model()->index(index, box->modelColumn()));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+}
+
 QStringList ids(const SceneItemList &l)
 {
     QStringList out;
@@ -92,6 +113,14 @@ QStringList ids(const SceneItemList &l)
         out << (i->isCommand ? i->command() : QString::number(i->id));
     out.sort();
     return out;
+}
+
+QListWidgetItem *rowOfId(QListWidget *l, int id)
+{
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->data(Qt::UserRole).toInt() == id)
+            return l->item(i);
+    return nullptr;
 }
 
 QListWidgetItem *rowNamed(QListWidget *l, const QString &name)
@@ -180,7 +209,7 @@ void TestScenes::editSaveAndReadBack()
     QTest::keyClicks(temp->valueEdit, QStringLiteral("22,5"));
     auto *hvac = qobject_cast<EditTextCell *>(cellNamed(parts, QStringLiteral("Heat pump")));
     QVERIFY(hvac);
-    hvac->csvSelect->setCurrentIndex(3);
+    choose(hvac->csvSelect, 3);
     QVERIFY(screen.hasChanged());
 
     // A command from the add panel: it joins the scene and takes a choice.
@@ -195,7 +224,7 @@ void TestScenes::editSaveAndReadBack()
     auto *radio = qobject_cast<EditTextCell *>(cellNamed(parts, QStringLiteral("Radio station")));
     QVERIFY(radio && radio->csvSelect);
     QCOMPARE(radio->csvSelect->count(), 3);
-    radio->csvSelect->setCurrentIndex(2);
+    choose(radio->csvSelect, 2);
 
     // A part removed in delete mode goes to the add list.
     screen.deletePartsButton->click();
@@ -352,6 +381,147 @@ void TestScenes::switchingScenesAsksOnce()
     QVERIFY(!screen.hasChanged());
 }
 
+void TestScenes::saveThenSwitch_data()
+{
+    QTest::addColumn<QString>("device"); // what becomes of the save
+    QTest::newRow("taken") << "taken";
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("connection lost") << "lost";
+}
+
+// "Save" on the way to another scene: the edited scene stays until the device took the save;
+// refused or not delivered, the user is told and sees the edits again, still to be saved.
+void TestScenes::saveThenSwitch()
+{
+    QFETCH(QString, device);
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, &sim));
+    Controller &d = *Controller::instance();
+    ScenesScreen screen(d);
+    QVERIFY(openScreen(screen, 2, 2));
+    const QString name = screen.scenesList->currentItem()->text();
+    auto *sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw && sw->switchCtl->isChecked());
+    const SceneListItem *part = sw->linkedObject;
+    QVERIFY(part);
+    const int partId = part->id;
+    click(sw);
+    QCOMPARE(part->ival(), 0);
+    QVERIFY(screen.hasChanged());
+    if (device == QLatin1String("refused")) {
+        // The scene goes on the device meanwhile: its save is answered "unknown scene".
+        d.deleteScene(2, nullptr);
+        QTRY_VERIFY(!QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().scenesDocument(); }))
+                         .contains(QStringLiteral("<id>2</id>")));
+    } else if (device == QLatin1String("lost")) {
+        sim.stop();
+    }
+    m_dialogs.answer = true;
+    QVERIFY(screen.selectScene(1));
+    QCOMPARE(m_dialogs.questions, QStringList{QStringLiteral("Scenario has changed, save the changed?")});
+    if (device == QLatin1String("taken")) {
+        QTRY_COMPARE(screen.loadedScene(), 1);
+        QVERIFY(m_dialogs.warnings.isEmpty());
+        const QString saved = QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().sceneDocument(2); }));
+        SceneDetailDocument doc;
+        QVERIFY(parseSceneXML(saved, doc));
+        QVERIFY(std::any_of(doc.enabled.begin(), doc.enabled.end(),
+                            [&](const auto &p) { return p->id == partId && p->ival() == 0; }));
+        return;
+    }
+    QTRY_COMPARE(m_dialogs.warnings, QStringList{QStringLiteral("Error saving scenario")});
+    // The edited scene on show again, as the user left it, and nothing else was opened.
+    QCOMPARE(screen.currentScene(), 2);
+    QCOMPARE(screen.loadedScene(), 2);
+    QCOMPARE(screen.scenesList->currentItem()->text(), name);
+    QVERIFY(screen.hasChanged());
+    QVERIFY(screen.scenesList->isEnabled());
+    QCOMPARE(screen.savingScene(), 0);
+    QTRY_VERIFY(!screen.sceneParts()->rebuildPending());
+    sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cellFor(part));
+    QVERIFY(sw && !sw->switchCtl->isChecked());
+    QCOMPARE(part->ival(), 0);
+    QCOMPARE(m_dialogs.questions.size(), 1);
+}
+
+// An answer concerns the scene asked about, whatever is on show when it comes: "Are you
+// sure?" deletes the scene it was asked for, and a "Save?" answered after the screen was
+// closed and opened again saves and closes nothing.
+void TestScenes::answersConcernTheSceneAsked()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, &sim));
+    Controller &d = *Controller::instance();
+    ScenesScreen screen(d);
+    QVERIFY(openScreen(screen, 1, 3));
+    // The questions stay open until the test answers them.
+    QStringList asked;
+    std::vector<QuestionAnswer> replies;
+    const auto hold = [&](const QString &, const QString &text, QuestionAnswer reply) {
+        asked << text;
+        replies.push_back(std::move(reply));
+    };
+    dialogHooks().yesNo = hold;
+    dialogHooks().okCancel = hold;
+    const auto deviceScenes = [&sim] {
+        return QString::fromUtf8(sim.value([](DeviceSim &s) { return s.model().scenesDocument(); }));
+    };
+    QVERIFY(deviceScenes().contains(QStringLiteral("<id>1</id>")));
+
+    screen.deleteButton->click();
+    QCOMPARE(asked, QStringList{QStringLiteral("Are you sure?")});
+    // Another scene comes on show while the question is open.
+    QVERIFY(screen.selectScene(2));
+    QTRY_VERIFY(screen.loadedScene() == 2 && !screen.sceneParts()->rebuildPending() &&
+                screen.sceneParts()->cells().size() == 2);
+    replies.front()(true);
+    QTRY_VERIFY(!deviceScenes().contains(QStringLiteral("<id>1</id>")));
+    QTRY_VERIFY(!rowOfId(screen.scenesList, 1));
+    QVERIFY(deviceScenes().contains(QStringLiteral("<id>2</id>")));
+    QCOMPARE(screen.currentScene(), 2);
+    QCOMPARE(screen.loadedScene(), 2);
+    QVERIFY(rowOfId(screen.scenesList, 2));
+
+    // "Save?" on closing, answered only after the screen was shown again.
+    auto *sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw);
+    click(sw);
+    QVERIFY(screen.hasChanged());
+    const QByteArray before = sim.value([](DeviceSim &s) { return s.model().sceneDocument(2); });
+    screen.okClicked();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.last(), QStringLiteral("Scenario has changed, save the changed?"));
+    screen.formShow();
+    QTRY_VERIFY(screen.scenesList->count() > 1);
+    // The same scene edited again in the new showing: the old answer must not save it.
+    QVERIFY(screen.selectScene(2));
+    QTRY_VERIFY(screen.loadedScene() == 2 && !screen.sceneParts()->rebuildPending() &&
+                screen.sceneParts()->cells().size() == 2);
+    sw = qobject_cast<SwitchCell *>(screen.sceneParts()->cells().first());
+    QVERIFY(sw);
+    click(sw);
+    QVERIFY(screen.hasChanged());
+    replies.back()(true);
+    // Delivered (or dropped) from the event loop: a round trip to the device later, whatever
+    // the answer would have sent has arrived.
+    bool roundTrip = false;
+    SetValueListener probe;
+    probe.setValue = [&roundTrip](const QString &, const QString &, const QString &, int) { roundTrip = true; };
+    d.getValueForGroup(QString::number(sw->linkedObject->id), &probe, 0);
+    QTRY_VERIFY(roundTrip);
+    QCOMPARE(m_done, -1);
+    QCOMPARE(screen.savingScene(), 0);
+    QVERIFY(screen.hasChanged());
+    QCOMPARE(sim.value([](DeviceSim &s) { return s.model().sceneDocument(2); }), before);
+    QVERIFY(m_dialogs.warnings.isEmpty());
+}
+
 void TestScenes::demonstration()
 {
     MainWindow window(appTestOptions());
@@ -420,6 +590,104 @@ void TestScenes::demonstration()
         }
     QVERIFY(found);
     QVERIFY(m_dialogs.warnings.isEmpty());
+}
+
+void TestScenes::layout_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QString>("lang");
+    // German has some of the longest texts of the eight languages.
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")})
+        for (int design : {0, 1})
+            for (const QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3 %4")
+                                             .arg(design ? QStringLiteral("design one") : QStringLiteral("classic"))
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(lang)))
+                    << design << size << lang;
+}
+
+// The editor as a new user meets it in a demonstration, in the window at the default, the
+// designed and a full-screen size: nothing on top of anything, nothing cut. A narrow window
+// shows the scenes, then a scene's parts, then the scenes again; a wider one both at once.
+// The grabs are kept for a look.
+void TestScenes::layout()
+{
+    QFETCH(int, design);
+    QFETCH(QSize, windowSize);
+    QFETCH(QString, lang);
+    auto screens = std::make_shared<AppScreens>();
+    MainWindowOptions options = appTestOptions();
+    options.screenFactory = AppScreens::factory(screens);
+    MainWindow window(options);
+    screens->attach(&window);
+    m_dialogs.install();
+    QVERIFY(showExposed(window, windowSize));
+    window.gotoAccount(-1);
+    // After the window, which takes the account's language and design.
+    QVERIFY(loadLanguage(lang));
+    setCurrentLanguage(lang);
+    Design::setDesign(design, design ? 4 : 1, false, false);
+    window.openScreen(Screen::Scenes);
+    // Opened once the PIN check (none here) answered.
+    ScenesScreen *screen = nullptr;
+    QTRY_VERIFY((screen = screens->scenesScreen()));
+    QTRY_VERIFY(screen->isVisible() && screen->scenesList->count() > 1);
+    const bool narrow = windowSize.width() < 600;
+    QCOMPARE(screen->narrow(), narrow);
+
+    const QString dir = QStringLiteral(HOVRA_GRAB_DIR);
+    QDir().mkpath(dir);
+    const QString stem = QStringLiteral("%1/scenes-%2-%3x%4")
+                             .arg(dir, design ? QStringLiteral("d1") : QStringLiteral("classic"))
+                             .arg(windowSize.width())
+                             .arg(windowSize.height())
+                             + QLatin1Char('-') + lang;
+    const auto faultsIn = [&](const QString &state) {
+        screen->grab().save(stem + QLatin1Char('-') + state + QStringLiteral(".png"));
+        QStringList faults = scenesLayout::layoutFaults(screen);
+        for (QString &f : faults)
+            f.prepend(state + QStringLiteral(": "));
+        return faults;
+    };
+    QStringList faults = faultsIn(QStringLiteral("list"));
+    QVERIFY(screen->scenesList->isVisible());
+
+    const int first = screen->scenesList->item(0)->data(Qt::UserRole).toInt();
+    QVERIFY(screen->selectScene(first));
+    QTRY_VERIFY(screen->loadedScene() == first && screen->sceneParts() && !screen->sceneParts()->rebuildPending() &&
+                !screen->sceneParts()->cells().isEmpty());
+    QVERIFY(screen->partsShown() && screen->sceneParts()->isVisible());
+    QCOMPARE(screen->scenesList->isVisible(), !narrow);
+    faults += faultsIn(QStringLiteral("parts"));
+
+    screen->addActionButton->click();
+    QVERIFY(screen->addPanelOpen());
+    QTRY_VERIFY(!screen->addList()->rebuildPending() && !screen->addList()->cells().isEmpty());
+    faults += faultsIn(QStringLiteral("add"));
+    screen->addActionButton->click();
+    QVERIFY(!screen->addPanelOpen());
+
+    if (narrow) {
+        QVERIFY(screen->backButton->isVisible());
+        screen->backButton->click();
+        QVERIFY(screen->scenesList->isVisible() && !screen->sceneParts()->isVisible());
+        QCOMPARE(screen->scenesList->currentItem()->data(Qt::UserRole).toInt(), first);
+        // A tap on the scene being edited shows its parts again, without loading them anew.
+        const QRect row = screen->scenesList->visualItemRect(screen->scenesList->currentItem());
+        QTest::mouseClick(screen->scenesList->viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(screen->sceneParts()->isVisible());
+        QCOMPARE(screen->loadedScene(), first);
+    } else {
+        QVERIFY(!screen->backButton->isVisible());
+    }
+    screen->cancelClicked();
+    Design::setDesign(0, 1, false, false);
+    loadLanguage(QStringLiteral("en"));
+    setCurrentLanguage(QStringLiteral("en"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestScenes)

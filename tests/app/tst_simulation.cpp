@@ -3,7 +3,10 @@
 // the id the client does not know kept, and reads back the same; the status button toggles
 // within its pair and the device follows; a read-only or inaccessible simulation changes
 // nothing and says so; a refused save or status change keeps the screen as it was.
+#include "AppScreens.h"
 #include "AppWindow.h"
+#include "Design.h"
+#include "ScenesLayoutCheck.h"
 #include "DeviceSimThread.h"
 #include "Dialogs.h"
 #include "SceneList.h"
@@ -13,6 +16,7 @@
 
 #include "Helpers.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -31,6 +35,8 @@ private Q_SLOTS:
     void noAccess();
     void refusals_data();
     void refusals();
+    void layout_data();
+    void layout();
 
 private:
     void answerQuestions();
@@ -456,6 +462,82 @@ void TestSimulation::refusals()
         QCOMPARE(screen.statusButton->text(), tr_("Status playing"));
     }
     QVERIFY(m_warnings.isEmpty());
+}
+
+void TestSimulation::layout_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QString>("lang");
+    // German has some of the longest texts of the eight languages.
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")})
+        for (int design : {0, 1})
+            for (const QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3 %4")
+                                             .arg(design ? QStringLiteral("design one") : QStringLiteral("classic"))
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(lang)))
+                    << design << size << lang;
+}
+
+// The screen as the window shows it at the default, the designed and a full-screen size, with
+// its add panel closed and open: nothing on top of anything, nothing cut. The grabs are kept
+// for a look.
+void TestSimulation::layout()
+{
+    QFETCH(int, design);
+    QFETCH(QSize, windowSize);
+    QFETCH(QString, lang);
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    auto screens = std::make_shared<AppScreens>();
+    MainWindowOptions options = appTestOptions();
+    options.screenFactory = AppScreens::factory(screens);
+    MainWindow window(options);
+    screens->attach(&window);
+    answerQuestions();
+    Controller &d = window.controller();
+    QVERIFY(d.currentAccount());
+    sim.fillAccount(*d.currentAccount());
+    QVERIFY(showExposed(window, windowSize));
+    QVERIFY(goOnline(d));
+    // After the window, which takes the account's language and design.
+    QVERIFY(loadLanguage(lang));
+    setCurrentLanguage(lang);
+    Design::setDesign(design, design ? 4 : 1, false, false);
+    settle();
+    window.openScreen(Screen::Simulation);
+    // Opened once the PIN check (none here) answered.
+    SimulationScreen *screen = nullptr;
+    QTRY_VERIFY((screen = window.findChild<SimulationScreen *>()));
+    QTRY_VERIFY(screen->isVisible() && screen->loaded() && listsSettled(*screen));
+
+    const QString dir = QStringLiteral(HOVRA_GRAB_DIR);
+    QDir().mkpath(dir);
+    const QString stem = QStringLiteral("%1/simulation-%2-%3x%4")
+                             .arg(dir, design ? QStringLiteral("d1") : QStringLiteral("classic"))
+                             .arg(windowSize.width())
+                             .arg(windowSize.height())
+                             + QLatin1Char('-') + lang;
+    const auto faultsIn = [&](const QString &state) {
+        screen->grab().save(stem + QLatin1Char('-') + state + QStringLiteral(".png"));
+        QStringList faults = scenesLayout::layoutFaults(screen);
+        for (QString &f : faults)
+            f.prepend(state + QStringLiteral(": "));
+        return faults;
+    };
+    QStringList faults = faultsIn(QStringLiteral("set"));
+    screen->addPanelClicked();
+    QVERIFY(screen->addPanelOpen());
+    QTRY_VERIFY(listsSettled(*screen));
+    faults += faultsIn(QStringLiteral("add"));
+    screen->cancelClicked();
+    Design::setDesign(0, 1, false, false);
+    loadLanguage(QStringLiteral("en"));
+    setCurrentLanguage(QStringLiteral("en"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestSimulation)

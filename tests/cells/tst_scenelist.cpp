@@ -17,8 +17,11 @@
 #include "TrackBar.h"
 #include "Translator.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 class TestSceneList : public QObject, public CellFixture
 {
@@ -32,7 +35,11 @@ private Q_SLOTS:
     void switchEditsItem();
     void temperatureTyped_data();
     void temperatureTyped();
+    void choicesWriteItem_data();
     void choicesWriteItem();
+    void wheelScrollsList_data();
+    void wheelScrollsList();
+    void narrowListPutsNamesAbove();
     void slidersWriteItem();
     void colourWritesItem();
     void blindPopupEditsItem();
@@ -140,6 +147,21 @@ QString describe(BaseCell *c)
     return QStringLiteral("plain ") + c->leftLabel.text;
 }
 
+// One step of the wheel towards the user (further down a list, the next entry of a choice box),
+// delivered as the window system's is: to the widget under the pointer, then to its parents
+// while none takes it.
+void turnWheel(QWidget *widget, QPoint at)
+{
+    for (QWidget *target = widget; target; target = target->parentWidget()) {
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        if (wheel.isAccepted() || target->isWindow())
+            return;
+        at = target->mapToParent(at);
+    }
+}
+
 } // namespace
 
 void TestSceneList::cellForEachKind_data()
@@ -163,8 +185,9 @@ void TestSceneList::cellForEachKind_data()
     QTest::newRow("blind without tilt") << 36 << false << 0 << "40,0,-30,0,0," << "" << false << "entry Lamp 40%";
     QTest::newRow("HVAC mode") << 31 << false << 0 << "3,0,0,0,0," << "" << false
                                << "choice Lamp [{hvac}] 3";
+    // A stored value that is not among the choices shows no entry, never the first one.
     QTest::newRow("HVAC mode out of range") << 31 << false << 0 << "7,0,0,0,0," << "" << false
-                                            << "choice Lamp [{hvac}] 0";
+                                            << "choice Lamp [{hvac}] -1";
     QTest::newRow("temperature") << 32 << false << 0 << "0,21.5,0,0,0," << "" << false << "field Lamp 21.5";
     QTest::newRow("script") << -6 << false << 0 << "0,0,0,0,0," << "" << false << "entry Start script - Lamp";
     QTest::newRow("value") << 2 << false << 0 << "0,0,0,0,0," << "" << false << "entry Lamp";
@@ -176,7 +199,7 @@ void TestSceneList::cellForEachKind_data()
     QTest::newRow("command choice") << 5 << true << 0 << "0,0,0,0,0,Pop" << "Jazz,,Pop" << false
                                     << "choice Lamp [Jazz|Pop] 1";
     QTest::newRow("command choice, value not offered") << 5 << true << 0 << "0,0,0,0,0,Rock" << "Jazz,Pop" << false
-                                                       << "choice Lamp [Jazz|Pop] 0";
+                                                       << "choice Lamp [Jazz|Pop] -1";
     QTest::newRow("command choice without choices") << 5 << true << 0 << "0,0,0,0,0,Pop" << ",," << false
                                                     << "choice Lamp [] -1 disabled";
     QTest::newRow("command without value") << 0 << true << 0 << "0,0,0,0,0," << "" << false << "entry Lamp";
@@ -294,23 +317,153 @@ void TestSceneList::temperatureTyped()
     QVERIFY(!cell->invalid());
 }
 
+void TestSceneList::choicesWriteItem_data()
+{
+    QTest::addColumn<bool>("command"); // a command's choices, or an HVAC mode
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("preview");
+    QTest::newRow("mode") << false << "1" << 3 << "3" << "15 31 3 0 0 0 0\n";
+    QTest::newRow("mode not among them, first chosen") << false << "7" << 0 << "0" << "15 31 0 0 0 0 0\n";
+    QTest::newRow("mode on show chosen again") << false << "2" << 2 << "2" << "15 31 2 0 0 0 0\n";
+    QTest::newRow("command") << true << "Jazz" << 2 << "News" << "0 -10 0 0 0 0 0 7,News\n";
+    QTest::newRow("command value not among them, first chosen") << true << "Rock" << 0 << "Jazz"
+                                                                << "0 -10 0 0 0 0 0 7,Jazz\n";
+    QTest::newRow("command not set yet, first chosen") << true << "" << 0 << "Jazz" << "0 -10 0 0 0 0 0 7,Jazz\n";
+    QTest::newRow("command on show chosen again") << true << "Pop" << 1 << "Pop" << "0 -10 0 0 0 0 0 7,Pop\n";
+}
+
+// A choice is the user's: every entry picked is written into the item and previewed (also the
+// one on show), and nothing is written before.
 void TestSceneList::choicesWriteItem()
 {
-    SceneListItem *mode = add(15, QStringLiteral("Heat pump"), 31);
-    mode->setIval(1);
-    SceneListItem *radio = add(7, QStringLiteral("Radio"), 5, true);
-    radio->svalcvs = QStringLiteral("Jazz,Pop,News");
-    radio->setSval(QStringLiteral("Jazz"));
-    SceneList *list = makeList({mode, radio}, false, true);
+    QFETCH(bool, command);
+    QFETCH(QString, stored);
+    QFETCH(int, chosen);
+    QFETCH(QString, written);
+    QFETCH(QString, preview);
+    SceneListItem *item = nullptr;
+    if (command) {
+        item = add(7, QStringLiteral("Radio"), 5, true);
+        item->svalcvs = QStringLiteral("Jazz,Pop,News");
+        item->setSval(stored);
+    } else {
+        item = add(15, QStringLiteral("Heat pump"), 31);
+        item->setIval(stored.toInt());
+    }
+    item->changed = false;
+    SceneList *list = makeList({item}, false, true);
     QVERIFY(list);
-    auto *m = qobject_cast<EditTextCell *>(list->cellFor(mode));
-    auto *r = qobject_cast<EditTextCell *>(list->cellFor(radio));
-    QVERIFY(m && r);
-    m->csvSelect->setCurrentIndex(3);
-    r->csvSelect->setCurrentIndex(2);
-    QCOMPARE(mode->ival(), 3);
-    QCOMPARE(radio->sval(), QStringLiteral("News"));
-    QCOMPARE(m_previews, (QStringList{QStringLiteral("15 31 3 0 0 0 0\n"), QStringLiteral("0 -10 0 0 0 0 0 7,News\n")}));
+    auto *cell = qobject_cast<EditTextCell *>(list->cellFor(item));
+    QVERIFY(cell && cell->csvSelect);
+    QVERIFY(!item->changed);
+    QCOMPARE(command ? item->sval() : QString::number(item->ival()), stored);
+    // As the user picks: the list opens, the entry is highlighted and taken with Return.
+    QComboBox *box = cell->csvSelect;
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(chosen, box->modelColumn()));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QCOMPARE(command ? item->sval() : QString::number(item->ival()), written);
+    // Picked again, the entry on show changes nothing in the scene, but is previewed.
+    QCOMPARE(item->changed, written != stored);
+    QCOMPARE(box->currentIndex(), chosen);
+    QCOMPARE(m_previews, QStringList{preview});
+    QVERIFY(sent.isEmpty());
+}
+
+void TestSceneList::wheelScrollsList_data()
+{
+    QTest::addColumn<int>("rtype");
+    QTest::addColumn<bool>("command");
+    QTest::newRow("choice box") << 5 << true;
+    QTest::newRow("HVAC mode") << 31 << false;
+    QTest::newRow("slider") << 2 << true;
+    QTest::newRow("dimmer") << 1 << false;
+}
+
+// The wheel over a control inside the list scrolls the list and changes no value (with live
+// preview it would have reached the installation).
+void TestSceneList::wheelScrollsList()
+{
+    QFETCH(int, rtype);
+    QFETCH(bool, command);
+    QList<SceneListItem *> items;
+    SceneListItem *target = add(7, QStringLiteral("Target"), rtype, command);
+    target->svalcvs = QStringLiteral("Jazz,Pop,News");
+    target->setSval(QStringLiteral("Pop"));
+    target->setIval(1);
+    target->ivalMin = 0;
+    target->ivalMax = 10;
+    target->changed = false;
+    items << target;
+    for (int i = 0; i < 20; ++i)
+        items << add(100 + i, QStringLiteral("Lamp %1").arg(i), 0);
+    SceneList *list = makeList(items, false, true);
+    QVERIFY(list);
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    BaseCell *cell = list->cellFor(target);
+    QVERIFY(cell);
+    QWidget *control = nullptr;
+    if (auto *e = qobject_cast<EditTextCell *>(cell))
+        control = e->csvSelect;
+    else if (auto *d = qobject_cast<DimmerCell *>(cell))
+        control = d->slider;
+    QVERIFY(control && control->isVisible());
+    for (int turn = 0; turn < 3; ++turn)
+        turnWheel(control, control->rect().center());
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    QCOMPARE(target->sval(), QStringLiteral("Pop"));
+    QCOMPARE(target->ival(), 1);
+    QVERIFY(!target->changed);
+    QVERIFY2(m_previews.isEmpty(), qPrintable(m_previews.join(QLatin1Char('|'))));
+}
+
+// In a narrow list the name of a part with a slider, a field or a choice goes above its
+// control, whole; widened again, the cells go back to one line.
+void TestSceneList::narrowListPutsNamesAbove()
+{
+    SceneListItem *lamp = add(12, QStringLiteral("Bedroom - Wake-up light"), 1);
+    SceneListItem *radio = add(7, QStringLiteral("Living room - Radio station"), 5, true);
+    radio->svalcvs = QStringLiteral("Jazz,Pop,News");
+    SceneListItem *temp = add(16, QStringLiteral("Bedroom - Temperature"), 32);
+    SceneList *list = makeList({lamp, radio, temp}, false);
+    QVERIFY(list);
+    const auto control = [list](SceneListItem *i) -> QWidget * {
+        BaseCell *c = list->cellFor(i);
+        if (auto *d = qobject_cast<DimmerCell *>(c))
+            return d->slider;
+        if (auto *e = qobject_cast<EditTextCell *>(c))
+            return e->csvSelect ? static_cast<QWidget *>(e->csvSelect) : e->valueEdit;
+        return nullptr;
+    };
+    const auto beside = [&](SceneListItem *i) {
+        BaseCell *c = list->cellFor(i);
+        QWidget *w = control(i);
+        return c && w && w->mapTo(c, QPoint(0, 0)).x() >= c->leftLabel.geometry.right();
+    };
+    const auto below = [&](SceneListItem *i) {
+        BaseCell *c = list->cellFor(i);
+        QWidget *w = control(i);
+        return c && w && w->mapTo(c, QPoint(0, 0)).y() >= c->leftLabel.geometry.bottom() &&
+               c->leftLabel.naturalWidth() <= c->leftLabel.geometry.width();
+    };
+    QVERIFY(!list->compact());
+    QVERIFY(beside(lamp) && beside(radio) && beside(temp));
+    list->resize(320, list->height());
+    QTRY_VERIFY(list->compact() && !list->rebuildPending());
+    QVERIFY(below(lamp));
+    QVERIFY(below(radio));
+    QVERIFY(below(temp));
+    // The choice box takes the width of the cell under the name.
+    auto *choice = qobject_cast<EditTextCell *>(list->cellFor(radio));
+    QVERIFY(choice && choice->csvSelect->isVisible() && choice->csvSelect->width() > 150);
+    list->resize(460, list->height());
+    QTRY_VERIFY(!list->compact() && !list->rebuildPending());
+    QVERIFY(beside(lamp) && beside(radio) && beside(temp));
 }
 
 void TestSceneList::slidersWriteItem()

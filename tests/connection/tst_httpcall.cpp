@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace webservers;
 
@@ -206,6 +207,8 @@ private Q_SLOTS:
     void cancelOrDestroyInFlight_data();
     void cancelOrDestroyInFlight();
     void destroyedInsideItsCompletion();
+    void streamedBodies_data();
+    void streamedBodies();
 
 private:
     // Runs a call to its one completion; the thread is gone afterwards.
@@ -903,6 +906,71 @@ void TestHttpCall::destroyedInsideItsCompletion()
     QCOMPARE(completions, 1);
     QVERIFY(!*handlerAlive);
     QTRY_COMPARE(HttpCall::threadsAlive(), 0);
+}
+
+void TestHttpCall::streamedBodies_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("streamed"); // all pieces joined; the last one says "complete"
+    QTest::addColumn<QByteArray>("body");     // of the result: an answer that is no stream
+    const QByteArray data = QByteArray(5000, 'd') + "end";
+    QByteArray chunked;
+    for (qsizetype at = 0; at < data.size(); at += 700)
+        chunked += QByteArray::number(data.mid(at, 700).size(), 16) + "\r\n" + data.mid(at, 700) + "\r\n";
+    QTest::newRow("by its length") << "HTTP/1.1 200 OK\r\nContent-Length: 5003\r\n\r\n" + data << HttpStatus::Ok << data << QByteArray();
+    QTest::newRow("in chunks") << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked + "0\r\n\r\n" << HttpStatus::Ok
+                               << data << QByteArray();
+    QTest::newRow("up to the end") << "HTTP/1.0 200 OK\r\n\r\n" + data << HttpStatus::Ok << data << QByteArray();
+    QTest::newRow("an error page is no stream") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone")
+                                                << HttpStatus::Status << QByteArray() << QByteArray("gone");
+    QTest::newRow("an error page over its allowance") << "HTTP/1.1 404 Not Found\r\n\r\n" + data << HttpStatus::Body
+                                                      << QByteArray() << QByteArray();
+    QTest::newRow("a chunk of 2^63 bytes") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8000000000000000\r\nabc")
+                                           << HttpStatus::Body << QByteArray() << QByteArray();
+}
+
+void TestHttpCall::streamedBodies()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, streamed);
+    QFETCH(QByteArray, body);
+    ScriptedServer server;
+    QVERIFY(server.listen());
+    server.pieceMs = 20; // in eight pieces
+    server.script = [&](const QByteArray &, int) { return answer; };
+    // Only the call's thread writes these, and it has ended when the completion runs.
+    struct Seen
+    {
+        QByteArray bytes;
+        int pieces = 0;
+        int completes = 0;
+        bool completeWasLast = true;
+    };
+    const auto seen = std::make_shared<Seen>();
+    HttpCallOptions options;
+    options.url = server.url(QStringLiteral("/stream"));
+    options.maxBody = 1024;
+    options.onStreamHead = [](const QByteArray &, qint64) { return true; };
+    options.onStreamBytes = [seen](const QByteArray &bytes, const HttpStreamPiece &piece) {
+        if (seen->completes > 0)
+            seen->completeWasLast = false;
+        seen->bytes += bytes;
+        ++seen->pieces;
+        seen->completes += piece.complete ? 1 : 0;
+        return true;
+    };
+    HttpResult r;
+    RUN(options, r);
+    QCOMPARE(r.status, status);
+    QCOMPARE(seen->bytes, streamed);
+    QCOMPARE(r.body, body);
+    // A body that arrived whole says so once, with its last piece; anything else never.
+    QCOMPARE(seen->completes, streamed.isEmpty() ? 0 : 1);
+    QVERIFY(seen->completeWasLast);
+    if (!streamed.isEmpty())
+        QVERIFY2(seen->pieces > 1, "the answer came in one piece");
 }
 
 QTEST_GUILESS_MAIN(TestHttpCall)

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void chunksAtEverySplit();
     void chunkFaults_data();
     void chunkFaults();
+    void streamedAnswers_data();
+    void streamedAnswers();
     void challenges_data();
     void challenges();
     void digest_data();
@@ -298,28 +300,90 @@ void TestHttpMessage::chunkFaults_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<ChunkDecoder::State>("state");
+    QTest::addColumn<qint64>("allowance");
     using S = ChunkDecoder::State;
-    QTest::newRow("size not hexadecimal") << QByteArray("zz\r\n") << S::Malformed;
-    QTest::newRow("empty size line") << QByteArray("\r\n") << S::Malformed;
-    QTest::newRow("data longer than its size") << QByteArray("3\r\nabcd\r\n") << S::Malformed;
-    QTest::newRow("size line too long") << QByteArray("1;" + QByteArray(kMaxChunkLine, 'x') + "\r\n") << S::Malformed;
-    QTest::newRow("a chunk over the allowance") << QByteArray("401\r\n") << S::TooLarge;
-    QTest::newRow("chunks over the allowance") << QByteArray("200\r\n" + QByteArray(512, 'a') + "\r\n201\r\n") << S::TooLarge;
-    QTest::newRow("a size beyond 64 bits") << QByteArray("fffffffffffffffffffffff\r\n") << S::TooLarge;
-    QTest::newRow("exactly the allowance") << QByteArray("400\r\n" + QByteArray(1024, 'a') + "\r\n0\r\n\r\n") << S::Done;
-    QTest::newRow("broken off in the data") << QByteArray("10\r\nabc") << S::Data;
+    QTest::newRow("size not hexadecimal") << QByteArray("zz\r\n") << S::Malformed << qint64(1024);
+    QTest::newRow("empty size line") << QByteArray("\r\n") << S::Malformed << qint64(1024);
+    QTest::newRow("data longer than its size") << QByteArray("3\r\nabcd\r\n") << S::Malformed << qint64(1024);
+    QTest::newRow("size line too long") << QByteArray("1;" + QByteArray(kMaxChunkLine, 'x') + "\r\n") << S::Malformed << qint64(1024);
+    QTest::newRow("a chunk over the allowance") << QByteArray("401\r\n") << S::TooLarge << qint64(1024);
+    QTest::newRow("chunks over the allowance") << QByteArray("200\r\n" + QByteArray(512, 'a') + "\r\n201\r\n") << S::TooLarge << qint64(1024);
+    QTest::newRow("a size beyond 64 bits") << QByteArray("fffffffffffffffffffffff\r\n") << S::TooLarge << qint64(1024);
+    QTest::newRow("exactly the allowance") << QByteArray("400\r\n" + QByteArray(1024, 'a') + "\r\n0\r\n\r\n") << S::Done << qint64(1024);
+    QTest::newRow("broken off in the data") << QByteArray("10\r\nabc") << S::Data << qint64(1024);
+    // A stream's body has no allowance: the size itself must stay far from overflowing.
+    const qint64 unbounded = std::numeric_limits<qint64>::max();
+    QTest::newRow("unbounded: a size of 2^63") << QByteArray("8000000000000000\r\nabc") << S::TooLarge << unbounded;
+    QTest::newRow("unbounded: a size of 2^64 - 1") << QByteArray("ffffffffffffffff\r\nabc") << S::TooLarge << unbounded;
+    QTest::newRow("unbounded: 16 digits") << QByteArray("1000000000000000\r\nabc") << S::TooLarge << unbounded;
+    QTest::newRow("unbounded: 15 digits are read") << QByteArray("fffffffffffffff\r\nabc") << S::Data << unbounded;
+    QTest::newRow("leading zeros are no digits") << QByteArray("00000000000000000000003\r\nabc\r\n0\r\n\r\n") << S::Done << unbounded;
 }
 
 void TestHttpMessage::chunkFaults()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(ChunkDecoder::State, state);
-    ChunkDecoder d(1024);
+    QFETCH(qint64, allowance);
+    ChunkDecoder d(allowance);
     QByteArray out;
     QByteArrayView in(bytes);
     d.feed(in, out);
     QCOMPARE(d.state(), state);
-    QVERIFY(out.size() <= 1024);
+    QVERIFY(out.size() <= allowance);
+    QVERIFY(out.size() <= bytes.size());
+}
+
+void TestHttpMessage::streamedAnswers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<AnswerReader::State>("state");
+    QTest::addColumn<AnswerReader::Fault>("fault");
+    QTest::addColumn<QByteArray>("body"); // all the pieces taken, joined
+    using S = AnswerReader::State;
+    using F = AnswerReader::Fault;
+    const QByteArray big(3000, 'p');
+    QTest::newRow("chunks beyond the allowance, taken as they come")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nbb8\r\n" + big + "\r\n0\r\n\r\n" << S::Done << F::None << big;
+    QTest::newRow("a length beyond the allowance")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + big << S::Done << F::None << big;
+    QTest::newRow("to the end, beyond the allowance") << "HTTP/1.0 200 OK\r\n\r\n" + big << S::Done << F::None << big;
+    QTest::newRow("a chunk of 2^63 bytes")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8000000000000000\r\nabc") << S::Failed << F::TooLarge << QByteArray();
+    QTest::newRow("a chunk of 2^64 - 1 bytes")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\nabc") << S::Failed << F::TooLarge << QByteArray();
+    QTest::newRow("an error page keeps its allowance")
+        << "HTTP/1.1 404 Not Found\r\nContent-Length: 3000\r\n\r\n" + big << S::Failed << F::TooLarge << QByteArray();
+    QTest::newRow("an error page read to the end keeps its allowance")
+        << "HTTP/1.1 500 Oops\r\n\r\n" + big << S::Failed << F::TooLarge << QByteArray();
+}
+
+void TestHttpMessage::streamedAnswers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(AnswerReader::State, state);
+    QFETCH(AnswerReader::Fault, fault);
+    QFETCH(QByteArray, body);
+    // In pieces of every size up to 70 bytes, the body of a 2xx answer taken after each piece
+    // (as a stream's reader takes it).
+    for (qsizetype piece = 1; piece <= 70; ++piece) {
+        AnswerReader r(1024);
+        r.setStreaming(true);
+        QByteArray taken;
+        const auto take = [&] {
+            if (r.head().code >= 200 && r.head().code < 300)
+                taken += r.takeBody();
+        };
+        for (qsizetype at = 0; at < bytes.size(); at += piece) {
+            r.feed(QByteArrayView(bytes).sliced(at, qMin(piece, bytes.size() - at)));
+            take();
+        }
+        r.finish();
+        take();
+        QCOMPARE(r.state(), state);
+        QCOMPARE(r.fault(), fault);
+        QCOMPARE(taken, body);
+    }
 }
 
 void TestHttpMessage::challenges_data()

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void commandParts_data();
     void commandParts();
     void unknownCommandWrittenBackUnchanged();
+    void newCommandPart_data();
     void newCommandPart();
     void currentValues_data();
     void currentValues();
@@ -56,6 +57,7 @@ const char *kCommands = R"(<COMMANDS>
 </COMMANDS>
 </COMMAND>
 <COMMAND><CID>7</CID><DESC>Radio station</DESC><TYPE>5</TYPE><VALUE>Jazz</VALUE><CSV>Jazz,Pop,News</CSV><MIN></MIN><MAX></MAX></COMMAND>
+<COMMAND><CID>9</CID><DESC>Light scene</DESC><TYPE>5</TYPE><VALUE></VALUE><CSV>Dim,Bright</CSV><MIN></MIN><MAX></MAX></COMMAND>
 <COMMAND><CID>,8</CID><DESC>Odd id</DESC><TYPE>2</TYPE><VALUE>0</VALUE><CSV></CSV><MIN></MIN><MAX></MAX></COMMAND>
 </COMMANDS>)";
 
@@ -108,7 +110,7 @@ void TestSceneEditing::subListsSorted()
     QVERIFY(parseCommandsXML(QString::fromLatin1(kCommands), doc));
     QList<SceneListItem *> top = doc.top;
     sortSceneItems(top);
-    QCOMPARE(names(top), (QStringList{"Heating", "Holiday mode", "Odd id", "Radio station"}));
+    QCOMPARE(names(top), (QStringList{"Heating", "Holiday mode", "Light scene", "Odd id", "Radio station"}));
     QCOMPARE(names(top[0]->subs), (QStringList{"Comfort temperature", "Mode"}));
     // A tree that names one item twice (outside input) is still sorted once, without looping.
     top[0]->subs << top[0];
@@ -134,7 +136,8 @@ void TestSceneEditing::commandParts_data()
     QTest::newRow("text") << "62,comfort" << true << "Heating - Mode" << 4 << "comfort" << "62,comfort";
     QTest::newRow("choice with a comma kept") << "7,Pop,extra" << true << "Radio station" << 5 << "Pop,extra"
                                               << "7,Pop,extra";
-    QTest::newRow("id alone") << "7" << true << "Radio station" << 5 << "" << "7,";
+    // No choice made: written back as read, not as an empty choice.
+    QTest::newRow("id alone") << "7" << true << "Radio station" << 5 << "" << "7";
     QTest::newRow("comma first belongs to the id") << ",8" << true << "Odd id" << 2 << "0" << ",8,0";
     QTest::newRow("unknown command kept as read") << "99,5" << false << "99,5" << -1 << "" << "99,5";
 }
@@ -184,18 +187,38 @@ void TestSceneEditing::unknownCommandWrittenBackUnchanged()
     QVERIFY(out.contains(QStringLiteral("<ccount>2</ccount>")));
 }
 
+void TestSceneEditing::newCommandPart_data()
+{
+    QTest::addColumn<QString>("cid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("unset");
+    QTest::addColumn<QString>("written"); // the command element's text when saved
+    QTest::newRow("text with a default") << "62" << "Heating - Mode" << "auto" << false << "62,auto";
+    QTest::newRow("choice with a default") << "7" << "Radio station" << "Jazz" << false << "7,Jazz";
+    // Nothing chosen yet: the bare id, never "9," (an empty choice the device would store).
+    QTest::newRow("choice without a default") << "9" << "Light scene" << "" << true << "9";
+}
+
 void TestSceneEditing::newCommandPart()
 {
+    QFETCH(QString, cid);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, unset);
+    QFETCH(QString, written);
     CommandsDocument doc;
     QVERIFY(parseCommandsXML(QString::fromLatin1(kCommands), doc));
-    const SceneListItem *mode = findCommand(doc.top, QStringLiteral("62"));
-    QVERIFY(mode);
-    const auto part = ::newCommandPart(*mode);
-    QCOMPARE(part->name, QStringLiteral("Heating - Mode"));
+    const SceneListItem *command = findCommand(doc.top, cid);
+    QVERIFY(command);
+    const auto part = ::newCommandPart(*command);
+    QCOMPARE(part->name, name);
     QVERIFY(part->isCommand && part->changed);
-    QCOMPARE(part->command(), QStringLiteral("62"));
-    QCOMPARE(part->sval(), QStringLiteral("auto"));
-    QCOMPARE(buildSceneDocument(1, {part.get()}).count(QStringLiteral("<command>62,auto</command>")), 1);
+    QCOMPARE(part->command(), cid);
+    QCOMPARE(part->sval(), value);
+    QCOMPARE(choiceUnset(*part), unset);
+    const QString document = buildSceneDocument(1, {part.get()});
+    QVERIFY2(document.contains(QStringLiteral("<command>") + written + QStringLiteral("</command>")), qPrintable(document));
     QVERIFY(!findCommand(doc.top, QStringLiteral("63")));
 }
 

@@ -142,6 +142,8 @@ private Q_SLOTS:
 
     void snapshots_data();
     void snapshots();
+    void stillFormatsAndFramings_data();
+    void stillFormatsAndFramings();
     void streamParts_data();
     void streamParts();
     void streamCutAfterWholePictures_data();
@@ -246,6 +248,68 @@ void TestSimCamera::snapshots()
         QCOMPARE(pictureRequests(), i);
     }
     QVERIFY(requests().isEmpty()); // pictures are not recorded as camera commands
+}
+
+void TestSimCamera::stillFormatsAndFramings_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("statusLine");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("framing"); // "length", "chunked" or "end"
+    QTest::addColumn<QByteArray>("format");  // what the bytes are
+    QTest::newRow("PNG") << QByteArray("/snap.jpg?format=png&size=40x30") << QByteArray("HTTP/1.1 200 OK")
+                         << QByteArray("image/png") << QByteArray("length") << QByteArray("PNG");
+    QTest::newRow("BMP up to the end") << QByteArray("/snap.jpg?format=bmp&framing=end&size=40x30") << QByteArray("HTTP/1.0 200 OK")
+                                       << QByteArray("image/bmp") << QByteArray("end") << QByteArray("BMP");
+    QTest::newRow("JPEG in chunks") << QByteArray("/snap.jpg?framing=chunked&size=400x300") << QByteArray("HTTP/1.1 200 OK")
+                                    << QByteArray("image/jpeg") << QByteArray("chunked") << QByteArray("JPG");
+    QTest::newRow("PPM called JPEG") << QByteArray("/snap.jpg?format=ppm&size=40x30") << QByteArray("HTTP/1.1 200 OK")
+                                     << QByteArray("image/jpeg") << QByteArray("length") << QByteArray("PPM");
+}
+
+void TestSimCamera::stillFormatsAndFramings()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, statusLine);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, framing);
+    QFETCH(QByteArray, format);
+    const WireAnswer a = exchange(m_sim->cameraPort(), get(target));
+    QCOMPARE(a.statusLine, statusLine);
+    QCOMPARE(a.header("Content-Type"), type);
+    QByteArray body = a.body;
+    if (framing == "length") {
+        QCOMPARE(a.header("Content-Length"), QByteArray::number(body.size()));
+    } else if (framing == "chunked") {
+        QCOMPARE(a.header("Transfer-Encoding"), QByteArray("chunked"));
+        QVERIFY(a.header("Content-Length").isEmpty());
+        // Undone: chunks of at most 1000 bytes, then the last chunk.
+        QByteArray joined;
+        qsizetype at = 0;
+        int chunks = 0;
+        for (;;) {
+            const qsizetype lf = body.indexOf("\r\n", at);
+            QVERIFY(lf > at);
+            bool ok = false;
+            const int n = body.mid(at, lf - at).toInt(&ok, 16);
+            QVERIFY(ok && n <= 1000);
+            if (n == 0)
+                break;
+            joined += body.mid(lf + 2, n);
+            QCOMPARE(body.mid(lf + 2 + n, 2), QByteArray("\r\n"));
+            at = lf + 2 + n + 2;
+            ++chunks;
+        }
+        QVERIFY(chunks > 1);
+        body = joined;
+    } else {
+        QVERIFY(a.header("Content-Length").isEmpty());
+        QVERIFY(a.header("Transfer-Encoding").isEmpty());
+    }
+    QImage picture;
+    QVERIFY(picture.loadFromData(body, format.constData()));
+    QCOMPARE(picture.size(), QSize(format == "JPG" ? 400 : 40, format == "JPG" ? 300 : 30));
+    QCOMPARE(pictureRequests(), 1);
 }
 
 void TestSimCamera::streamParts_data()

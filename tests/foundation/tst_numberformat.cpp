@@ -3,7 +3,29 @@
 #include "NumberFormat.h"
 
 #include <QTest>
+#include <clocale>
 #include <cstdio>
+
+namespace {
+
+// The process's LC_NUMERIC set to a locale for a while (the application takes it from the
+// desktop), and back afterwards.
+class NumericLocale
+{
+public:
+    explicit NumericLocale(const char *name) : m_previous(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        m_active = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, m_previous.constData()); }
+    bool active() const { return m_active; }
+
+private:
+    QByteArray m_previous;
+    bool m_active = false;
+};
+
+} // namespace
 
 class TestNumberFormat : public QObject
 {
@@ -15,6 +37,8 @@ private Q_SLOTS:
     void templates();
     void refused_data();
     void refused();
+    void pointUnderADecimalCommaLocale_data();
+    void pointUnderADecimalCommaLocale();
 };
 
 void TestNumberFormat::sameAsTheCLibrary_data()
@@ -37,6 +61,7 @@ void TestNumberFormat::sameAsTheCLibrary()
     QFETCH(double, number);
     char expected[128];
     const QByteArray f = conversion.toLatin1();
+    const NumericLocale c("C"); // the expectation is the C library's in its own locale
     if (f.contains('d') || f.contains('i'))
         std::snprintf(expected, sizeof expected, f.constData(), int(number));
     else
@@ -91,6 +116,39 @@ void TestNumberFormat::refused()
     QString error;
     QVERIFY(!formatNumbers(format, numbers, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestNumberFormat::pointUnderADecimalCommaLocale_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("%.1f") << "tilt=%.1f" << 12.5 << "tilt=12.5";
+    QTest::newRow("%g") << "zoom=%g" << 0.25 << "zoom=0.25";
+    QTest::newRow("%e") << "%.2e" << -1250.0 << "-1.25e+03";
+    QTest::newRow("%08.3f") << "%08.3f" << -1.5 << "-001.500";
+    QTest::newRow("%#.0f") << "%#.0f" << 3.0 << "3.";
+    QTest::newRow("%d has no decimals") << "%d" << 1234567.0 << "1234567";
+}
+
+void TestNumberFormat::pointUnderADecimalCommaLocale()
+{
+    QFETCH(QString, format);
+    QFETCH(double, number);
+    QFETCH(QString, text);
+    const NumericLocale german("de_DE.UTF-8");
+    if (!german.active()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("the locale de_DE.UTF-8 is not installed (tools/install-deps)");
+        QSKIP("the locale de_DE.UTF-8 is not installed (tools/install-deps)");
+    }
+    // The locale is in force: the C library itself writes a comma.
+    char comma[32];
+    std::snprintf(comma, sizeof comma, "%.1f", 12.5);
+    QCOMPARE(QByteArray(comma), QByteArray("12,5"));
+    const auto got = formatNumbers(format, {number});
+    QVERIFY(got);
+    QCOMPARE(*got, text);
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

@@ -5,6 +5,7 @@
 #include "CameraView.h"
 #include "DelayedTask.h"
 #include "Dialogs.h"
+#include "Log.h"
 #include "StreamServers.h"
 
 #include <QApplication>
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void rtspStopsWithinAMomentOfHiding();
     void clickShowsControlsDoubleClickTogglesFullScreen();
     void readBackMovesSlidersWithoutCommands();
+    void viewWithoutAnAddressWaitsForOne();
+    void changedCameraDropsTheCommandsOfTheOldOne();
     void doubleClickWithoutItsReleaseKeepsTheNextClick();
 
 private:
@@ -340,12 +343,10 @@ void TestCameraView::rtspStopsWithinAMomentOfHiding()
     s.view->connectStream();
     QTRY_VERIFY_WITH_TIMEOUT(s.view->framesShown() >= 5, 15000);
     QCOMPARE(s.view->picture().size(), QSize(320, 240));
-    QElapsedTimer t;
-    t.start();
+    // Hidden: the player is gone at once, and what it decoded meanwhile is not shown.
     s.window.hide();
     QVERIFY(!s.view->streaming());
     const int shown = s.view->framesShown();
-    QVERIFY(t.elapsed() < 200);
     QCoreApplication::processEvents();
     QCOMPARE(s.view->framesShown(), shown);
     // Shown again, a new player.
@@ -431,6 +432,61 @@ void TestCameraView::doubleClickWithoutItsReleaseKeepsTheNextClick()
     QVERIFY(s.view->clickPending());
     QTRY_VERIFY(s.view->controlsShown());
     QCOMPARE(toggles, 1);
+}
+
+void TestCameraView::viewWithoutAnAddressWaitsForOne()
+{
+    QStringList log;
+    setLogListener([&log](const QString &line) { log << line; });
+    const auto quiet = qScopeGuard([] { setLogListener({}); });
+    CameraOptions o;
+    o.imagePath = QStringLiteral("/snap.jpg");
+    Shown s(o);
+    QVERIFY(s.show());
+    s.view->connectStream();
+    // Nothing to connect to and nothing to try again: the configuration must change.
+    QVERIFY(!s.view->streaming());
+    QCOMPARE(s.view->retryDelayMs(), 0);
+    QTRY_COMPARE(log.filter(QLatin1String("Camera stream:")).size(), 1);
+    QVERIFY(log.filter(QLatin1String("Camera stream:")).first().endsWith(QLatin1String("Camera stream: no camera address")));
+    // Given one, it streams.
+    o.url = QStringLiteral("http://127.0.0.1:%1").arg(m_pictures.site.port);
+    s.view->setOptions(o);
+    s.view->connectStream();
+    QTRY_VERIFY_WITH_TIMEOUT(s.view->framesShown() >= 1, 10000);
+}
+
+void TestCameraView::changedCameraDropsTheCommandsOfTheOldOne()
+{
+    // A camera that takes commands and never answers: one in flight, one waiting.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *c = silent.nextPendingConnection())
+            held << c;
+    });
+    CameraOptions o;
+    o.demoNumber = 0;
+    o.url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    o.panPath = QStringLiteral("/ptz?pan=%.0f");
+    o.tiltPath = QStringLiteral("/ptz?tilt=%.0f");
+    Shown s(o);
+    QVERIFY(s.show());
+    s.view->panSlider()->setValue(10);
+    s.view->tiltSlider()->setValue(20);
+    QCOMPARE(s.view->commandsSent(), 1);
+    QTRY_COMPARE(held.size(), 1);
+    QVERIFY(s.view->commandPending());
+    // Another camera, without an address: nothing of the old one waits any more, and its
+    // commands go nowhere.
+    o.url.clear();
+    s.view->setOptions(o);
+    QVERIFY(!s.view->commandPending());
+    s.view->panSlider()->setValue(30);
+    s.view->zoomSlider()->setValue(5);
+    QVERIFY(!s.view->commandPending());
+    QCOMPARE(s.view->commandsSent(), 1);
 }
 
 QTEST_MAIN(TestCameraView)

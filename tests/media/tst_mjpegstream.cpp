@@ -1,5 +1,6 @@
 // A camera's picture stream from real servers on loopback: ffmpeg serving multipart JPEG (in
-// chunks), lighttpd serving a still picture and a page that is no picture.
+// chunks), decoded at the view's size as it changes, lighttpd serving a still picture and a
+// page that is no picture.
 #include "MjpegStream.h"
 #include "StreamServers.h"
 
@@ -74,10 +75,19 @@ void TestMjpegStream::picturesFromFfmpegAtTheViewsSize()
         }
         return sizes.size() >= 5;
     }()), 15000);
-    // Decoded at the view's size: 640x480 into 160x160 keeps the ratio.
+    // Decoded at the view's size: 640x480 into 160x160 keeps the ratio; the camera's own size
+    // is told beside.
     for (const QSize &s : sizes)
         QCOMPARE(s, QSize(160, 120));
-    QVERIFY(stream.decoded() >= sizes.size());
+    QCOMPARE(stream.cameraSize(), QSize(640, 480));
+    // The view grew: the next pictures come larger on the same connection (ffmpeg serves one
+    // client: a new connection would bring none).
+    stream.setSize(QSize(480, 480));
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.last() == QSize(480, 360), 10000);
+    const qsizetype grown = sizes.size();
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.size() >= grown + 3, 10000);
+    for (qsizetype i = grown; i < sizes.size(); ++i)
+        QCOMPARE(sizes[i], QSize(480, 360));
     // Stopped: the connection closes (ffmpeg, serving one client, ends) and no picture follows.
     stream.stop();
     QTRY_COMPARE_WITH_TIMEOUT(ffmpeg.state(), QProcess::NotRunning, 10000);

@@ -228,6 +228,7 @@ void SimCamera::accept(QTcpServer &server)
 
 void SimCamera::serve(QTcpSocket *s, const HttpRequest &r)
 {
+    ++m_served;
     const auto answer = [&](int status, const QByteArray &type, const QByteArray &body, const QByteArray &headers = {}) {
         log(QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(r.method, r.target).arg(status).arg(body.size()));
         s->write(httpAnswer(status, type, body, headers));
@@ -246,16 +247,39 @@ void SimCamera::serve(QTcpSocket *s, const HttpRequest &r)
     const QUrlQuery query(r.query);
     if (path == QLatin1String("/snap.jpg")) {
         ++m_pictureRequests;
-        return answer(200, "image/jpeg", picture(sizeOf(query.queryItemValue(QStringLiteral("size")))), "Cache-Control: no-cache\r\n");
+        // A picture of another format (png, bmp; ppm, which no camera sends), and framed
+        // without a length: in chunks or up to the end of the connection.
+        static const QHash<QString, std::pair<const char *, QByteArray>> formats{
+            {QStringLiteral("png"), {"PNG", "image/png"}}, {QStringLiteral("bmp"), {"BMP", "image/bmp"}},
+            {QStringLiteral("ppm"), {"PPM", "image/jpeg"}}};
+        const auto format = formats.value(query.queryItemValue(QStringLiteral("format")), {"JPG", "image/jpeg"});
+        const QString framing = query.queryItemValue(QStringLiteral("framing"));
+        log(QStringLiteral("%1 %2 -> picture").arg(r.method, r.target));
+        return answerStill(s, format.second, picture(sizeOf(query.queryItemValue(QStringLiteral("size"))), format.first),
+                           framing == QLatin1String("chunked") ? Framing::Chunked
+                           : framing == QLatin1String("end")   ? Framing::ToTheEnd
+                                                               : Framing::Length);
+    }
+    if (path == QLatin1String("/redirect")) {
+        m_requests << CameraRequest{r.method, r.target, r.body, QDateTime::currentDateTime()};
+        return answer(302, "text/plain", "moved\n", "Location: " + query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8() + "\r\n");
+    }
+    if (path == QLatin1String("/error")) {
+        // An error page as long as asked (at most 8 MiB).
+        const int bytes = numberOf(query, QStringLiteral("bytes"), 100, 0, 8 * 1024 * 1024);
+        return answer(404, "text/html", QByteArray(bytes, 'e'));
     }
     if (path == QLatin1String("/video.mjpg")) {
         ++m_pictureRequests;
+        ++m_streamRequests;
         StreamOptions o;
         o.size = sizeOf(query.queryItemValue(QStringLiteral("size")));
         o.fps = numberOf(query, QStringLiteral("fps"), kDefaultFps, 1, 30);
         o.withLength = query.queryItemValue(QStringLiteral("nolength")) != QLatin1String("1");
         o.dropAfter = numberOf(query, QStringLiteral("drop"), -1, 0, std::numeric_limits<int>::max());
         o.absurdLength = query.queryItemValue(QStringLiteral("absurd")) == QLatin1String("1");
+        if (query.queryItemValue(QStringLiteral("format")) == QLatin1String("png"))
+            o.format = "PNG";
         log(QStringLiteral("%1 %2 -> stream").arg(r.method, r.target));
         return startStream(s, o);
     }
@@ -311,7 +335,7 @@ void SimCamera::startStream(QTcpSocket *s, const StreamOptions &o)
             return timer->stop();
         if (s->bytesToWrite() > kMaxStreamBacklog)
             return;
-        const QByteArray jpeg = picture(o.size);
+        const QByteArray jpeg = picture(o.size, o.format.constData());
         QByteArray part = "--" + kBoundary + "\r\nContent-Type: image/jpeg\r\n";
         if (o.absurdLength && *sent == 0)
             part += "Content-Length: 99999999999\r\n";
@@ -375,7 +399,25 @@ void SimCamera::takePosition(const QUrlQuery &values)
 
 // A picture that differs from the one before: its number and the time in large digits on a
 // colour that turns with the number, and a cross where the camera points.
-QByteArray SimCamera::picture(const QSize &size)
+void SimCamera::answerStill(QTcpSocket *s, const QByteArray &type, const QByteArray &body, Framing framing)
+{
+    if (framing == Framing::Length) {
+        s->write(httpAnswer(200, type, body, "Cache-Control: no-cache\r\n"));
+    } else if (framing == Framing::Chunked) {
+        // Chunks of at most 1000 bytes.
+        QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (qsizetype at = 0; at < body.size(); at += 1000) {
+            const QByteArray piece = body.mid(at, 1000);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        s->write(out + "0\r\n\r\n");
+    } else {
+        s->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nConnection: close\r\n\r\n" + body);
+    }
+    s->disconnectFromHost();
+}
+
+QByteArray SimCamera::picture(const QSize &size, const char *format)
 {
     ++m_frame;
     QImage image(size, QImage::Format_RGB32);
@@ -393,8 +435,8 @@ QByteArray SimCamera::picture(const QSize &size)
     }
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    if (!image.save(&out, "JPG", 75))
-        log(QStringLiteral("cannot write a JPEG picture (is the Qt JPEG image plug-in installed?)"));
+    if (!image.save(&out, format, 75))
+        log(QStringLiteral("cannot write a %1 picture (is the Qt image plug-in installed?)").arg(QLatin1String(format)));
     return out.data();
 }
 

@@ -63,8 +63,11 @@ public:
 
     // Every request that asked for no picture, in order (the last kMaxRequests).
     QList<CameraRequest> requests() const { return m_requests; }
-    // Authorised requests for /snap.jpg or /video.mjpg so far.
+    // Authorised requests for /snap.jpg or /video.mjpg so far, and for /video.mjpg alone.
     int pictureRequests() const { return m_pictureRequests; }
+    int streamRequests() const { return m_streamRequests; }
+    // Requests answered, whatever they asked for.
+    int requestsServed() const { return m_served; }
     // /video.mjpg connections still open.
     int activeStreams() const;
     CameraPosition position() const { return m_position; }
@@ -80,7 +83,10 @@ private:
         bool withLength = true;
         int dropAfter = -1; // whole pictures before the connection is cut; -1: never
         bool absurdLength = false;
+        QByteArray format = "JPG"; // of the parts
     };
+    // How a still picture's body is framed.
+    enum class Framing { Length, Chunked, ToTheEnd };
 
     void accept(QTcpServer &server);
     void serve(QTcpSocket *socket, const HttpRequest &request);
@@ -88,7 +94,8 @@ private:
     void startStream(QTcpSocket *socket, const StreamOptions &options);
     QByteArray ptzAnswer(const HttpRequest &request, const QString &path, QByteArray &contentType);
     void takePosition(const QUrlQuery &values);
-    QByteArray picture(const QSize &size);
+    QByteArray picture(const QSize &size, const char *format = "JPG");
+    void answerStill(QTcpSocket *socket, const QByteArray &type, const QByteArray &body, Framing framing);
     void log(const QString &line) const;
 
     std::function<void(const QString &)> m_log;
@@ -97,6 +104,8 @@ private:
     QList<QByteArray> m_nonces; // handed out in Digest challenges, newest last
     QList<CameraRequest> m_requests;
     int m_pictureRequests = 0;
+    int m_streamRequests = 0;
+    int m_served = 0;
     int m_frame = 0;
     CameraPosition m_position;
     QList<QPointer<QTcpSocket>> m_streams;
