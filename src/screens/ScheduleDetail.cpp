@@ -233,6 +233,18 @@ void ScheduleDetail::build()
     });
     connect(actionButton, &QPushButton::clicked, this, [this](bool on) { showActionChooser(on); });
     connect(nameEdit, &QLineEdit::textEdited, this, [this] { edited(); });
+    // Only a change of the time itself rewrites it: a sun-relative time the fields cannot show
+    // as loaded (252, or any without sun times offered) survives every other edit. Connected
+    // before edited(), which reads the fields.
+    for (QSpinBox *s : {hourSpin, minuteSpin, static_cast<QSpinBox *>(offsetSpin)})
+        connect(s, &QSpinBox::valueChanged, this, [this] {
+            if (!m_filling)
+                m_timeEdited = true;
+        }, Qt::DirectConnection);
+    connect(whenCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            m_timeEdited = true;
+    }, Qt::DirectConnection);
     for (QComboBox *c : {enableCombo, objectCombo, whenCombo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { edited(); });
     connect(invertCheck, &QCheckBox::clicked, this, [this] { edited(); });
@@ -332,6 +344,7 @@ void ScheduleDetail::showSchedule(SchedulerListItem *work, bool firstTime)
     m_work = work;
     if (firstTime)
         m_yearEdited = false;
+        m_timeEdited = false;
     showActionChooser(false);
     rebuildTargetEditor();
     showValues();
@@ -443,6 +456,8 @@ void ScheduleDetail::readValues()
         s.year = yearFromField(yearSpin->value(), yearSpin->minimum(), currentYear());
     s.month = monthSpin->value();
     s.day = daySpin->value();
+    if (!m_timeEdited)
+        return;
     const int when = whenCombo->currentIndex();
     if (when == 0) {
         if (isSunHour(s.hour)) {

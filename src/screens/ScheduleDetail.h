@@ -113,4 +113,5 @@ private:
     int m_sunrise = 600, m_sunset = 1800;
     bool m_filling = false;
     bool m_yearEdited = false;
+    bool m_timeEdited = false; // the user changed the time fields since the schedule was opened
 };

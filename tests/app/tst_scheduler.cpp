@@ -50,6 +50,8 @@ private Q_SLOTS:
     void cleanup();
     void rows();
     void editStandardAndReadBack();
+    void sunTimesSurviveOtherEdits_data();
+    void sunTimesSurviveOtherEdits();
     void newScheduleAndPastYear();
     void refusedAndFailedSaves();
     void deleteAsksAndActs();
@@ -221,6 +223,50 @@ void TestScheduler::editStandardAndReadBack()
         QStringLiteral("Garden lights at dawn - (Tue Wed Thu Fri Sat ) Sunrise -15 mins | Start script 'Garden lights'")));
 }
 
+// A sun-relative time the fields cannot show as it is (252, or any without sun times offered)
+// goes back as the device sent it when only the name was changed.
+void TestScheduler::sunTimesSurviveOtherEdits_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<bool>("sunOffered");
+    QTest::newRow("252 with sun times") << 252 << 143 << true;
+    QTest::newRow("sunrise without sun times") << 253 << 98 << false;
+    QTest::newRow("sunset without sun times") << 254 << 188 << false;
+    QTest::newRow("sunrise with sun times") << 253 << 113 << true;
+}
+
+void TestScheduler::sunTimesSurviveOtherEdits()
+{
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(bool, sunOffered);
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    sim.value([&](DeviceSim &s) {
+        s.model().setScheduleTime(5, hour, minute);
+        if (!sunOffered)
+            s.model().dropSunTimes();
+        return 0;
+    });
+    MainWindow window(appTestOptions());
+    SchedulerScreen screen(*Controller::instance());
+    QVERIFY(open(window, sim, screen));
+    QCOMPARE(deviceSchedule(sim, 5).value("hour"), QString::number(hour));
+    QVERIFY(screen.selectSchedule(5));
+    QVERIFY(screen.workingCopy());
+    QTest::keyClicks(screen.detail()->nameEdit, QStringLiteral(" 2"));
+    QVERIFY(screen.changed());
+    screen.okClicked();
+    QTRY_VERIFY(!screen.workingCopy());
+    QVERIFY(m_dialogs.warnings.isEmpty());
+    const auto saved = deviceSchedule(sim, 5);
+    QCOMPARE(saved.value("name"), QStringLiteral("Garden lights at dawn 2"));
+    QCOMPARE(saved.value("hour"), QString::number(hour));
+    QCOMPARE(saved.value("minuteOf"), QString::number(minute));
+}
+
 void TestScheduler::newScheduleAndPastYear()
 {
     DeviceSimThread sim;
@@ -279,7 +325,12 @@ void TestScheduler::newScheduleAndPastYear()
     QTRY_VERIFY(!screen.workingCopy());
     QTRY_COMPARE(deviceSchedule(sim, 8).value("minute"), QStringLiteral("15"));
     QCOMPARE(deviceSchedule(sim, 8).value("year"), QStringLiteral("2024"));
-    // Set to "every year" by the user, it is saved as 0.
+    // Set to "every year" by the user, it is saved as 0. The list is read again after the save
+    // first: opened before that, the schedule would be the copy the re-read replaces.
+    QTRY_VERIFY([&] {
+        const QList<SchedulerListItem *> l = screen.schedules();
+        return std::any_of(l.begin(), l.end(), [](const SchedulerListItem *s) { return s->nr == 8 && s->minute == 15; });
+    }());
     QTRY_VERIFY(screen.selectSchedule(8));
     screen.detail()->yearSpin->setValue(screen.detail()->yearSpin->minimum());
     QCOMPARE(screen.detail()->yearSpin->text(), QStringLiteral("*"));

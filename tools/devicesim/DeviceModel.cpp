@@ -729,4 +729,15 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
     return a;
 }
 
+void DeviceModel::setScheduleTime(int nr, int hour, int minute)
+{
+    if (!m_schedules.contains(nr))
+        return;
+    // A standard schedule: it has no times of its own, so its hour and minute are the only ones.
+    QString &e = m_schedules[nr];
+    e.replace(QRegularExpression(QStringLiteral("<hour>[^<]*</hour>")), QStringLiteral("<hour>%1</hour>").arg(hour));
+    e.replace(QRegularExpression(QStringLiteral("<minute>[^<]*</minute>")),
+              QStringLiteral("<minute>%1</minute>").arg(minute));
+}
+
 } // namespace devicesim

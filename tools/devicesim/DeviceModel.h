@@ -68,6 +68,10 @@ public:
 
     // While set, saving or deleting a schedule is refused (403) and changes nothing.
     bool refuseSchedules = false;
+    // Tests: the schedules document without sun times (a device that knows no location), and
+    // the clock fields of one schedule replaced (hour 252-254: sun-relative).
+    void dropSunTimes() { m_scheduleHead.clear(); }
+    void setScheduleTime(int nr, int hour, int minute);
 
     // Every /iphone/previewscenario body in the order received: its lines up to the "END"
     // line, each ending with "\n" (the last 1000).
