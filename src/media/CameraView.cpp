@@ -139,8 +139,13 @@ void CameraView::setOptions(const CameraOptions &options)
     stopStream();
     // Commands for the camera configured before go with it.
     m_queued.clear();
-    if (m_commandCall)
+    if (m_commandCall) {
+        // Its answer may still come before the call is freed: it must reach no view (this one
+        // may be gone by then).
+        m_commandCall->onFinished = nullptr;
+        m_commandCall->cancel();
         freeObjectLater(std::move(m_commandCall), 0);
+    }
     m_infoTimer.stop();
     m_cameraPictureSize = QSize();
     m_options = options;
