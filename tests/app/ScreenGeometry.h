@@ -10,6 +10,8 @@
 //
 // Each fault names the widget (class, object name, text) and the numbers that failed.
 
+#include "BaseCell.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -316,6 +318,14 @@ inline QStringList faultsAt(QWidget *root)
         }
         if (auto *view = qobject_cast<QAbstractItemView *>(w); view && !insideComposite(w, root))
             out += cutRows(view);
+        // A painted cell's name (a scene part, a schedule's target).
+        if (auto *cell = qobject_cast<BaseCell *>(w); cell && cell->leftLabel.visible &&
+                                                      !cell->leftLabel.text.isEmpty() &&
+                                                      cell->leftLabel.naturalWidth() > cell->leftLabel.geometry.width())
+            out << QStringLiteral("name cut: \"%1\" needs %2 px, has %3")
+                       .arg(cell->leftLabel.text)
+                       .arg(cell->leftLabel.naturalWidth())
+                       .arg(cell->leftLabel.geometry.width());
         // Something that sticks out of its holder is cut by it (a calendar, a clock face, a
         // button row wider than the screen).
         QWidget *holder = w->parentWidget();

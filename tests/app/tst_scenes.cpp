@@ -5,7 +5,7 @@
 #include "AppScreens.h"
 #include "AppWindow.h"
 #include "Design.h"
-#include "ScenesLayoutCheck.h"
+#include "ScreenGeometry.h"
 #include "DeviceSimThread.h"
 #include "Dialogs.h"
 #include "DocumentParsers.h"
@@ -647,7 +647,7 @@ void TestScenes::layout()
                              + QLatin1Char('-') + lang;
     const auto faultsIn = [&](const QString &state) {
         screen->grab().save(stem + QLatin1Char('-') + state + QStringLiteral(".png"));
-        QStringList faults = scenesLayout::layoutFaults(screen);
+        QStringList faults = ScreenGeometry::faults(screen);
         for (QString &f : faults)
             f.prepend(state + QStringLiteral(": "));
         return faults;

@@ -6,7 +6,7 @@
 #include "AppScreens.h"
 #include "AppWindow.h"
 #include "Design.h"
-#include "ScenesLayoutCheck.h"
+#include "ScreenGeometry.h"
 #include "DeviceSimThread.h"
 #include "Dialogs.h"
 #include "SceneList.h"
@@ -523,7 +523,7 @@ void TestSimulation::layout()
                              + QLatin1Char('-') + lang;
     const auto faultsIn = [&](const QString &state) {
         screen->grab().save(stem + QLatin1Char('-') + state + QStringLiteral(".png"));
-        QStringList faults = scenesLayout::layoutFaults(screen);
+        QStringList faults = ScreenGeometry::faults(screen);
         for (QString &f : faults)
             f.prepend(state + QStringLiteral(": "));
         return faults;
