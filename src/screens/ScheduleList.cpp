@@ -34,7 +34,8 @@ void ScheduleList::showLoading()
     m_filling = false;
 }
 
-void ScheduleList::fill(const QList<SchedulerListItem *> &schedules, bool offerAdd, int selectNr, bool selectAdd)
+void ScheduleList::fill(const QList<SchedulerListItem *> &schedules, bool offerAdd, std::optional<int> selectNr,
+                        bool selectAdd)
 {
     m_filling = true;
     clear();
@@ -47,7 +48,7 @@ void ScheduleList::fill(const QList<SchedulerListItem *> &schedules, bool offerA
         row->setData(kNumberRole, s->nr);
         row->setData(kKindRole, ScheduleRow);
         row->setForeground(ScreenStyle::readableOn(QColor::fromRgba(s->getDescColor()), background));
-        if (!selectAdd && selectNr != 0 && s->nr == selectNr)
+        if (!selectAdd && selectNr && s->nr == *selectNr)
             keep = row;
     }
     if (offerAdd) {
@@ -66,6 +67,11 @@ void ScheduleList::fill(const QList<SchedulerListItem *> &schedules, bool offerA
 bool ScheduleList::isAddRow(const QListWidgetItem *row) const
 {
     return row && row->data(kKindRole).toInt() == AddRow;
+}
+
+bool ScheduleList::isScheduleRow(const QListWidgetItem *row) const
+{
+    return row && row->data(kKindRole).toInt() == ScheduleRow;
 }
 
 int ScheduleList::scheduleNumber(const QListWidgetItem *row) const

@@ -7,6 +7,7 @@
 #include "Records.h"
 
 #include <QListWidget>
+#include <optional>
 #include <functional>
 
 class ScheduleList : public QListWidget
@@ -17,13 +18,15 @@ public:
 
     void showLoading();
     // The rows; the schedule numbered selectNr (or the add row with selectAdd) stays selected.
-    void fill(const QList<SchedulerListItem *> &schedules, bool offerAdd, int selectNr, bool selectAdd);
+    void fill(const QList<SchedulerListItem *> &schedules, bool offerAdd, std::optional<int> selectNr, bool selectAdd);
     // Selects a row as a click does (onChosen runs); false when there is none.
     bool selectSchedule(int nr);
     bool selectAddRow();
     void clearChoice();
     // The chosen row: a schedule's number, or the add row.
     bool isAddRow(const QListWidgetItem *row) const;
+    // A row of a schedule (any number, 0 included), not the add or loading row.
+    bool isScheduleRow(const QListWidgetItem *row) const;
     int scheduleNumber(const QListWidgetItem *row) const;
     // "first line | second line" per row.
     QStringList rowTexts() const;

@@ -316,7 +316,8 @@ void SchedulerScreen::completeLoaded()
 void SchedulerScreen::fillList()
 {
     // The open schedule (and only it) stays chosen; what is open is never replaced here.
-    list->fill(m_schedules, !m_addNotAllowed, m_work && !m_workIsNew ? m_work->nr : 0, m_work && m_workIsNew);
+    list->fill(m_schedules, !m_addNotAllowed, m_work && !m_workIsNew ? std::optional<int>(m_work->nr) : std::nullopt,
+               m_work && m_workIsNew);
 }
 
 QStringList SchedulerScreen::rowTexts() const
@@ -340,10 +341,11 @@ void SchedulerScreen::rowChosen(QListWidgetItem *row)
 {
     if (!m_loaded || !row)
         return;
+    // A demonstration numbers its first schedule 0: the row's kind tells a schedule, not its number.
     const bool isNew = list->isAddRow(row);
-    const int nr = list->scheduleNumber(row);
-    if (!isNew && nr == 0)
+    if (!isNew && !list->isScheduleRow(row))
         return;
+    const int nr = list->scheduleNumber(row);
     if (m_work && isNew == m_workIsNew && (isNew || m_work->nr == nr)) {
         // Already open (back on a narrow screen): show it again.
         layoutControls();

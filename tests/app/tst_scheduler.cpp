@@ -541,6 +541,15 @@ void TestScheduler::demonstration()
     QList<int> numbers;
     for (const SchedulerListItem *s : screen.schedules())
         numbers << s->nr;
+    // The house's own alarm clock is numbered 0: a tap on its row opens it like any other.
+    QVERIFY(numbers.contains(0));
+    QVERIFY(screen.selectSchedule(0));
+    QVERIFY(screen.workingCopy());
+    QCOMPARE(screen.workingCopy()->nr, 0);
+    QCOMPARE(screen.detail()->hourSpin->value(), 6);
+    QCOMPARE(screen.detail()->minuteSpin->value(), 50);
+    screen.cancelClicked();
+    QTRY_VERIFY(!screen.workingCopy());
     QVERIFY(screen.selectNewSchedule());
     screen.detail()->nameEdit->setText(QStringLiteral("Morning"));
     emit screen.detail()->nameEdit->textEdited(screen.detail()->nameEdit->text());
