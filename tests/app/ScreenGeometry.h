@@ -27,11 +27,12 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStringList>
+#include <QTest>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
@@ -234,12 +235,15 @@ inline QStringList cutRows(QAbstractItemView *view)
             opt.fontMetrics = QFontMetrics(opt.font);
             opt.rect = cell;
             opt.features |= wrap ? QStyleOptionViewItem::WrapText : QStyleOptionViewItem::None;
-            if (auto *d = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(index))) {
-                struct Opener : QStyledItemDelegate
+            if (qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(index))) {
+                // The row's option as a standard delegate makes it (a delegate of our own: the
+                // view's is not ours to open).
+                struct OptionReader : QStyledItemDelegate
                 {
                     using QStyledItemDelegate::initStyleOption;
                 };
-                static_cast<Opener *>(d)->initStyleOption(&opt, index);
+                OptionReader reader;
+                reader.initStyleOption(&opt, index);
             }
             opt.rect = cell;
             const QRect textRect = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
@@ -370,6 +374,22 @@ inline QStringList faults(QWidget *root)
             out << QStringLiteral("in %1: %2").arg(describe(area), f);
     }
     return out;
+}
+
+// The rows a screen is judged in: both designs at the default window's size, the size the
+// screens were made for and a full-screen panel, in English and in German (some of the
+// longest texts of the eight languages). Columns: design, windowSize, lang.
+inline void addSizeRows()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QString>("lang");
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")})
+        for (int design : {0, 1})
+            for (const QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
+                QTest::addRow("%s %dx%d %s", design ? "design one" : "classic", size.width(), size.height(),
+                              qPrintable(lang))
+                    << design << size << lang;
 }
 
 } // namespace ScreenGeometry

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace devicesim;
@@ -594,19 +595,7 @@ void TestScenes::demonstration()
 
 void TestScenes::layout_data()
 {
-    QTest::addColumn<int>("design");
-    QTest::addColumn<QSize>("windowSize");
-    QTest::addColumn<QString>("lang");
-    // German has some of the longest texts of the eight languages.
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")})
-        for (int design : {0, 1})
-            for (const QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3 %4")
-                                             .arg(design ? QStringLiteral("design one") : QStringLiteral("classic"))
-                                             .arg(size.width())
-                                             .arg(size.height())
-                                             .arg(lang)))
-                    << design << size << lang;
+    ScreenGeometry::addSizeRows();
 }
 
 // The editor as a new user meets it in a demonstration, in the window at the default, the
@@ -623,6 +612,8 @@ void TestScenes::layout()
     options.screenFactory = AppScreens::factory(screens);
     MainWindow window(options);
     screens->attach(&window);
+    // The screens go before the window and its controller, as at the program's end.
+    const auto dropScreens = qScopeGuard([&screens] { screens.reset(); });
     m_dialogs.install();
     QVERIFY(showExposed(window, windowSize));
     window.gotoAccount(-1);

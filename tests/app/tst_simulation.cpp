@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace devicesim;
@@ -466,19 +467,7 @@ void TestSimulation::refusals()
 
 void TestSimulation::layout_data()
 {
-    QTest::addColumn<int>("design");
-    QTest::addColumn<QSize>("windowSize");
-    QTest::addColumn<QString>("lang");
-    // German has some of the longest texts of the eight languages.
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")})
-        for (int design : {0, 1})
-            for (const QSize size : {QSize(400, 650), QSize(780, 550), QSize(1280, 800)})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3 %4")
-                                             .arg(design ? QStringLiteral("design one") : QStringLiteral("classic"))
-                                             .arg(size.width())
-                                             .arg(size.height())
-                                             .arg(lang)))
-                    << design << size << lang;
+    ScreenGeometry::addSizeRows();
 }
 
 // The screen as the window shows it at the default, the designed and a full-screen size, with
@@ -497,6 +486,8 @@ void TestSimulation::layout()
     options.screenFactory = AppScreens::factory(screens);
     MainWindow window(options);
     screens->attach(&window);
+    // The screens go before the window and its controller, as at the program's end.
+    const auto dropScreens = qScopeGuard([&screens] { screens.reset(); });
     answerQuestions();
     Controller &d = window.controller();
     QVERIFY(d.currentAccount());
