@@ -20,6 +20,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -390,6 +391,28 @@ inline void addSizeRows()
                 QTest::addRow("%s %dx%d %s", design ? "design one" : "classic", size.width(), size.height(),
                               qPrintable(lang))
                     << design << size << lang;
+}
+
+// Where the grabs of a screen in one design, size and language go (HOVRA_GRAB_DIR of the test).
+inline QString grabStem(const QString &dir, const QString &screenName, int design, QSize size,
+                        const QString &lang = {})
+{
+    QDir().mkpath(dir);
+    return QStringLiteral("%1/%2-%3-%4x%5%6")
+        .arg(dir, screenName, design ? QStringLiteral("d1") : QStringLiteral("classic"))
+        .arg(size.width())
+        .arg(size.height())
+        .arg(lang.isEmpty() ? QString() : QLatin1Char('-') + lang);
+}
+
+// The faults of root in one state, each named by it; the grab is kept as <stem>-<state>.png.
+inline QStringList grabAndJudge(QWidget *root, const QString &stem, const QString &state)
+{
+    root->grab().save(stem + QLatin1Char('-') + state + QStringLiteral(".png"));
+    QStringList out = faults(root);
+    for (QString &f : out)
+        f.prepend(state + QStringLiteral(": "));
+    return out;
 }
 
 } // namespace ScreenGeometry

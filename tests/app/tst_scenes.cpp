@@ -629,20 +629,9 @@ void TestScenes::layout()
     const bool narrow = windowSize.width() < 600;
     QCOMPARE(screen->narrow(), narrow);
 
-    const QString dir = QStringLiteral(HOVRA_GRAB_DIR);
-    QDir().mkpath(dir);
-    const QString stem = QStringLiteral("%1/scenes-%2-%3x%4")
-                             .arg(dir, design ? QStringLiteral("d1") : QStringLiteral("classic"))
-                             .arg(windowSize.width())
-                             .arg(windowSize.height())
-                             + QLatin1Char('-') + lang;
-    const auto faultsIn = [&](const QString &state) {
-        screen->grab().save(stem + QLatin1Char('-') + state + QStringLiteral(".png"));
-        QStringList faults = ScreenGeometry::faults(screen);
-        for (QString &f : faults)
-            f.prepend(state + QStringLiteral(": "));
-        return faults;
-    };
+    const QString stem =
+        ScreenGeometry::grabStem(QStringLiteral(HOVRA_GRAB_DIR), QStringLiteral("scenes"), design, windowSize, lang);
+    const auto faultsIn = [&](const QString &state) { return ScreenGeometry::grabAndJudge(screen, stem, state); };
     QStringList faults = faultsIn(QStringLiteral("list"));
     QVERIFY(screen->scenesList->isVisible());
 

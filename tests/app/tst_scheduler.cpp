@@ -745,20 +745,20 @@ void TestScheduler::usableAtEverySize()
     screen.resize(size);
     QVERIFY(open(window, sim, screen));
     screen.resize(size);
-    const QString dir = QStringLiteral(HOVRA_GRAB_DIR);
-    QDir().mkpath(dir);
-    const QString stem = QStringLiteral("%1/scheduler-fit-%2-%3x%4")
-                             .arg(dir, design ? QStringLiteral("d1") : QStringLiteral("classic"))
-                             .arg(size.width())
-                             .arg(size.height());
+    const QString stem = ScreenGeometry::grabStem(QStringLiteral(HOVRA_GRAB_DIR), QStringLiteral("scheduler-fit"), design, size);
     int faultCount = 0;
     const auto check = [&](const char *view) {
-        QCoreApplication::sendPostedEvents();
-        QTest::qWait(0);
-        screen.grab().save(stem + QLatin1Char('-') + QLatin1String(view) + QStringLiteral(".png"));
-        const QStringList faults = ScreenGeometry::faults(&screen);
+        // Judged once the scene lists have built their cells and the layouts have been applied.
+        const auto listsBuilt = [&screen] {
+            const QList<SceneList *> lists = screen.findChildren<SceneList *>();
+            return std::none_of(lists.cbegin(), lists.cend(),
+                                [](const SceneList *l) { return l->isVisible() && l->rebuildPending(); });
+        };
+        QTRY_VERIFY(listsBuilt());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList faults = ScreenGeometry::grabAndJudge(&screen, stem, QLatin1String(view));
         for (const QString &f : faults)
-            qWarning("%s: %s", view, qPrintable(f));
+            qWarning("%s", qPrintable(f));
         faultCount += int(faults.size());
     };
     check("list");
