@@ -14,16 +14,43 @@ using PlayFn = void (*)(const QString &);
 QString g_soundsFolder;
 std::function<void(const QString &)> g_testPlayer;
 
-// The sound module next to the program, loaded once on first use; none: no sounds.
+struct Module
+{
+    QLibrary library;
+    PlayFn play = nullptr;
+};
+
+// The sound module in the module folder, loaded once on first use; none: no sounds.
+const Module &module()
+{
+    static Module m;
+    static const bool tried = [] {
+        const QString dir = getModuleDir();
+        if (!dir.isEmpty()) {
+            m.library.setFileName(dir + QStringLiteral("hovra_sound"));
+            m.play = reinterpret_cast<PlayFn>(m.library.resolve("playSoundFile"));
+        }
+        return true;
+    }();
+    Q_UNUSED(tried);
+    return m;
+}
+
 PlayFn player()
 {
-    static PlayFn fn = [] {
-        static QLibrary module(getProgramDir() + QStringLiteral("hovra_sound"));
-        return reinterpret_cast<PlayFn>(module.resolve("playSoundFile"));
-    }();
-    return fn;
+    return module().play;
 }
 } // namespace
+
+QString moduleFile()
+{
+    return module().play ? module().library.fileName() : QString();
+}
+
+QString soundsFolder()
+{
+    return g_soundsFolder.isEmpty() ? getProgramDataDir() + QStringLiteral("Sounds/") : g_soundsFolder + QLatin1Char('/');
+}
 
 void play(const QString &name)
 {
@@ -31,8 +58,7 @@ void play(const QString &name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QStringLiteral("..")))
         return;
-    const QString folder = g_soundsFolder.isEmpty() ? getProgramDir() + QStringLiteral("Sounds/") : g_soundsFolder + QLatin1Char('/');
-    const QString path = folder + name + QStringLiteral(".wav");
+    const QString path = soundsFolder() + name + QStringLiteral(".wav");
     if (!QFile::exists(path))
         return;
     if (g_testPlayer)

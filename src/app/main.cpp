@@ -10,9 +10,11 @@
 #include "LayoutFactory.h"
 #include "MainWindow.h"
 #include "Helpers.h"
+#include "RtspPlayer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <cstdio>
 #include <memory>
 
@@ -22,10 +24,30 @@ bool onlyAsksForHelp(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v")
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v" ||
+            a == "--print-paths")
             return true;
     }
     return false;
+}
+
+// Where this program takes its modules and files from, loading each module as a first use would:
+// checks an installation. Exit code 1 when a module cannot be loaded.
+int printPaths()
+{
+    const QString sound = SoundPlayer::moduleFile();
+    const QString rtsp = RtspPlayer::moduleFile();
+    const auto line = [](const char *what, const QString &value) {
+        fprintf(stdout, "%s: %s\n", what, qPrintable(value));
+    };
+    line("program", getProgramDir());
+    line("modules", getModuleDir());
+    line("data", getProgramDataDir());
+    line("sounds", SoundPlayer::soundsFolder());
+    line("sound module", sound.isEmpty() ? QStringLiteral("missing") : sound);
+    line("rtsp module", rtsp.isEmpty() ? QStringLiteral("missing: ") + RtspPlayer::moduleError() : rtsp);
+    fflush(stdout);
+    return sound.isEmpty() || rtsp.isEmpty() ? 1 : 0;
 }
 } // namespace
 
@@ -66,8 +88,17 @@ int main(int argc, char *argv[])
                                             QStringLiteral("Add or replace accounts and preferences from a JSON file, "
                                                            "then start."),
                                             QStringLiteral("FILE"));
-    parser.addOptions({dataDir, cloudUrl, cloudCa, searchAddress, searchPort, demo, importAccounts});
+    const QCommandLineOption printPathsOption(QStringLiteral("print-paths"),
+                                              QStringLiteral("Print where the modules and program files are "
+                                                             "taken from, load the modules, and exit."));
+    parser.addOptions({dataDir, cloudUrl, cloudCa, searchAddress, searchPort, demo, importAccounts, printPathsOption});
     parser.process(app);
+    if (parser.isSet(printPathsOption))
+        return printPaths();
+    // The desktop entry and the icon theme's icon carry this name (Wayland matches windows by it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("hovra"));
+    if (qobject_cast<QGuiApplication *>(&app))
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/drawn/aboutlogo.svg")));
 
     if (parser.isSet(dataDir))
         setDataDirOverride(parser.value(dataDir));

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -271,6 +272,54 @@ QString getProgramDir()
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath() + QLatin1Char('/');
     return QDir::currentPath() + QLatin1Char('/');
+}
+
+namespace {
+// The folder `relative` to the program folder when it exists, else the program folder itself.
+QString installedOrProgramDir(const QString &programDir, const char *relative)
+{
+    if (programDir.isEmpty())
+        return QString();
+    const QString installed = QDir::cleanPath(programDir + QLatin1Char('/') + QLatin1String(relative));
+    if (QFileInfo(installed).isDir())
+        return installed + QLatin1Char('/');
+    return programDir.endsWith(QLatin1Char('/')) ? programDir : programDir + QLatin1Char('/');
+}
+
+// The program's own folder, from the system (on Linux /proc/self/exe), never from the working folder.
+QString applicationFolder()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+} // namespace
+
+QString moduleDirFor(const QString &programDir)
+{
+    return installedOrProgramDir(programDir, HOVRA_MODULE_DIR_FROM_PROGRAM);
+}
+
+QString programDataDirFor(const QString &programDir)
+{
+    return installedOrProgramDir(programDir, HOVRA_DATA_DIR_FROM_PROGRAM);
+}
+
+bool isInstalledLayout(const QString &programDir)
+{
+    const QString dir = moduleDirFor(programDir);
+    return !dir.isEmpty() && QDir(dir) != QDir(programDir);
+}
+
+QString getModuleDir()
+{
+    return moduleDirFor(applicationFolder());
+}
+
+QString getProgramDataDir()
+{
+    const QString program = applicationFolder();
+    return program.isEmpty() ? getProgramDir() : programDataDirFor(program);
 }
 
 FileVersion getFileVersion()

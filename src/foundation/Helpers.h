@@ -59,6 +59,19 @@ QString sha256Hex(const QByteArray &bytes);
 QString getDataDir();
 void setDataDirOverride(const QString &dir);
 QString getProgramDir();
+// Where the modules loaded on first use (hovra_sound, hovra_rtsp) and the program's own files
+// (Sounds/, Images/) are. Installed, the program sits in <prefix>/bin and they sit in
+// <prefix>/lib/<architecture>/hovra and <prefix>/share/hovra (the layout is fixed at build time);
+// in a build tree they sit next to the program. Both end in "/". Only the program's own location
+// decides, never the environment or the working folder: without an application object (whose
+// location the system reports) there is no module folder, so nothing is loaded.
+QString getModuleDir();
+QString getProgramDataDir();
+// The same for a given program folder, for tests.
+QString moduleDirFor(const QString &programDir);
+QString programDataDirFor(const QString &programDir);
+// Whether moduleDirFor(programDir) is the installed layout rather than the program folder.
+bool isInstalledLayout(const QString &programDir);
 
 struct FileVersion
 {

@@ -36,14 +36,19 @@ OpenRtspStream openFunction()
         return m.open;
     m.tried = true;
     QStringList files;
-    if (!m.overrideFile.isEmpty())
+    if (!m.overrideFile.isEmpty()) {
         files << m.overrideFile;
-    else
-        files << getProgramDir() + QStringLiteral("hovra_rtsp")
+    } else {
+        const QString moduleDir = getModuleDir();
+        if (!moduleDir.isEmpty())
+            files << moduleDir + QStringLiteral("hovra_rtsp");
 #ifdef HOVRA_RTSP_MODULE_BUILD_DIR
-              << QStringLiteral(HOVRA_RTSP_MODULE_BUILD_DIR "/hovra_rtsp")
+        // Programs in the build tree (the tests) share the one module the build made. An
+        // installed program never looks there: that folder may be anyone's on this machine.
+        if (!isInstalledLayout(getProgramDir()))
+            files << QStringLiteral(HOVRA_RTSP_MODULE_BUILD_DIR "/hovra_rtsp");
 #endif
-            ;
+    }
     QStringList errors;
     for (const QString &file : std::as_const(files)) {
         auto library = std::make_unique<QLibrary>(file);
@@ -84,6 +89,12 @@ RtspPlayer::~RtspPlayer()
 bool RtspPlayer::moduleAvailable()
 {
     return openFunction() != nullptr;
+}
+
+QString RtspPlayer::moduleFile()
+{
+    openFunction();
+    return module().library ? module().library->fileName() : QString();
 }
 
 QString RtspPlayer::moduleError()

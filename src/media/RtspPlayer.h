@@ -42,9 +42,12 @@ public:
     static QString refusal(const QString &url) { return rtspRefusal(url); }
     static bool isPlayableAddress(const QString &url) { return refusal(url).isEmpty(); }
 
-    // The module: next to the program, else where the build put it. Loaded once, on first use.
+    // The module: in the module folder (getModuleDir), else, for programs in the build tree,
+    // where the build put it. Loaded once, on first use.
     static bool moduleAvailable();
     static QString moduleError();
+    // The file the module was loaded from; empty when it could not be loaded.
+    static QString moduleFile();
     // Tests: the module file to load instead (a missing one shows the failure); empty restores
     // the normal search.
     static void setModuleFileForTests(const QString &path);

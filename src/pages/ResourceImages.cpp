@@ -76,7 +76,7 @@ ResourceImages &ResourceImages::instance()
 
 ResourceImages::ResourceImages()
 {
-    m_imagesFolder = getProgramDir() + QLatin1String("Images");
+    m_imagesFolder = getProgramDataDir() + QLatin1String("Images");
     indexResources();
 }
 

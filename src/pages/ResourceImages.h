@@ -3,8 +3,9 @@
 //
 // Pictures are compiled into the program under ":/images/" (any subfolder). A name is looked up
 // without regard to letter case: "IM007" finds "im007.svg", "lente.jpeg" finds that file by its
-// full name. A name that is not built in is read from the folder "Images" next to the program
-// ("Images/" + name + ".png", or "Images/" + name when the name holds a dot).
+// full name. A name that is not built in is read from the folder "Images" in the program's data
+// folder, getProgramDataDir ("Images/" + name + ".png", or "Images/" + name when the name holds
+// a dot).
 //
 // Vector pictures (SVG) are drawn at the size and device pixel ratio the caller asks for, so they
 // stay sharp at every scale factor; the drawn bitmaps are kept in a small cache. Raster pictures
@@ -63,7 +64,7 @@ public:
     // Every built-in picture name (the file names without folder, extension kept), sorted.
     QStringList builtInNames() const;
 
-    // The folder searched after the built-in pictures; by default "Images" next to the program.
+    // The folder searched after the built-in pictures; by default "Images" in the program's data folder.
     void setImagesFolder(const QString &folder);
     QString imagesFolder() const;
 

@@ -2,7 +2,9 @@
 #include "Helpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestHelpers : public QObject
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void colourTemperatureEqualBounds();
     void scrollMark();
     void dataDirFollowsEnvironment();
+    void installedLayout_data();
+    void installedLayout();
     void validationCode();
 };
 
@@ -205,6 +209,64 @@ void TestHelpers::validationCode()
     QVERIFY(code >= 0 && code < 10000000);
     fp[31] = char(fp[31] ^ 1); // one bit of the fingerprint changes the code
     QVERIFY(deviceValidationCode(fp) != code);
+}
+
+// Folders are relative to a temporary root; the package puts the program in usr/bin, the
+// modules in usr/<module folder> and the sounds in usr/<data folder> (both as the install
+// rules write them).
+void TestHelpers::installedLayout_data()
+{
+    const QString modules = QStringLiteral("usr/" HOVRA_INSTALL_MODULEDIR);
+    const QString data = QStringLiteral("usr/" HOVRA_INSTALL_DATADIR);
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("moduleDir");
+    QTest::addColumn<QString>("dataDir");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("build tree") << "build/src/app" << QStringList{"build/src/app/Sounds"} << QStringList()
+                                << "build/src/app/" << "build/src/app/" << false;
+    QTest::newRow("installed") << "usr/bin" << QStringList{modules, data} << QStringList()
+                               << modules + "/" << data + "/" << true;
+    QTest::newRow("installed under /usr/local") << "usr/local/bin"
+                                                << QStringList{"usr/local/" HOVRA_INSTALL_MODULEDIR,
+                                                               "usr/local/" HOVRA_INSTALL_DATADIR}
+                                                << QStringList() << "usr/local/" HOVRA_INSTALL_MODULEDIR "/"
+                                                << "usr/local/" HOVRA_INSTALL_DATADIR "/" << true;
+    QTest::newRow("data installed, modules not") << "usr/bin" << QStringList{data} << QStringList()
+                                                 << "usr/bin/" << data + "/" << false;
+    QTest::newRow("a file where the module folder goes") << "usr/bin" << QStringList{"usr/lib"}
+                                                         << QStringList{modules} << "usr/bin/" << "usr/bin/" << false;
+    QTest::newRow("no program folder: nothing") << "" << QStringList() << QStringList() << "" << "" << false;
+}
+
+void TestHelpers::installedLayout()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, files);
+    QFETCH(QString, moduleDir);
+    QFETCH(QString, dataDir);
+    QFETCH(bool, installed);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString base = root.path() + QLatin1Char('/');
+    const auto inRoot = [&](const QString &relative) { return relative.isEmpty() ? QString() : base + relative; };
+    if (!program.isEmpty())
+        QVERIFY(QDir().mkpath(inRoot(program)));
+    for (const QString &folder : std::as_const(folders))
+        QVERIFY(QDir().mkpath(inRoot(folder)));
+    for (const QString &file : std::as_const(files)) {
+        QVERIFY(QDir().mkpath(QFileInfo(inRoot(file)).path()));
+        QFile f(inRoot(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(moduleDirFor(inRoot(program)), inRoot(moduleDir));
+    QCOMPARE(programDataDirFor(inRoot(program)), inRoot(dataDir));
+    // With or without the closing "/" of the program folder.
+    if (!program.isEmpty())
+        QCOMPARE(moduleDirFor(inRoot(program) + QLatin1Char('/')), inRoot(moduleDir));
+    QCOMPARE(isInstalledLayout(inRoot(program)), installed);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
