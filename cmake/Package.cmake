@@ -34,7 +34,8 @@ install(FILES ${HOVRA_PACKAGE_FILES}/changelog.gz DESTINATION ${HOVRA_INSTALL_DO
 
 # Manual pages from the programs' own --help (so they always list the options the programs
 # take), with the sections --help does not give from packaging/<program>.h2m. help2man runs the
-# program by its bare name from its build folder, so the usage line reads "hovra [options]".
+# program by its bare name from its build folder, so the usage line reads "hovra [options]";
+# whatever the program reads before answering --help stays in the build folder.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/hovra.h2m.in ${HOVRA_PACKAGE_FILES}/hovra.h2m @ONLY)
@@ -44,6 +45,7 @@ if(HELP2MAN)
     set(page ${HOVRA_PACKAGE_FILES}/${program}.1)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:/usr/bin:/bin"
+              HOVRA_DATA_DIR=${HOVRA_PACKAGE_FILES}/help2man-data QT_QPA_PLATFORM=offscreen
               ${HELP2MAN} --no-info --no-discard-stderr --section=1 --include=${${program}_h2m}
               --output=${page} ${program}
       COMMAND gzip -9nf ${page}
