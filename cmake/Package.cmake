@@ -81,7 +81,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Whatever the shared-library check finds, plus the Wayland platform for a panel under cage.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openbox, unclutter-xfixes, x11-xserver-utils, cage")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openbox, unclutter-xfixes, x11-xserver-utils, cage, xwayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
