@@ -79,11 +79,18 @@ zcat /usr/share/man/man1/hovra.1.gz | grep -q 'print\\-paths' || fail "hovra(1) 
 HOVRA_STARTUP_PROBE=1 QT_QPA_PLATFORM=offscreen timeout 120 /usr/bin/hovra --data-dir "$work/data" --demo 1 \
   > "$work/start.log" 2>&1 || { cat "$work/start.log"; fail "the installed hovra does not start"; }
 grep -qx painted "$work/start.log" || fail "the installed hovra drew nothing"
-# The example unit, as installed (its program and manual page exist now).
+# The example units, as installed (their program exists now). systemd only warns about a
+# directive it cannot read, so any word from it is a failure.
 mkdir -p -m 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" systemd-analyze verify --user /usr/share/doc/hovra/examples/hovra.service \
-  || fail "the example user unit does not verify"
-systemd-analyze verify /usr/share/doc/hovra/examples/hovra-cage.service || fail "the example cage unit does not verify"
+verify() {
+  local out
+  out=$("$@" 2>&1) || { echo "$out"; return 1; }
+  [ -z "$out" ] || { echo "$out"; return 1; }
+}
+verify env XDG_RUNTIME_DIR="$work/runtime" systemd-analyze verify --man=no --user \
+  /usr/share/doc/hovra/examples/hovra.service || fail "the example user unit does not verify"
+verify systemd-analyze verify --man=no /usr/share/doc/hovra/examples/hovra-cage.service \
+  || fail "the example cage unit does not verify"
 
 echo "== dpkg -r"
 trap - EXIT
