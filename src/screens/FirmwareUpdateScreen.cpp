@@ -132,6 +132,11 @@ void FirmwareUpdateScreen::formShow()
     titleLabel->setText(tr_("Update device firmware"));
     updateButton->setText(tr_("Update firmware"));
     closeButton->setText(tr_("Close"));
+    // The style's padding and focus frame take their share of a button: its text keeps room.
+    for (QPushButton *b : {updateButton, closeButton}) {
+        b->setMinimumWidth(0);
+        b->setMinimumWidth(b->sizeHint().width() + px(12));
+    }
     // What an earlier show still waits for answers nobody.
     m_timer.stop();
     m_d.removeAllSenders(this);
