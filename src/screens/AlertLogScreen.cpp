@@ -161,8 +161,9 @@ void AlertLogScreen::formShow()
     setWindowTitle(tr_("Alerts log"));
     okButton->setText(tr_("OK"));
     const int iconSide = px(24);
-    const QImage icon =
-        ResourceImages::instance().image(QStringLiteral("IM221w"), QSize(iconSide, iconSide), devicePixelRatioF());
+    // The camera picture in the list's text colour: white on a dark design, dark on a light one.
+    const QImage icon = ResourceImages::instance().imageOfColor(QStringLiteral("IM221"), text.rgba(),
+                                                                QSize(iconSide, iconSide), devicePixelRatioF());
     QPixmap pixmap = QPixmap::fromImage(icon);
     pixmap.setDevicePixelRatio(devicePixelRatioF());
     m_model->setSnapshotIcon(icon.isNull() ? QPixmap() : pixmap);
