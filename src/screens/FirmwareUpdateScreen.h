@@ -44,7 +44,7 @@ public:
 
     // The pace of the status requests (each is a new connection to a device that is busy
     // flashing) and of the version requests while the device restarts.
-    static constexpr qint64 kPollIntervalMs = 1500;
+    static constexpr qint64 kPollIntervalMs = 2000;
     // An update that has not reached 100 % after this long has failed.
     static constexpr qint64 kUpdateDeadlineMs = 15 * 60 * 1000;
     // How long the device may take to come back after the update.
