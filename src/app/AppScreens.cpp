@@ -1,5 +1,8 @@
 #include "AppScreens.h"
 
+#include "AlertLogScreen.h"
+#include "FirmwareUpdateScreen.h"
+
 #include "DeviceSearch.h"
 #include "Controller.h"
 #include "LocalImageCache.h"
@@ -34,6 +37,10 @@ QWidget *AppScreens::make(Screen screen)
         return openScheduler();
     case Screen::Simulation:
         return openSimulation();
+    case Screen::AlertLog:
+        return openAlertLog();
+    case Screen::FirmwareUpdate:
+        return openFirmwareUpdate();
     default:
         return nullptr;
     }
@@ -105,6 +112,32 @@ QWidget *AppScreens::openSimulation()
     m_simulation->formShow();
     fitToWindow(m_simulation.get());
     return m_simulation.get();
+}
+
+QWidget *AppScreens::openAlertLog()
+{
+    MainWindow &w = *m_window;
+    if (!m_alertLog) {
+        m_alertLog = std::make_unique<AlertLogScreen>(w.controller());
+        m_alertLog->hooks.onDone = [this] { m_window->screenDone(Screen::AlertLog); };
+    }
+    m_alertLog->resize(420, 521);
+    m_alertLog->formShow();
+    fitToWindow(m_alertLog.get());
+    return m_alertLog.get();
+}
+
+QWidget *AppScreens::openFirmwareUpdate()
+{
+    MainWindow &w = *m_window;
+    if (!m_firmwareUpdate) {
+        m_firmwareUpdate = std::make_unique<FirmwareUpdateScreen>(w.controller());
+        m_firmwareUpdate->hooks.onDone = [this] { m_window->screenDone(Screen::FirmwareUpdate); };
+    }
+    m_firmwareUpdate->resize(420, 260);
+    m_firmwareUpdate->formShow();
+    fitToWindow(m_firmwareUpdate.get());
+    return m_firmwareUpdate.get();
 }
 
 QWidget *AppScreens::openScheduler()

@@ -13,6 +13,8 @@ class SettingsScreen;
 class ScenesScreen;
 class SchedulerScreen;
 class SimulationScreen;
+class AlertLogScreen;
+class FirmwareUpdateScreen;
 
 class AppScreens
 {
@@ -37,6 +39,8 @@ private:
     QWidget *openScenes();
     QWidget *openScheduler();
     QWidget *openSimulation();
+    QWidget *openAlertLog();
+    QWidget *openFirmwareUpdate();
     // A screen fits the window; what does not fit scrolls or shrinks inside it.
     void fitToWindow(QWidget *screen);
     // The settings screen closed: reload what its changes need, reconnect.
@@ -48,6 +52,8 @@ private:
     std::unique_ptr<ScenesScreen> m_scenes;
     std::unique_ptr<SchedulerScreen> m_scheduler;
     std::unique_ptr<SimulationScreen> m_simulation;
+    std::unique_ptr<AlertLogScreen> m_alertLog;
+    std::unique_ptr<FirmwareUpdateScreen> m_firmwareUpdate;
     int m_profilesPopup = 0;
     // The account and user name when the settings screen was opened.
     Settings *m_lastAccount = nullptr;

@@ -220,9 +220,20 @@ void Controller::disconnectFromDevice()
     log(QStringLiteral("Domus.Disconnect"));
 }
 
+void Controller::expectDeviceRestart(qint64 ms)
+{
+    m_restartUntil = ms > 0 ? Clock::nowMs() + ms : 0;
+}
+
+bool Controller::deviceRestartExpected() const
+{
+    return m_restartUntil != 0 && Clock::nowMs() < m_restartUntil;
+}
+
 void Controller::connectionSucceeded(int SC, const QString &s)
 {
     connecting = false;
+    m_restartUntil = 0;
     connected = true;
     log(QStringLiteral("Domus.ConnectionSucces"));
     setConnectionStatus(4);
@@ -260,6 +271,11 @@ void Controller::connectionFailed(int EN, int SC, const QString &s)
     setConnectionStatus(3);
     if (onLog)
         onLog(s);
+    if (deviceRestartExpected()) {
+        // The user started the restart and the screen that did says so: no warning.
+        log(QStringLiteral("Device restarting, not reachable yet"));
+        return;
+    }
     if (EN == ConError::RelayToken) {
         switch (SC) {
         case 98:
@@ -567,8 +583,8 @@ void Controller::removeAllSenders(QObject *s)
         m_componentSenders.clear();
     for (const auto &p : m_pending) {
         // A new layout detaches the page tree's requests; picture fetches belong to the image
-        // cache, which outlives layouts.
-        if (!s && p->toDo == 51)
+        // cache and the firmware requests to the firmware screen, which outlive layouts.
+        if (!s && (p->toDo == 51 || (p->toDo >= 38 && p->toDo <= 40)))
             continue;
         if (!s || p->sender == s) {
             p->sender = nullptr;

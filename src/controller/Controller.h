@@ -162,6 +162,11 @@ public:
     void getSnapShot(int snapshot, int snapshotDevice, QObject *Sender);
     void getFirmwareInfo(QObject *Sender);
     void getFirmwareUpdate(QObject *Sender, bool onlyStatus);
+    // The device restarts on purpose (it installs new firmware) within the next ms
+    // milliseconds of Clock: until it is back, losing it raises no warning and the reconnect
+    // timer keeps trying. Ends at the next successful connection; 0 ends it at once.
+    void expectDeviceRestart(qint64 ms);
+    bool deviceRestartExpected() const;
     void getScenes(QObject *Sender);
     void getScene(int sceneID, QObject *Sender);
     void learnScene(int sceneID);
@@ -387,4 +392,6 @@ private:
     bool m_resetPosted = false;
     // The account whose profile was loaded at its first connection (at most once each).
     const Settings *m_autoLoaded = nullptr;
+    // Until when (Clock::nowMs) the device is expected to be away for a restart; 0 for not.
+    qint64 m_restartUntil = 0;
 };

@@ -323,6 +323,9 @@ void Controller::requestFailed(DeviceRequest *req)
     // The management screens hear the failure of what they saved, deleted or renamed and tell
     // the user themselves (a device answers 408 for a scene that cannot be deleted).
     const bool screenEdit = isScreenEditToDo(req->toDo);
+    // The firmware screen tells the user itself what a failed version, update or status
+    // request means (a device that restarts after an update stops answering).
+    const bool firmware = req->toDo >= 38 && req->toDo <= 40;
     bool toldSender = false;
     if (returned && (req->toDo == 42 || req->toDo == 43 || (req->toDo >= 38 && req->toDo <= 40) || req->toDo == 51 ||
                      req->toDo == 52 || req->toDo == 55 || req->toDo == 18 || screenEdit)) {
@@ -331,7 +334,7 @@ void Controller::requestFailed(DeviceRequest *req)
             const bool twinPending = req->relatedRequest && isPending(req->relatedRequest);
             if (!screenEdit || !twinPending) {
                 rx->answerReceived(req->toDo, false, req->statusCode, QString(), QByteArray(), req->nid, req->snid);
-                toldSender = screenEdit;
+                toldSender = screenEdit || firmware;
             }
         } else if (req->toDo == 52 && !req->sender && onSnapShotLoad) {
             onSnapShotLoad(req->nid, QByteArray(), QByteArray());
@@ -360,6 +363,8 @@ void Controller::requestFailed(DeviceRequest *req)
         const bool forced = req->toDo == 2 || req->toDo == 3;
         if (toldSender) {
             log(QStringLiteral("Request refused: ") + req->postCommand + QLatin1Char(' ') + QString::number(status));
+        } else if (returned && error != ConError::Status && deviceRestartExpected()) {
+            log(QStringLiteral("Request failed while the device restarts: ") + req->postCommand);
         } else if (returned && req->toDo != 12 && lostInTransit(error)) {
             // The connection reports for itself whether the device can be reached; the
             // refresh asks for values again once it is back.

@@ -178,7 +178,7 @@ bool DeviceModel::load(const QString &fixturesDir, QString *error)
         const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1);
         if (key == QLatin1String("name")) name = value;
         else if (key == QLatin1String("serial")) serial = value;
-        else if (key == QLatin1String("firmware")) firmware = value.toInt();
+        else if (key == QLatin1String("firmware")) firmware.installed = value.toInt();
         else if (key == QLatin1String("username")) username = value;
         else if (key == QLatin1String("password")) password = value;
         else if (key == QLatin1String("sk")) sharedKey = value;
@@ -221,7 +221,14 @@ bool DeviceModel::load(const QString &fixturesDir, QString *error)
     const QList<QByteArray> fw = readFixture(QStringLiteral("cloud/fwavailable.txt")).split('\n');
     for (const QByteArray &l : fw)
         if (l.startsWith("FWVersion"))
-            availableFirmware = l.mid(10).trimmed().toInt();
+            firmware.available = l.mid(10).trimmed().toInt();
+    bool hasAlertLog = false;
+    const QByteArray alertXml = readFixture(QStringLiteral("alertlog.xml"), &hasAlertLog);
+    if (hasAlertLog && !alertLog.load(alertXml)) {
+        if (error)
+            *error = QStringLiteral("alertlog.xml is not well-formed XML");
+        return false;
+    }
     loadScenes();
     loadSchedules();
     loadSimulation();
@@ -494,20 +501,6 @@ Answer DeviceModel::saveSimulation(const QString &xml)
     return Answer::text(QStringLiteral("OK"));
 }
 
-Answer DeviceModel::firmwareStatus()
-{
-    if (m_fwProgress <= 0)
-        return Answer::text(QStringLiteral("fw status 0\nidle\n"));
-    if (m_fwProgress >= 100) {
-        // The device installs the new firmware and reboots: it stops answering normally.
-        m_fwProgress = 0;
-        firmware = availableFirmware;
-        return Answer::text(QStringLiteral("rebooting"), 503);
-    }
-    m_fwProgress = qMin(100, m_fwProgress + 33);
-    return Answer::text(QStringLiteral("fw status %1\nupdating\n").arg(m_fwProgress));
-}
-
 Answer DeviceModel::proxy(const SimRequest &req, bool withParams)
 {
     qsizetype at = -1;
@@ -538,8 +531,9 @@ Answer DeviceModel::proxy(const SimRequest &req, bool withParams)
         return ok ? Answer::xml(withCameraUrl(xml, cameraUrl)) : Answer::notFound();
     }
     if (script == QLatin1String("/iphone/getalertlog.php")) {
-        const QByteArray xml = readFixture(QStringLiteral("alertlog.xml"), &ok);
-        return ok ? Answer::xml(xml) : Answer::notFound();
+        const qint64 fromWhere = params.queryItemValue(QStringLiteral("Fromwhere")).toLongLong();
+        alertLog.noteRequest(fromWhere);
+        return Answer::xml(alertLog.document(fromWhere));
     }
     if (script == QLatin1String("/iphone/setDeviceToken.php"))
         return Answer::text(QStringLiteral("OK"));
@@ -700,12 +694,11 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
     } else if (p == QLatin1String("/iphone/gstatistic")) {
         a = fixtureXml(QStringLiteral("statistics/%1.xml").arg(req.option(QStringLiteral("sid")).toInt()));
     } else if (p == QLatin1String("/iphone/firmwareversion")) {
-        a = Answer::text(QStringLiteral("SN=%1\nCFWV=%2\n").arg(serial).arg(firmware));
+        a = firmware.versionAnswer(serial);
     } else if (p == QLatin1String("/iphone/dofirmwareupdate")) {
-        m_fwProgress = 1;
-        a = Answer::text(QStringLiteral("fw status 1\nstarted\n"));
+        a = firmware.startUpdate();
     } else if (p == QLatin1String("/iphone/firmwareupdatestatus")) {
-        a = firmwareStatus();
+        a = firmware.statusAnswer();
     } else if (p == QLatin1String("/iphone/getsnapshot")) {
         a = image(QStringLiteral("images/snapshot.png"));
     } else if (p == QLatin1String("/iphone/proxysonosimage")) {

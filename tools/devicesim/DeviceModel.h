@@ -4,6 +4,8 @@
 // and says which status records the request makes the device push.
 
 #include "RequestFraming.h"
+#include "SimAlertLog.h"
+#include "SimFirmware.h"
 #include "Thermostats.h"
 
 #include <QByteArray>
@@ -34,8 +36,10 @@ public:
 
     // Identity and the account the device accepts.
     QString name, serial, username, password, sharedKey;
-    int firmware = 2006001;
-    int availableFirmware = 2006002;
+    // The installed and the offered firmware, the update and the restart after it.
+    SimFirmware firmware;
+    // The alert log the cloud proxy serves.
+    SimAlertLog alertLog;
 
     bool credentialsMatch(const SimRequest &req) const;
 
@@ -126,7 +130,6 @@ private:
     Answer saveSimulation(const QString &doc);
     // Checks a received document; a malformed one is recorded and answered 400 (in *answer).
     bool wellFormed(const QString &path, const QString &body, const QString &xml, Answer *answer);
-    Answer firmwareStatus();
     void loadScenes();
     void loadSchedules();
     void loadSimulation();
@@ -146,7 +149,6 @@ private:
     bool m_simReadonly = false;
     QStringList m_previews;
     QStringList m_malformed;
-    int m_fwProgress = 0;
 };
 
 QString xmlEscape(const QString &text);

@@ -45,6 +45,17 @@ const char *const kHelp =
     "  camera-requests                        the camera's recorded requests (all but pictures)\n"
     "  camera-position <pan> <tilt> <zoom>    move the camera\n"
     "  camera-streams                         number of open camera streams\n"
+    "  firmware                               installed and offered version, update progress\n"
+    "  firmware installed|available <version> set a version (major*1000000 + minor*1000 + patch)\n"
+    "  firmware step <percent>                progress per status request during an update\n"
+    "  firmware restart-ms <ms>               how long the device is away after an update (0: not)\n"
+    "  firmware lines lf|crlf|cr|oneline      line ends of the firmware answers (oneline: first line only)\n"
+    "  firmware serial <text>|off             the serial number the version answer sends\n"
+    "  fwavailable-fault <status>|off         the cloud's availability query answers this status\n"
+    "  requests <path>                        how many requests the device answered for a path\n"
+    "  alertlog-generate <n> [snapshot-every] add n alert log entries, up to now, one a minute\n"
+    "  alertlog-clear                         empty the alert log\n"
+    "  alertlog-requests                      the Fromwhere of every alert log request\n"
     "  channels                               number of open persistent channels\n"
     "  drop                                   close every device connection\n";
 
@@ -307,6 +318,55 @@ QString DeviceSim::execute(const QString &command)
         if (w.size() < needed)
             return err(QStringLiteral("%1 needs %2 numbers").arg(cmd).arg(needed - 1));
         return push((cmd == QLatin1String("alert") ? QStringLiteral("A ") : QStringLiteral("A1 ")) + rest);
+    }
+    if (cmd == QLatin1String("firmware")) {
+        SimFirmware &fw = m_model.firmware;
+        const QString what = w.value(1);
+        const int value = w.value(2).toInt(&ok);
+        if (what.isEmpty())
+            return QStringLiteral("OK installed=%1 available=%2 progress=%3 restarting=%4")
+                .arg(fw.installed)
+                .arg(fw.available)
+                .arg(fw.progress())
+                .arg(m_device->restarting() ? 1 : 0);
+        if (what == QLatin1String("installed") && ok)
+            return fw.installed = value, QStringLiteral("OK");
+        if (what == QLatin1String("available") && ok)
+            return fw.available = value, QStringLiteral("OK");
+        if (what == QLatin1String("step") && ok && value > 0)
+            return fw.step = value, QStringLiteral("OK");
+        if (what == QLatin1String("restart-ms") && ok && value >= 0)
+            return fw.restartMs = value, QStringLiteral("OK");
+        if (what == QLatin1String("lines") && SimFirmware::lineEndsFromName(w.value(2), fw.lineEnds))
+            return QStringLiteral("OK");
+        if (what == QLatin1String("serial") && w.size() >= 3) {
+            fw.useSerialOverride = w.value(2) != QLatin1String("off");
+            // Everything after "serial ", blanks included.
+            fw.serialOverride = command.mid(command.indexOf(QLatin1String("serial ")) + 7);
+            return QStringLiteral("OK");
+        }
+        return err(QStringLiteral("firmware [installed|available <n> | step <n> | restart-ms <n> | lines lf|crlf|cr|oneline | serial <text>|off]"));
+    }
+    if (cmd == QLatin1String("fwavailable-fault")) {
+        if (w.value(1) == QLatin1String("off"))
+            return m_cloud->setAvailabilityFault(0), QStringLiteral("OK");
+        if (!ok || number < 100 || number > 599)
+            return err(QStringLiteral("fwavailable-fault <status>|off"));
+        return m_cloud->setAvailabilityFault(number), QStringLiteral("OK");
+    }
+    if (cmd == QLatin1String("requests") && w.size() == 2)
+        return QStringLiteral("OK %1").arg(m_device->requestCount(w[1]));
+    if (cmd == QLatin1String("alertlog-generate") && ok && number >= 0) {
+        m_model.alertLog.generate(number, w.value(2).toInt());
+        return QStringLiteral("OK %1 entries").arg(m_model.alertLog.size());
+    }
+    if (cmd == QLatin1String("alertlog-clear"))
+        return m_model.alertLog.clear(), QStringLiteral("OK");
+    if (cmd == QLatin1String("alertlog-requests")) {
+        QStringList out;
+        for (qint64 v : m_model.alertLog.requests())
+            out << QString::number(v);
+        return QStringLiteral("OK ") + out.join(QLatin1Char(' '));
     }
     if (cmd == QLatin1String("fault")) {
         if (w.size() == 2 && w[1] == QLatin1String("clear"))

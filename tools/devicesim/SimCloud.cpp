@@ -78,6 +78,14 @@ void SimCloud::accept()
             } else {
                 reply = route(p.request);
                 log(QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(p.request.method, p.request.path).arg(reply.status).arg(reply.body.size()));
+                if (!p.request.body.isEmpty()) {
+                    // What the client sent, field by field, as the cloud read it.
+                    QStringList fields;
+                    for (const auto &[name, value] : formFields(p.request.body))
+                        if (name != QLatin1String("password"))
+                            fields << name + QStringLiteral("=[") + value + QLatin1Char(']');
+                    log(QStringLiteral("form %1: %2").arg(p.request.path, fields.join(QLatin1Char(' '))));
+                }
                 Q_EMIT requestAnswered(p.request.path, reply.status);
             }
             buffer->clear();
@@ -161,9 +169,13 @@ SimCloud::Reply SimCloud::route(const HttpRequest &req)
     } else if (req.path == QLatin1String("/iphone/windowscheck.php")) {
         r = notice();
     } else if (req.path == QLatin1String("/iphone/fwavailable.php")) {
-        r.body = fixture(QStringLiteral("cloud/fwavailable.txt"), ok);
-        if (!ok)
-            r.status = 404;
+        if (m_availabilityFault)
+            r = Reply{m_availabilityFault, "text/plain", {}};
+        else
+            r.body = QStringLiteral("FWVersion=%1\nSN=%2\n")
+                         .arg(m_model.firmware.available)
+                         .arg(form.queryItemValue(QStringLiteral("SN"), QUrl::FullyDecoded))
+                         .toUtf8();
     } else if (req.path == QLatin1String("/iphone/getsnapshot.php")) {
         r.contentType = "image/png";
         r.body = fixture(QStringLiteral("images/snapshot.png"), ok);
@@ -173,6 +185,20 @@ SimCloud::Reply SimCloud::route(const HttpRequest &req)
         r.status = 404;
     }
     return r;
+}
+
+QList<std::pair<QString, QString>> SimCloud::formFields(const QByteArray &body)
+{
+    QList<std::pair<QString, QString>> out;
+    for (const QByteArray &item : body.split('&')) {
+        const qsizetype eq = item.indexOf('=');
+        QByteArray name = eq < 0 ? item : item.left(eq), value = eq < 0 ? QByteArray() : item.mid(eq + 1);
+        name.replace('+', ' ');
+        value.replace('+', ' ');
+        out.append({QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+    }
+    return out;
 }
 
 void SimCloud::log(const QString &line) const

@@ -37,6 +37,10 @@ public:
     // The notice the cloud hands out: one of noticeVariants(), or empty for none.
     bool setNotice(const QString &variant);
     static QStringList noticeVariants();
+    // The firmware availability query answers with this status and no body (0: normally).
+    void setAvailabilityFault(int status) { m_availabilityFault = status; }
+    // The form fields of a request's body, decoded, in order (what the log shows of each).
+    static QList<std::pair<QString, QString>> formFields(const QByteArray &body);
     // Every request answered so far, in order (method, path, query, body).
     QList<HttpRequest> requests() const { return m_requests; }
 
@@ -63,6 +67,7 @@ private:
     std::function<void(const QString &)> m_log;
     QSslServer m_server;
     int m_tokenError = 0;
+    int m_availabilityFault = 0;
     bool m_tokenHang = false;
     QString m_notice = QStringLiteral("standard");
     QList<HttpRequest> m_requests;

@@ -183,6 +183,7 @@ private:
         Answer a;
         QStringList pushes;
         QString note;
+        ++m_device.m_requestCounts[req.path];
         if (!model.credentialsMatch(req)) {
             a = Answer::text({}, 401);
             note = QStringLiteral(" (credentials rejected)");
@@ -193,7 +194,7 @@ private:
                 a = Answer::text(QStringLiteral("Persistant refused\r\n"));
                 note = QStringLiteral(" (persistent channel refused)");
             } else {
-                a = Answer::text(QStringLiteral("Persistant OK %1\r\n").arg(model.firmware));
+                a = Answer::text(QStringLiteral("Persistant OK %1\r\n").arg(model.firmware.installed));
                 m_persistent = true;
                 note = QStringLiteral(" (channel open)");
             }
@@ -230,6 +231,9 @@ private:
             return;
         }
         write(a, token, fault.value_or(FaultRule{}), m_persistent);
+        // An answer that finished a firmware update is the last before the restart.
+        if (const int ms = model.firmware.takeRestart(); ms > 0)
+            m_device.restart(ms);
     }
 
     void write(const Answer &a, const QString &token, const FaultRule &f, bool channel)
@@ -312,7 +316,26 @@ bool SimDevice::listen(quint16 port, QString *error)
 
 quint16 SimDevice::port() const
 {
-    return m_server.serverPort();
+    return m_server.isListening() ? m_server.serverPort() : m_port;
+}
+
+void SimDevice::restart(int ms)
+{
+    if (m_restarting)
+        return;
+    m_port = m_server.serverPort();
+    m_restarting = true;
+    log(QStringLiteral("restarting: no connections for %1 ms").arg(ms));
+    dropConnections();
+    m_server.close();
+    QTimer::singleShot(ms, this, [this] {
+        m_restarting = false;
+        QString error;
+        if (!m_server.listen(QHostAddress::LocalHost, m_port))
+            log(QStringLiteral("could not listen again after the restart: %1").arg(m_server.errorString()));
+        else
+            log(QStringLiteral("back after the restart"));
+    });
 }
 
 void SimDevice::setCertMode(CertMode mode)

@@ -76,6 +76,14 @@ public:
 
     DeviceModel &model() { return m_model; }
 
+    // Requests answered so far for a path ("setPC" for the persistent handshake).
+    int requestCount(const QString &path) const { return m_requestCounts.value(path); }
+    void clearRequestCounts() { m_requestCounts.clear(); }
+    // The device restarts: every connection ends and none is accepted (the port is closed)
+    // for ms milliseconds; then it listens on the same port again.
+    void restart(int ms);
+    bool restarting() const { return m_restarting; }
+
 Q_SIGNALS:
     void channelOpened();
     void requestAnswered(const QString &path, int status);
@@ -101,6 +109,9 @@ private:
     QHash<QString, FaultRule> m_faults;
     int m_nextConnection = 1;
     int m_polls = 0;
+    QHash<QString, int> m_requestCounts;
+    bool m_restarting = false;
+    quint16 m_port = 0;
 };
 
 } // namespace devicesim
