@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 using Design::px;
@@ -42,7 +43,8 @@ CleanScreen::CleanScreen(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Fra
     // Everything is painted here, in one go: no child widgets to lay out or repaint.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    m_timer.setInterval(kUpdateMs);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { refresh(); });
 }
 
@@ -55,6 +57,11 @@ void CleanScreen::showOn(QScreen *screen)
     m_secondsLeft = int(kDurationMs / 1000);
     m_progress = 100;
     m_startMs = Clock::nowMs();
+    // Made once per showing: the countdown paints every second.
+    m_numberFont = sized(kNumberSize, QFont::DemiBold);
+    m_textFont = sized(kTextSize);
+    m_countdownFont = sized(kCountdownSize);
+    m_text = screenText("ScreenCleanText");
     if (screen) {
         if (!windowHandle())
             create();
@@ -65,8 +72,8 @@ void CleanScreen::showOn(QScreen *screen)
     raise();
     activateWindow();
     setFocus();
-    m_timer.start();
     update();
+    planNextLook(0);
 }
 
 QRect CleanScreen::circleRect(int n) const
@@ -83,11 +90,33 @@ QRect CleanScreen::circleRect(int n) const
     }
 }
 
-// The text, the bar and the countdown in the middle.
-QRect CleanScreen::centreRect() const
+// In the middle: the bar, half as wide as the screen, the text above it and the countdown under it.
+QRect CleanScreen::barRect() const
 {
-    const int h = px(kTextSize) * 4 + px(kCountdownSize) * 2 + px(kBarHeight) + px(40);
-    return {0, (height() - h) / 2, width(), h};
+    const int w = width() / 2, h = px(kBarHeight);
+    return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+QRect CleanScreen::textRect() const
+{
+    const int h = px(kTextSize) * 4;
+    return {px(16), barRect().top() - px(12) - h, width() - px(32), h};
+}
+
+QRect CleanScreen::countdownRect() const
+{
+    const int w = px(kCountdownSize) * 4;
+    return {(width() - w) / 2, barRect().bottom() + px(12), w, px(kCountdownSize) * 2};
+}
+
+void CleanScreen::planNextLook(qint64 a)
+{
+    // The shown second is rounded: it changes at every half second. The bar moves on with it
+    // (its steps of 0.6 s would cost as many wake-ups again for no difference anyone sees).
+    const qint64 second = 1000 - (a + 500) % 1000;
+    const qint64 swap = kSwapMs - a % kSwapMs;
+    const qint64 end = kDurationMs + 1 - a;
+    m_timer.start(int(std::max<qint64>(1, std::min({second, swap, end}))));
 }
 
 void CleanScreen::touchCircle(int n)
@@ -122,14 +151,15 @@ void CleanScreen::refresh()
         m_progress = progress;
         m_secondsLeft = seconds;
         update();
-        return;
+        return planNextLook(a);
     }
-    // Only the middle changes between the swaps.
+    // Only the bar and the countdown change between the swaps.
     if (progress != m_progress || seconds != m_secondsLeft) {
         m_progress = progress;
         m_secondsLeft = seconds;
-        update(centreRect());
+        update(barRect().united(countdownRect()));
     }
+    planNextLook(a);
 }
 
 void CleanScreen::finish()
@@ -154,7 +184,7 @@ void CleanScreen::paintEvent(QPaintEvent *e)
     p.fillRect(e->rect(), background);
     p.setRenderHint(QPainter::Antialiasing);
 
-    p.setFont(sized(kNumberSize, QFont::DemiBold));
+    p.setFont(m_numberFont);
     for (int n = 1; n <= 4; ++n) {
         const QRect r = circleRect(n);
         if (!e->rect().intersects(r))
@@ -166,27 +196,29 @@ void CleanScreen::paintEvent(QPaintEvent *e)
         p.drawText(r, Qt::AlignCenter, QString::number(n));
     }
 
-    const QRect centre = centreRect();
-    if (!e->rect().intersects(centre))
-        return;
-    const int barWidth = width() / 2, barHeight = px(kBarHeight);
-    const QRect bar((width() - barWidth) / 2, centre.center().y() - barHeight / 2, barWidth, barHeight);
-    p.setPen(text);
-    p.setFont(sized(kTextSize));
-    const QRect above(px(16), centre.top(), width() - px(32), bar.top() - centre.top() - px(12));
-    p.drawText(above, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, screenText("ScreenCleanText"));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kWaiting));
-    p.drawRoundedRect(bar, barHeight / 2.0, barHeight / 2.0);
-    QRect done = bar;
-    done.setWidth(bar.width() * std::clamp(m_progress, 0, 100) / 100);
-    p.setBrush(QColor::fromRgba(kTouched));
-    if (done.width() > 0)
-        p.drawRoundedRect(done, barHeight / 2.0, barHeight / 2.0);
-    p.setPen(text);
-    p.setFont(sized(kCountdownSize));
-    p.drawText(QRect(0, bar.bottom() + px(12), width(), px(kCountdownSize) * 2), Qt::AlignHCenter | Qt::AlignTop,
-               QString::number(m_secondsLeft));
+    const QRect clip = e->rect();
+    if (clip.intersects(textRect())) {
+        p.setPen(text);
+        p.setFont(m_textFont);
+        p.drawText(textRect(), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, m_text);
+    }
+    const QRect bar = barRect();
+    if (clip.intersects(bar)) {
+        const qreal radius = bar.height() / 2.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(kWaiting));
+        p.drawRoundedRect(bar, radius, radius);
+        QRect done = bar;
+        done.setWidth(bar.width() * std::clamp(m_progress, 0, 100) / 100);
+        p.setBrush(QColor::fromRgba(kTouched));
+        if (done.width() > 0)
+            p.drawRoundedRect(done, radius, radius);
+    }
+    if (clip.intersects(countdownRect())) {
+        p.setPen(text);
+        p.setFont(m_countdownFont);
+        p.drawText(countdownRect(), Qt::AlignHCenter | Qt::AlignTop, QString::number(m_secondsLeft));
+    }
 }
 
 void CleanScreen::mousePressEvent(QMouseEvent *e)

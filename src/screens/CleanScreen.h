@@ -20,7 +20,6 @@ class CleanScreen : public QWidget
 public:
     static constexpr qint64 kDurationMs = 60000;
     static constexpr qint64 kSwapMs = 10000;
-    static constexpr int kUpdateMs = 250;
 
     explicit CleanScreen(QWidget *parent = nullptr);
     ~CleanScreen() override;
@@ -53,9 +52,15 @@ protected:
 
 private:
     void finish();
-    QRect centreRect() const;
+    QRect textRect() const;
+    QRect barRect() const;
+    QRect countdownRect() const;
+    // Looks at the clock again when the next thing changes (a second, a swap, the end).
+    void planNextLook(qint64 elapsedMs);
 
     QTimer m_timer;
+    QFont m_numberFont, m_textFont, m_countdownFont;
+    QString m_text;
     qint64 m_startMs = 0;
     int m_sequence = 0;
     bool m_white = false;
