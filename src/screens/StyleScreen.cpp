@@ -146,7 +146,6 @@ void StyleScreen::buildControls()
     connect(applyButton, &QPushButton::clicked, this, [this] { applyClicked(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancelClicked(); });
 
-    setTabOrder(applyButton, cancelButton);
 }
 
 void StyleScreen::translateTexts()
