@@ -3,18 +3,28 @@
 #include "AlertLogScreen.h"
 #include "FirmwareUpdateScreen.h"
 
+#include "AboutScreen.h"
+#include "CleanScreen.h"
 #include "DeviceSearch.h"
 #include "Controller.h"
+#include "IntroScreen.h"
+#include "PopupWindows.h"
 #include "LocalImageCache.h"
 #include "MessagePopups.h"
 #include "ScenesScreen.h"
 #include "SchedulerScreen.h"
 #include "SettingsScreen.h"
 #include "SimulationScreen.h"
+#include "StyleScreen.h"
 #include "Design.h"
 
 AppScreens::AppScreens() = default;
-AppScreens::~AppScreens() = default;
+AppScreens::~AppScreens()
+{
+    // A cover still up goes with the screens; the window is not told.
+    if (m_clean)
+        m_clean->onClosed = nullptr;
+}
 
 std::function<QWidget *(Screen)> AppScreens::factory(const std::shared_ptr<AppScreens> &screens)
 {
@@ -41,6 +51,14 @@ QWidget *AppScreens::make(Screen screen)
         return openAlertLog();
     case Screen::FirmwareUpdate:
         return openFirmwareUpdate();
+    case Screen::Style:
+        return openStyle();
+    case Screen::About:
+        return openAbout();
+    case Screen::Intro:
+        return openIntro();
+    case Screen::CleanScreen:
+        return openCleanScreen();
     default:
         return nullptr;
     }
@@ -151,6 +169,59 @@ QWidget *AppScreens::openScheduler()
     m_scheduler->formShow();
     fitToWindow(m_scheduler.get());
     return m_scheduler.get();
+}
+
+QWidget *AppScreens::openStyle()
+{
+    MainWindow &w = *m_window;
+    if (!m_style) {
+        m_style = std::make_unique<StyleScreen>(w.controller());
+        m_style->hooks.onScaleChanged = [this](double scale) { m_window->rescaleLayout(scale); };
+        m_style->hooks.onDone = [this](bool) { m_window->screenDone(Screen::Style); };
+    }
+    // Shown at its own size: where the window is smaller, the popup layer scrolls it.
+    m_style->formShow();
+    return m_style.get();
+}
+
+QWidget *AppScreens::openAbout()
+{
+    if (!m_about) {
+        m_about = std::make_unique<AboutScreen>();
+        m_about->onDone = [this] { m_window->screenDone(Screen::About); };
+    }
+    m_about->formShow();
+    return m_about.get();
+}
+
+QWidget *AppScreens::openIntro()
+{
+    MainWindow &w = *m_window;
+    if (!m_intro) {
+        m_intro = std::make_unique<IntroScreen>(w.controller());
+        m_intro->hooks.onDone = [this](bool openStyle) {
+            m_window->popupWindows().closepopupWindow2(m_intro.get());
+            m_window->focusWindow();
+            if (openStyle)
+                m_window->openScreen(Screen::Style);
+        };
+    }
+    m_intro->formShow();
+    return m_intro.get();
+}
+
+QWidget *AppScreens::openCleanScreen()
+{
+    if (!m_clean) {
+        m_clean = std::make_unique<CleanScreen>();
+        m_clean->onClosed = [this] {
+            if (m_window)
+                m_window->focusWindow();
+        };
+    }
+    // The screen the window is on, wherever that lies among the attached ones.
+    m_clean->showOn(m_window->screen());
+    return nullptr;
 }
 
 void AppScreens::reloadAccount()

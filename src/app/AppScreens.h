@@ -8,8 +8,12 @@
 #include <functional>
 #include <memory>
 
+class AboutScreen;
+class CleanScreen;
+class IntroScreen;
 class Settings;
 class SettingsScreen;
+class StyleScreen;
 class ScenesScreen;
 class SchedulerScreen;
 class SimulationScreen;
@@ -33,6 +37,7 @@ public:
 
     SettingsScreen *settingsScreen() const { return m_settings.get(); }
     ScenesScreen *scenesScreen() const { return m_scenes.get(); }
+    CleanScreen *cleanScreen() const { return m_clean.get(); }
 
 private:
     QWidget *openSettings();
@@ -41,6 +46,11 @@ private:
     QWidget *openSimulation();
     QWidget *openAlertLog();
     QWidget *openFirmwareUpdate();
+    QWidget *openStyle();
+    QWidget *openAbout();
+    QWidget *openIntro();
+    // The clean screen shows itself (over the whole screen): nothing for the popup layer.
+    QWidget *openCleanScreen();
     // A screen fits the window; what does not fit scrolls or shrinks inside it.
     void fitToWindow(QWidget *screen);
     // The settings screen closed: reload what its changes need, reconnect.
@@ -54,6 +64,10 @@ private:
     std::unique_ptr<SimulationScreen> m_simulation;
     std::unique_ptr<AlertLogScreen> m_alertLog;
     std::unique_ptr<FirmwareUpdateScreen> m_firmwareUpdate;
+    std::unique_ptr<StyleScreen> m_style;
+    std::unique_ptr<AboutScreen> m_about;
+    std::unique_ptr<IntroScreen> m_intro;
+    std::unique_ptr<CleanScreen> m_clean;
     int m_profilesPopup = 0;
     // The account and user name when the settings screen was opened.
     Settings *m_lastAccount = nullptr;

@@ -1,5 +1,6 @@
 #include "AccountImport.h"
 
+#include "InterfaceScale.h"
 #include "Log.h"
 #include "Constants.h"
 #include "Translator.h"
@@ -285,7 +286,7 @@ bool readPreferences(const QJsonValue &value, ImportedPreferences &p, QString &e
     }
     FieldReader r(value.toObject(), QStringLiteral("preferences"));
     const bool read = r.onlyKnown({"language", "scale", "snapToSides", "autoHide", "fullScreenIcons"}) &&
-                      r.text("language", p.language) && r.number("scale", p.scale, 0.5, 3.0) &&
+                      r.text("language", p.language) && r.number("scale", p.scale, InterfaceScale::kMinimum, InterfaceScale::kMaximum) &&
                       r.flag("snapToSides", p.snapToSides) && r.flag("autoHide", p.autoHide) &&
                       r.flag("fullScreenIcons", p.fullScreenIcons);
     if (!read) {
@@ -429,7 +430,7 @@ AccountImportResult importAccounts(const QByteArray &json, AppSettings &s)
     s.autohide = s.autohide && s.autoSnap;
     if (p.fullScreenIcons)
         s.fullScreenButtons = *p.fullScreenIcons;
-    s.accountNumber = qBound(0, s.accountNumber, int(s.accounts.size()) - 1);
+    s.accountNumber = s.accounts.empty() ? 0 : qBound(0, s.accountNumber, int(s.accounts.size()) - 1);
     res.ok = true;
     return res;
 }

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "InterfaceScale.h"
 #include "Log.h"
 #include "PinHash.h"
 #include "StreamIO.h"
@@ -210,8 +211,8 @@ SettingsReadResult loadSettings(const QString &fn, AppSettings &s)
                 QStringLiteral("; the file was kept as ") + aside);
         }
     }
-    if (!res.gsfRead || !(s.GSF > 0))
-        s.GSF = 1.0;
+    // A factor outside the range the screens offer (an old or edited file) is brought into it.
+    s.GSF = res.gsfRead ? InterfaceScale::bounded(s.GSF) : 1.0;
     if (res.languageRead && loadLanguage(s.Lang)) {
         setCurrentLanguage(s.Lang);
     } else {

@@ -13,6 +13,7 @@
 #include "ValueStore.h"
 #include "Design.h"
 #include "Helpers.h"
+#include "InterfaceScale.h"
 #include "Translator.h"
 
 #include <QBoxLayout>
@@ -91,11 +92,7 @@ void SettingsScreen::init()
     deviceNameEdit->setText(p.deviceName);
     snapCheck->setChecked(p.autoSnap);
     // The nearest offered scale (an imported one may lie between two).
-    int nearest = 0;
-    for (int i = 1; i < scaleCombo->count(); ++i)
-        if (std::abs(scaleCombo->itemData(i).toDouble() - p.GSF) <
-            std::abs(scaleCombo->itemData(nearest).toDouble() - p.GSF))
-            nearest = i;
+    const int nearest = InterfaceScale::nearestStep(p.GSF);
     scaleCombo->setCurrentIndex(nearest);
     m_shownScaleIndex = nearest;
     m_fullScreenButtonsCheck->setChecked(p.fullScreenButtons);

@@ -10,6 +10,7 @@
 #include "ScreenStyle.h"
 #include "ValueStore.h"
 #include "Design.h"
+#include "InterfaceScale.h"
 #include "Translator.h"
 
 #include <QCheckBox>
@@ -283,7 +284,7 @@ QWidget *SettingsScreen::buildPreferences()
     scaleCombo->setObjectName(QStringLiteral("ScaleCB"));
     scaleLabel->setBuddy(scaleCombo);
     m_captions << qMakePair(scaleLabel, QStringLiteral("Interface scale"));
-    for (double scale : {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
+    for (double scale : InterfaceScale::kSteps)
         scaleCombo->addItem(QStringLiteral("%1 %").arg(qRound(scale * 100)), scale);
     for (QWidget *w : {snapCheck->parentWidget(), m_fullScreenButtonsCheck->parentWidget(), static_cast<QWidget *>(nameLabel),
                        static_cast<QWidget *>(deviceNameEdit)})

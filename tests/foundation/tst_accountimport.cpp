@@ -1,6 +1,7 @@
 // Provisioning from a JSON file, and the account rules and host texts the settings screen
 // shares with it.
 #include "AccountImport.h"
+#include "InterfaceScale.h"
 #include "SettingsFile.h"
 #include "Helpers.h"
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
 
     void importsAccountsAndPreferences();
     void replacesByNameInPlace();
+    void scaleTakesEveryStep();
     void placeholderGivesWay();
     void badInputChangesNothing_data();
     void badInputChangesNothing();
@@ -250,9 +252,23 @@ void TestAccountImport::badInputChangesNothing_data()
         "accounts[1] \"Bad\": localPort");
     row("unknown language", R"({"preferences": {"language": "xx"}})", "preferences: language must be one of");
     row("scale out of range", R"({"preferences": {"scale": 9}})", "preferences: scale must be a number");
+    row("scale above the largest step", R"({"preferences": {"scale": 4.5}})", "preferences: scale must be a number");
+    row("scale below the smallest step", R"({"preferences": {"scale": 0.4}})", "preferences: scale must be a number");
     row("unknown preference", R"({"preferences": {"gsf": 1}})", "preferences: gsf is not a known field");
     row("auto hide without snapping", R"({"preferences": {"snapToSides": false, "autoHide": true}})",
         "autoHide needs snapToSides");
+}
+
+// Every step the style and settings screens offer can be imported, the largest included.
+void TestAccountImport::scaleTakesEveryStep()
+{
+    for (double step : InterfaceScale::kSteps) {
+        AppSettings s;
+        const QByteArray json = QStringLiteral(R"({"preferences": {"scale": %1}})").arg(step).toUtf8();
+        const AccountImportResult r = importAccounts(json, s);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(s.GSF, step);
+    }
 }
 
 void TestAccountImport::badInputChangesNothing()

@@ -457,6 +457,10 @@ void TestSettings::scaleFactorReadsEitherSeparator_data()
     QTest::newRow("comma") << "1,5" << 1.5;
     QTest::newRow("unreadable") << "big" << 1.0;
     QTest::newRow("zero") << "0" << 1.0;
+    // The range every screen offers: a factor beyond it is brought to its end.
+    QTest::newRow("largest step") << "4.0" << 4.0;
+    QTest::newRow("above the range") << "9" << 4.0;
+    QTest::newRow("below the range") << "0.1" << 0.5;
 }
 
 void TestSettings::scaleFactorReadsEitherSeparator()
