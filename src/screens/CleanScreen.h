@@ -38,6 +38,12 @@ public:
     int progress() const { return m_progress; }
     // Circle n (1 to 4) where it is drawn.
     QRect circleRect(int n) const;
+    // Where the text, the bar and the countdown are drawn, the text's font and its words.
+    QRect textRect() const;
+    QRect barRect() const;
+    QRect countdownRect() const;
+    QFont textFont() const { return m_textFont; }
+    QString text() const { return m_text; }
 
     // ---- Actions (touches and the timer; tests call them too) ----
     void touchCircle(int n);
@@ -52,9 +58,6 @@ protected:
 
 private:
     void finish();
-    QRect textRect() const;
-    QRect barRect() const;
-    QRect countdownRect() const;
     // Looks at the clock again when the next thing changes (a second, a swap, the end).
     void planNextLook(qint64 elapsedMs);
 

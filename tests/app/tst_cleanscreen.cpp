@@ -6,12 +6,17 @@
 #include "AppWindow.h"
 #include "CleanScreen.h"
 #include "Clock.h"
+#include "Design.h"
 #include "Helpers.h"
+#include "ScreenGeometry.h"
+#include "Translator.h"
 #include "PopupWindows.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -60,6 +65,8 @@ private Q_SLOTS:
     void overTime();
     void touches_data();
     void touches();
+    void layout_data();
+    void layout();
 
 private:
     CleanScreen *openCover(ScreensWindow &w);
@@ -202,6 +209,66 @@ void TestCleanScreen::touches()
         QCOMPARE(at, n <= sequence ? QColor(0x14, 0x7E, 0xFB) : QColor(0xA0, 0xA0, 0xA0));
     }
     cover->close();
+}
+
+void TestCleanScreen::layout_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::addColumn<QString>("lang");
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")})
+        for (int design : {0, 1})
+            QTest::addRow("%s %s", design ? "design one" : "classic", qPrintable(lang)) << design << lang;
+}
+
+// The cover in both designs and two languages: its text fits its place, and nothing it draws
+// lies over anything else. The grabs are kept for a look.
+void TestCleanScreen::layout()
+{
+    QFETCH(int, design);
+    QFETCH(QString, lang);
+    ScreensWindow w;
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QVERIFY(loadLanguage(lang));
+    setCurrentLanguage(lang);
+    Design::setDesign(design, design ? 4 : 1, false, false);
+    const auto restore = qScopeGuard([] {
+        Design::setDesign(0, 0, false, false);
+        loadLanguage(QStringLiteral("en"));
+        setCurrentLanguage(QStringLiteral("en"));
+    });
+    CleanScreen *cover = openCover(w);
+    QVERIFY(cover);
+    const QString stem =
+        ScreenGeometry::grabStem(QStringLiteral(HOVRA_GRAB_DIR), QStringLiteral("clean"), design, cover->size(), lang);
+    QStringList faults = ScreenGeometry::grabAndJudge(cover, stem, QStringLiteral("black"));
+    g_nowMs += 15000;
+    QTRY_VERIFY(cover->isWhite());
+    faults += ScreenGeometry::grabAndJudge(cover, stem, QStringLiteral("white"));
+    QCOMPARE(cover->text(), translate(QStringLiteral("ScreenCleanText")));
+    const QRect need = QFontMetrics(cover->textFont())
+                           .boundingRect(cover->textRect(), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
+                                         cover->text());
+    if (!cover->textRect().contains(need))
+        faults << QStringLiteral("text cut: needs %1x%2, has %3x%4")
+                      .arg(need.width())
+                      .arg(need.height())
+                      .arg(cover->textRect().width())
+                      .arg(cover->textRect().height());
+    QList<QPair<QString, QRect>> parts{{QStringLiteral("text"), need},
+                                       {QStringLiteral("bar"), cover->barRect()},
+                                       {QStringLiteral("countdown"), cover->countdownRect()}};
+    for (int n = 1; n <= 4; ++n)
+        parts.append({QStringLiteral("circle %1").arg(n), cover->circleRect(n)});
+    for (int i = 0; i < parts.size(); ++i) {
+        if (!cover->rect().contains(parts[i].second))
+            faults << parts[i].first + QStringLiteral(" off the screen");
+        for (int j = i + 1; j < parts.size(); ++j)
+            if (parts[i].second.intersects(parts[j].second))
+                faults << QStringLiteral("overlap: %1 and %2").arg(parts[i].first, parts[j].first);
+    }
+    cover->close();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 // Two screens side by side, on the offscreen platform the tests run on.
