@@ -178,11 +178,15 @@ int PlayerState::apply(const PlayerStatusDocument &d, qint64 nowMs)
         set(favourites, *d.favourites, Favourites);
 
     const bool guarded = m_commandSent && nowMs - m_lastCommandMs < kGuardMs && nowMs >= m_lastCommandMs;
+    // A new length is a new track: its position is news, not a control jumping back.
+    const bool newTrack = d.duration && *d.duration != duration;
+    if (d.duration)
+        set(duration, *d.duration, Position);
+    if (d.position && (!guarded || newTrack))
+        set(position, std::min(*d.position, duration), Position);
+    else if (position > duration)
+        set(position, duration, Position);
     if (!guarded) {
-        if (d.duration)
-            set(duration, *d.duration, Position);
-        if (d.position)
-            set(position, std::min(*d.position, duration), Position);
         if (d.flags)
             set(flags, *d.flags, Controls);
         if (d.muted)

@@ -4,6 +4,7 @@
 // and says which status records the request makes the device push.
 
 #include "RequestFraming.h"
+#include "SimPlayers.h"
 #include "Thermostats.h"
 
 #include <QByteArray>
@@ -56,6 +57,9 @@ public:
     QMap<QString, QString> thermostat(int n) const { return m_thermostats.status(n); }
     QList<ThermostatWrite> thermostatWrites() const { return m_thermostats.writes(); }
     QString thermostatRecord(int n) const;
+
+    // The audio players (fixture folder players/).
+    SimPlayers &players() { return m_players; }
 
     // Presence simulation: a status above 0 means it is playing back. While it is read-only,
     // the document says so and saving the set or changing the status answers 408.
@@ -136,6 +140,7 @@ private:
     QHash<QString, Value> m_status;
     QHash<QString, Value> m_groups;
     Thermostats m_thermostats;
+    SimPlayers m_players;
     QMultiHash<QString, QString> m_sendToStatus;   // send group -> status groups
     QStringList m_md5s;
     QMap<int, Scene> m_scenes;
