@@ -489,6 +489,11 @@ bool PlayerFullView::roomsShown() const
     return !m_roomsPanel->isHidden();
 }
 
+QWidget *PlayerFullView::shownPanel() const
+{
+    return favouritesShown() ? m_favouritesPanel : roomsShown() ? m_roomsPanel : nullptr;
+}
+
 QString PlayerFullView::positionText() const
 {
     return m_state->positionText();

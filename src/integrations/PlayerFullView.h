@@ -57,6 +57,8 @@ public:
     void hidePanels();
     bool favouritesShown() const;
     bool roomsShown() const;
+    // The panel shown, or none (tests wait for its slide to end).
+    QWidget *shownPanel() const;
     // The rows of the panels (tests).
     int favouriteRowCount() const { return int(m_favouriteRows.size()); }
     QWidget *favouriteRow(int i) const { return m_favouriteRows.at(size_t(i)); }

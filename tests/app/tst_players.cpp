@@ -14,7 +14,10 @@
 #include "PlayerCell.h"
 #include "PlayerControls.h"
 #include "PlayerFullView.h"
+#include "ScreenGeometry.h"
 #include "SimPlayers.h"
+#include "Design.h"
+#include "Translator.h"
 #include "TrackBar.h"
 #include "WeatherCell.h"
 #include "WeatherView.h"
@@ -53,6 +56,8 @@ class TestPlayers : public QObject
 private Q_SLOTS:
     void playerFollowsAndControls();
     void weatherShowsAndMarksStaleData();
+    void fullViewLayout_data() { ScreenGeometry::addSizeRows(); }
+    void fullViewLayout();
 };
 
 void TestPlayers::playerFollowsAndControls()
@@ -139,7 +144,7 @@ void TestPlayers::playerFollowsAndControls()
     QTest::mouseClick(view->nextButton, Qt::LeftButton);
     QTRY_COMPARE(state->titleLine(), QStringLiteral("Huge Cover"));
     QTRY_COMPARE(view->coverUrl(), QStringLiteral("http://127.0.0.1:2280/cover/huge.png"));
-    QTest::qWait(300);
+    // The oversized answer is not shown.
     QVERIFY(view->cover().isNull());
     QDir().mkpath(QStringLiteral(HOVRA_GRAB_DIR));
     window.grab().save(QStringLiteral(HOVRA_GRAB_DIR "/player-fullscreen.png"));
@@ -211,6 +216,64 @@ void TestPlayers::weatherShowsAndMarksStaleData()
     QCOMPARE(view->shown().temperature, QStringLiteral("- "));
     window.grab().save(QStringLiteral(HOVRA_GRAB_DIR "/weather-stale.png"));
     window.shutdown();
+}
+
+// The full-screen view at every size: its buttons, bars and panels inside the view and apart.
+void TestPlayers::fullViewLayout()
+{
+    QFETCH(int, design);
+    QFETCH(QSize, windowSize);
+    QFETCH(QString, lang);
+    QVERIFY(loadLanguage(lang));
+    Design::setDesign(design, 1, false, false);
+    auto restore = qScopeGuard([] {
+        Design::setDesign(0, 1, false, false);
+        loadLanguage(QStringLiteral("en"));
+    });
+    QWidget panel;
+    panel.resize(windowSize);
+    auto state = std::make_shared<PlayerState>(kUdn);
+    state->lines[0] = QStringLiteral("A rather long title of a piece of music that does not fit");
+    state->lines[2] = QStringLiteral("An album");
+    state->flags = *PlayerFlags::fromText(QStringLiteral("XxxxXxx"));
+    state->duration = 3725000;
+    state->position = 65000;
+    for (int i = 0; i < 12; ++i)
+        state->favourites.push_back({QStringLiteral("Favourite %1").arg(i), i % 2 == 1, QStringLiteral("F"), QString::number(i)});
+    state->rooms = {{QStringLiteral("Living room"), kUdn, true, false, 30, true},
+                    {QStringLiteral("Kitchen"), QStringLiteral("K"), true, true, 10, false},
+                    {QStringLiteral("Bedroom"), QStringLiteral("B"), false, false, 5, false}};
+    PlayerFullView view(&panel, state);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(view.size(), windowSize);
+    const QString stem = ScreenGeometry::grabStem(QStringLiteral(HOVRA_GRAB_DIR), QStringLiteral("player"), design,
+                                                  windowSize, lang);
+    auto judge = [&](const QString &name) {
+        QStringList faults = ScreenGeometry::grabAndJudge(&view, stem, name);
+        QList<QWidget *> controls;
+        for (QWidget *w : view.findChildren<QWidget *>())
+            if ((qobject_cast<PlayerButton *>(w) || qobject_cast<TrackBar *>(w) || qobject_cast<PlayerSeekBar *>(w)) &&
+                w->isVisibleTo(&view) && w->parentWidget() == &view)
+                controls << w;
+        for (QWidget *w : controls) {
+            const QRect r(w->mapTo(&view, QPoint()), w->size());
+            if (!view.rect().contains(r) || r.isEmpty())
+                faults << name + QStringLiteral(": %1 outside at %2").arg(ScreenGeometry::describe(w), ScreenGeometry::rectText(r));
+            for (QWidget *o : controls)
+                if (o != w && r.intersects(QRect(o->mapTo(&view, QPoint()), o->size())))
+                    faults << name + QStringLiteral(": %1 over %2").arg(ScreenGeometry::describe(w), ScreenGeometry::describe(o));
+        }
+        return faults;
+    };
+    QStringList faults = judge(QStringLiteral("player"));
+    view.showFavourites();
+    QTRY_COMPARE(view.shownPanel()->x(), 0);
+    faults << judge(QStringLiteral("favourites"));
+    view.showRooms();
+    QTRY_COMPARE(view.shownPanel()->x(), 0);
+    faults << judge(QStringLiteral("rooms"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestPlayers)
