@@ -17,6 +17,7 @@
 #include "ScreenGeometry.h"
 #include "SimPlayers.h"
 #include "Design.h"
+#include "PageComponent.h"
 #include "Translator.h"
 #include "TrackBar.h"
 #include "WeatherCell.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void weatherShowsAndMarksStaleData();
     void fullViewLayout_data() { ScreenGeometry::addSizeRows(); }
     void fullViewLayout();
+    void weatherViewGeometry();
 };
 
 void TestPlayers::playerFollowsAndControls()
@@ -274,6 +276,32 @@ void TestPlayers::fullViewLayout()
     QTRY_COMPARE(view.shownPanel()->x(), 0);
     faults << judge(QStringLiteral("rooms"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The forecast row's slots, and a reserved forecast line without a row.
+void TestPlayers::weatherViewGeometry()
+{
+    Design::setDesign(0, 1, false, false);
+    auto pc = PageComponent::make(QStringLiteral("weatherinfo"), QStringLiteral("Weather"), QStringLiteral("w"), {}, {},
+                                  QStringLiteral("type=2,ifc=1"), QStringLiteral("type=2,ifc=1"));
+    WeatherView view(nullptr, pc.get());
+    // A row 600 wide: slots 150 apart, each 100 wide, the first 25 into the row (which starts at 8).
+    view.resize(int(600 + 6.8 * Design::scaleFactor() + 15 + 0.5), 200);
+    QCOMPARE(view.slotRect(0).x(), 8 + 25);
+    QCOMPARE(view.slotRect(0).width(), 100);
+    QCOMPARE(view.slotRect(1).x() - view.slotRect(0).x(), 150);
+    QCOMPARE(view.preferredHeight(), 3 * WeatherView::rowHeight());
+    QVERIFY(view.shown().forecast);
+    // Without a report: empty slots and unset temperatures.
+    QCOMPARE(view.shown().forecastSlots[0].line2, QStringLiteral("-"));
+    QCOMPARE(view.shown().temperature, QStringLiteral("- "));
+
+    view.setExtra(QStringLiteral("type=1,ifc=3"));
+    QCOMPARE(view.preferredHeight(), 2 * WeatherView::rowHeight());
+    QVERIFY(!view.shown().forecast);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(view.options().forecast, 1);
+    QVERIFY(view.shown().forecast);
 }
 
 QTEST_MAIN(TestPlayers)
