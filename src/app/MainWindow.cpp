@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "Integrations.h"
 
 #include "DeviceSearch.h"
 #include "Dialogs.h"
@@ -114,6 +115,7 @@ void MainWindow::formCreate()
     // The kinds of cell, before the first page is built.
     registerCells();
     registerCameraCells();
+    registerIntegrations();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("hovra"));
     fillLanguageList();

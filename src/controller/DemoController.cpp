@@ -8,6 +8,7 @@
 #include "DelayedTask.h"
 #include "Helpers.h"
 #include "Translator.h"
+#include "WeatherReportMaker.h"
 
 #include <QFile>
 #include <QPointer>
@@ -228,6 +229,15 @@ bool DemoController::getDemoValue(const QString &group, DeviceRequest *sender, i
                                             it->second.status.toBase64() + QLatin1Char('\n'));
         return true;
     }
+    if (sender && (m_player.isStatusGroup(group) || group == QLatin1String(DemoPlayer::kWeatherGroup))) {
+        // The player's status and the weather report: Base64 JSON, as a device answers them.
+        const QString value = group == QLatin1String(DemoPlayer::kWeatherGroup)
+                                  ? makeWeatherReport(Clock::now().toSecsSinceEpoch(), WeatherReportKind::Fresh, 7)
+                                  : m_player.status(m_player.isExtendedGroup(group), Clock::nowMs());
+        m_controller.demoAnswer(sender, QStringLiteral("statusgroup:") + group + QStringLiteral("\nvalue: ") + value +
+                                            QLatin1Char('\n'));
+        return true;
+    }
     const int slot = group.toInt(&ok);
     if (!sender || !ok || slot < 0 || slot > 100 || group.trimmed() != group)
         return false;
@@ -272,6 +282,14 @@ void DemoController::setDemoValue(const QString &value, const QString &group, co
         const auto it = m_model.thermostats.find(n);
         if (f.size() >= 3 && okN && okC && okA && it != m_model.thermostats.end())
             it->second.apply(command, argument);
+        return;
+    }
+    if (m_player.apply(group, value, Clock::nowMs())) {
+        // The player tells its new state as a device does: a status push of both groups.
+        const QString udn = QLatin1String(DemoPlayer::kUdn);
+        delayStatusData(QStringLiteral("S sonosbas-") + udn + QStringLiteral(" 0 ") +
+                        m_player.status(false, Clock::nowMs()) + QLatin1Char('\n') + QStringLiteral("S sonosext-") +
+                        udn + QStringLiteral(" 0 ") + m_player.status(true, Clock::nowMs()) + QLatin1Char('\n'));
         return;
     }
     const auto groundFloorOff = [&] { setSlots({2, 4, 5, 6, 7, 22, 41, 42, 43, 44, 45, 46, 68}, zero); };

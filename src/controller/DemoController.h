@@ -10,6 +10,7 @@
 // not reset the house.
 
 #include "DemoModel.h"
+#include "DemoPlayer.h"
 
 #include <QObject>
 #include <QTimer>
@@ -63,6 +64,7 @@ public:
     static QString demoDocument(int n, const QString &lang);
 
     const DemoModel &model() const { return m_model; }
+    const DemoPlayer &player() const { return m_player; }
     int sceneIDsave = 0; // the scene asked for last
 
     // Delays of the answers, in milliseconds.
@@ -91,6 +93,7 @@ private:
 
     Controller &m_controller;
     DemoModel m_model;
+    DemoPlayer m_player;
     std::vector<StatusRequest> statRequests;
     QTimer sctimer, scdtimer, scctimer, stimer, schtimer, scptimer;
     std::vector<Waiting> m_scenesWaiting, m_sceneWaiting, m_commandsWaiting, m_schedulesWaiting, m_actionsWaiting;

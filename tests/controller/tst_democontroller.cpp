@@ -6,6 +6,9 @@
 #include "DocumentBuilders.h"
 #include "Controller.h"
 #include "DemoController.h"
+#include "DemoPlayer.h"
+#include "PlayerStatus.h"
+#include "WeatherReport.h"
 #include "Thermostat.h"
 #include "Helpers.h"
 #include "Translator.h"
@@ -94,6 +97,7 @@ private Q_SLOTS:
     void demoDocuments_data();
     void demoDocuments();
     void missingLanguageFallsBackToEnglish();
+    void playerAndWeatherAreAnswered();
 
 private:
     std::unique_ptr<Controller> makeController(int demo);
@@ -608,7 +612,8 @@ void TestDemoController::demoDocuments_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QStringList>("kinds"); // cell kinds the demonstration shows at least once
     const QStringList common = {"switch", "dimmer", "rgb", "sendvalue", "freecontrol", "tempc", "humid", "inten",
-                                "wind", "press", "time", "groupheader", "subpage", "camera", "rtc"};
+                                "wind", "press", "time", "groupheader", "subpage", "camera", "rtc", "sonos",
+                                "weatherinfo"};
     const QList<QStringList> kinds = {common + QStringList{"flextext", "iconrow"}, common + QStringList{"iconrow", "freevalue"},
                                       common + QStringList{"flextext"}};
     for (int n = 1; n <= 3; ++n)
@@ -658,7 +663,8 @@ void TestDemoController::demoDocuments()
 
     static const QStringList known = {"page",     "subpage", "section",     "switch", "dimmer", "rgb",    "sendvalue",
                                       "freevalue", "freecontrol", "tempc", "humid",  "inten",  "wind",   "press",
-                                      "time",     "iconrow", "flextext",    "groupheader", "camera", "rtc"};
+                                      "time",     "iconrow", "flextext",    "groupheader", "camera", "rtc",
+                                      "sonos",    "weatherinfo"};
     const DemoAddressTable &addresses = DemoAddressTable::builtIn();
     const DemoModel model;
     QList<const PageComponent *> nodes;
@@ -675,7 +681,12 @@ void TestDemoController::demoDocuments()
         // A component shows the slot it writes, and that slot holds a value.
         if (addresses.slotOf.contains(n->sendGroup) && !n->statusGroup.isEmpty())
             QCOMPARE(n->statusGroup, QString::number(addresses.slotOf.value(n->sendGroup)));
-        if (!n->statusGroup.isEmpty())
+        // The player and the weather show what the demo controller answers for them.
+        if (n->cType == QLatin1String("weatherinfo"))
+            QCOMPARE(n->statusGroup, QLatin1String(DemoPlayer::kWeatherGroup));
+        else if (n->cType == QLatin1String("sonos"))
+            QCOMPARE(n->getExtraValue(QStringLiteral("udn"), true), QLatin1String(DemoPlayer::kUdn));
+        else if (!n->statusGroup.isEmpty())
             QVERIFY2(model.statusA.at(n->statusGroup.toInt()).t != 0, qPrintable(n->statusGroup));
         // Demonstration 3 calls its scenes by KNX number, the others by scene id.
         if (n->sendGroup == QLatin1String("3/1/0"))
@@ -695,6 +706,53 @@ void TestDemoController::missingLanguageFallsBackToEnglish()
     QCOMPARE(DemoController::demoDocument(2, QString()), english);
     QVERIFY(DemoController::demoDocument(2, QStringLiteral("de")) != english);
     QVERIFY(DemoController::demoDocument(4, QStringLiteral("en")).isEmpty());
+}
+
+// The demonstrations' player answers its status and its commands as a device does, and the
+// weather group answers a report with current data.
+void TestDemoController::playerAndWeatherAreAnswered()
+{
+    auto d = makeController(1);
+    FakeCell cell;
+    const QString udn = QLatin1String(DemoPlayer::kUdn);
+    d->getValueForGroup(PlayerState::extendedGroup(udn), &cell, 0);
+    QCOMPARE(cell.got.size(), 1);
+    PlayerState state(udn);
+    QVERIFY(state.take(cell.got.first().section(QLatin1Char('='), 1).section(QLatin1Char('#'), 0, 0), 0));
+    QCOMPARE(state.favourites.size(), size_t(5));
+    QCOMPARE(state.rooms.size(), size_t(3));
+    QVERIFY(state.rooms.front().first);
+    QVERIFY(!state.flags.playing);
+
+    const auto play = state.togglePlay(10000);
+    QVERIFY(play);
+    d->setValueForGroup(play->group, QString(), play->value, nullptr);
+    const auto volume = state.setVolume(77, 10000);
+    d->setValueForGroup(volume->group, QString(), volume->value, nullptr);
+    const QString prefix = QStringLiteral("S ") + PlayerState::baseGroup(udn) + QStringLiteral(" 0 ");
+    QTRY_VERIFY(m_layout.lines.size() >= 2);
+    PlayerState pushed(udn);
+    for (const QString &text : std::as_const(m_layout.lines))
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            if (line.startsWith(prefix))
+                pushed.take(line.mid(prefix.size()), 100000);
+    QTRY_VERIFY(pushed.flags.playing);
+    QCOMPARE(pushed.volume, 77);
+
+    // A command of another player changes nothing.
+    d->setValueForGroup(PlayerState::commandGroup(QStringLiteral("RINCON_OTHER"), QStringLiteral("PAUSE")), QString(),
+                        QStringLiteral("x"), nullptr);
+
+    cell.got.clear();
+    const qint64 now = 1765000000;
+    Clock::setNowForTests([now] { return QDateTime::fromSecsSinceEpoch(now); });
+    d->getValueForGroup(QLatin1String(DemoPlayer::kWeatherGroup), &cell, 0);
+    Clock::setNowForTests({});
+    QCOMPARE(cell.got.size(), 1);
+    WeatherReport report;
+    QVERIFY(report.take(cell.got.first().section(QLatin1Char('='), 1).section(QLatin1Char('#'), 0, 0), now));
+    QCOMPARE(report.lastCurrent(), now);
+    QVERIFY(report.days[3].time != 0);
 }
 
 QTEST_GUILESS_MAIN(TestDemoController)

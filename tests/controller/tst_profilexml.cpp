@@ -67,7 +67,8 @@ void TestProfileXml::houseConfiguration()
     QStringList pages;
     for (const auto &p : c.basePage->getSection(0)->children)
         pages << p->Name + QLatin1Char('=') + p->value;
-    QCOMPARE(pages, QStringList({"House=1", "Living room=2", "Kitchen=3", "Climate=4", "Outside=5"}));
+    QCOMPARE(pages, QStringList({"House=1", "Living room=2", "Kitchen=3", "Climate=4", "Outside=5",
+                                     "Music and weather=6"}));
     QVERIFY(rootPage(c, 0)->linked);
     // Sub-page cells show the page they open.
     const PC *living = rootPage(c, 0)->getSection(0)->getCell(1);

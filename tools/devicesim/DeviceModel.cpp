@@ -218,6 +218,8 @@ bool DeviceModel::load(const QString &fixturesDir, QString *error)
     // A house without thermostats has no thermostats.txt.
     if (!m_thermostats.load(QString::fromUtf8(readFixture(QStringLiteral("thermostats.txt"))), error))
         return false;
+    if (!m_players.load(m_dir, error))
+        return false;
     const QList<QByteArray> fw = readFixture(QStringLiteral("cloud/fwavailable.txt")).split('\n');
     for (const QByteArray &l : fw)
         if (l.startsWith("FWVersion"))
@@ -322,6 +324,8 @@ QString DeviceModel::statusValue(const QString &group) const
 {
     if (const int n = m_thermostats.numberOfStatusGroup(group))
         return m_thermostats.statusValue(n);
+    if (m_players.isStatusGroup(group))
+        return m_players.statusValue(group);
     return m_status.value(group).value;
 }
 
@@ -561,6 +565,10 @@ Answer DeviceModel::send(const SimRequest &req, QStringList &pushes, bool multi)
             if (const int n = m_thermostats.apply(group))
                 pushes << thermostatRecord(n);
             group.clear();
+        } else if (line.startsWith(QLatin1String("value=")) && SimPlayers::isCommandGroup(group)) {
+            // A player command: the player answers with its status.
+            pushes << m_players.apply(group, line.mid(6));
+            group.clear();
         } else if (line.startsWith(QLatin1String("value=")) && !group.isEmpty()) {
             const QString value = line.mid(6);
             pushes << setGroup(group, eis, value);
@@ -702,7 +710,19 @@ Answer DeviceModel::handle(const SimRequest &req, QStringList &pushes)
     } else if (p == QLatin1String("/iphone/getsnapshot")) {
         a = image(QStringLiteral("images/snapshot.png"));
     } else if (p == QLatin1String("/iphone/proxysonosimage")) {
-        a = image(QStringLiteral("images/albumcover.png"));
+        // The address is the last line of the body; a player's cover is made by address.
+        QString url;
+        for (const QString &line : req.lines)
+            if (!line.trimmed().isEmpty())
+                url = line.trimmed();
+        if (url.contains(QLatin1String("/cover/"))) {
+            int status = 200;
+            a.body = coverArtFor(url, &status);
+            a.status = status;
+            a.contentType = "image/png";
+        } else {
+            a = image(QStringLiteral("images/albumcover.png"));
+        }
     } else if (p == QLatin1String("/iphone/serialget")) {
         a = Answer::text(QStringLiteral("SN=%1\n").arg(serial));
     } else if (p == QLatin1String("/semcharts")) {

@@ -6,6 +6,7 @@
 #include "RequestFraming.h"
 #include "SimAlertLog.h"
 #include "SimFirmware.h"
+#include "SimPlayers.h"
 #include "Thermostats.h"
 
 #include <QByteArray>
@@ -60,6 +61,9 @@ public:
     QMap<QString, QString> thermostat(int n) const { return m_thermostats.status(n); }
     QList<ThermostatWrite> thermostatWrites() const { return m_thermostats.writes(); }
     QString thermostatRecord(int n) const;
+
+    // The audio players (fixture folder players/).
+    SimPlayers &players() { return m_players; }
 
     // Presence simulation: a status above 0 means it is playing back. While it is read-only,
     // the document says so and saving the set or changing the status answers 408.
@@ -139,6 +143,7 @@ private:
     QHash<QString, Value> m_status;
     QHash<QString, Value> m_groups;
     Thermostats m_thermostats;
+    SimPlayers m_players;
     QMultiHash<QString, QString> m_sendToStatus;   // send group -> status groups
     QStringList m_md5s;
     QMap<int, Scene> m_scenes;

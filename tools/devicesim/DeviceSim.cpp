@@ -1,8 +1,12 @@
 #include "DeviceSim.h"
 
+#include "WeatherReportMaker.h"
+
 #include "Helpers.h"
 
+#include <QDateTime>
 #include <QHostAddress>
+#include <QMap>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
 #include <QTcpSocket>
@@ -32,6 +36,9 @@ const char *const kHelp =
     "  md5-check on|off                       answer 202 when a request's md5 is unknown\n"
     "  simulation <status>                    presence simulation status (above 0: playing back)\n"
     "  simulation-access on|off               off: the simulation answers NO ACCESS\n"
+    "  weather fresh|stale|partial|malformed|wrongtypes [group [unix-time]]  publish a weather report (group weatherreport)\n"
+    "  player <udn> [path json]               a player's status records; with a member (base.online false), change and push\n"
+    "  player-commands                        the player commands received, one a line\n"
     "  simulation-readonly 1|0                1: the simulation is read-only (saving it answers 408)\n"
     "  previews                               the scene previews received, one body each\n"
     "  previews-clear                         forget the recorded previews\n"
@@ -404,6 +411,32 @@ QString DeviceSim::execute(const QString &command)
         return m_model.simulationStatus = number, QStringLiteral("OK");
     if (cmd == QLatin1String("simulation-access") && onOff(w.value(1), flag))
         return m_model.simulationNoAccess = !flag, QStringLiteral("OK");
+    if (cmd == QLatin1String("weather") && w.size() >= 2) {
+        static const QMap<QString, WeatherReportKind> kinds{{QStringLiteral("fresh"), WeatherReportKind::Fresh},
+                                                            {QStringLiteral("stale"), WeatherReportKind::Stale},
+                                                            {QStringLiteral("partial"), WeatherReportKind::Partial},
+                                                            {QStringLiteral("malformed"), WeatherReportKind::Malformed},
+                                                            {QStringLiteral("wrongtypes"), WeatherReportKind::WrongTypes}};
+        if (!kinds.contains(w[1]))
+            return err(QStringLiteral("weather needs fresh, stale, partial, malformed or wrongtypes"));
+        const QString group = w.value(2, QStringLiteral("weatherreport"));
+        bool timeGiven = false;
+        const qint64 at = w.value(3).toLongLong(&timeGiven);
+        const QString report = makeWeatherReport(timeGiven ? at : QDateTime::currentSecsSinceEpoch(), kinds.value(w[1]));
+        return push(m_model.setStatus(group, QStringLiteral("0"), report));
+    }
+    if (cmd == QLatin1String("player") && w.size() >= 2) {
+        SimPlayers &players = m_model.players();
+        if (!players.udns().contains(w[1]))
+            return err(QStringLiteral("no player %1 (there are: %2)").arg(w[1], players.udns().join(QLatin1Char(' '))));
+        if (w.size() == 2)
+            return QStringLiteral("OK ") + players.records(w[1]).join(QLatin1Char('\n'));
+        if (w.size() < 4 || !players.set(w[1], w[2], w.mid(3).join(QLatin1Char(' '))))
+            return err(QStringLiteral("player needs a member path (base.online) and a JSON value"));
+        return push(players.records(w[1]).join(QLatin1Char('\n')));
+    }
+    if (cmd == QLatin1String("player-commands"))
+        return QStringLiteral("OK\n") + m_model.players().commands().join(QLatin1Char('\n'));
     if (cmd == QLatin1String("simulation-readonly") && (w.value(1) == QLatin1String("1") || w.value(1) == QLatin1String("0")))
         return m_model.setSimulationReadonly(number == 1), QStringLiteral("OK");
     if (cmd == QLatin1String("previews") || cmd == QLatin1String("malformed")) {
