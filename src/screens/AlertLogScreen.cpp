@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 200));
+        p.fillRect(rect(), QColor(0, 0, 0, 235));
         if (picture.isNull())
             return;
         const QSize fitted = picture.size().scaled(size(), Qt::KeepAspectRatio);
