@@ -152,7 +152,7 @@ QWidget *AppScreens::openFirmwareUpdate()
         m_firmwareUpdate = std::make_unique<FirmwareUpdateScreen>(w.controller());
         m_firmwareUpdate->hooks.onDone = [this] { m_window->screenDone(Screen::FirmwareUpdate); };
     }
-    m_firmwareUpdate->resize(420, 260);
+    m_firmwareUpdate->resize(420, 230);
     m_firmwareUpdate->formShow();
     fitToWindow(m_firmwareUpdate.get());
     return m_firmwareUpdate.get();

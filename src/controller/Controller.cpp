@@ -583,8 +583,8 @@ void Controller::removeAllSenders(QObject *s)
         m_componentSenders.clear();
     for (const auto &p : m_pending) {
         // A new layout detaches the page tree's requests; picture fetches belong to the image
-        // cache and the firmware requests to the firmware screen, which outlive layouts.
-        if (!s && (p->toDo == 51 || (p->toDo >= 38 && p->toDo <= 40)))
+        // cache, the alert log and firmware requests to their screens, which outlive layouts.
+        if (!s && (p->toDo == 51 || p->toDo == 15 || (p->toDo >= 38 && p->toDo <= 40)))
             continue;
         if (!s || p->sender == s) {
             p->sender = nullptr;

@@ -327,7 +327,7 @@ void Controller::requestFailed(DeviceRequest *req)
     // request means (a device that restarts after an update stops answering).
     const bool firmware = req->toDo >= 38 && req->toDo <= 40;
     bool toldSender = false;
-    if (returned && (req->toDo == 42 || req->toDo == 43 || (req->toDo >= 38 && req->toDo <= 40) || req->toDo == 51 ||
+    if (returned && (req->toDo == 15 || req->toDo == 42 || req->toDo == 43 || (req->toDo >= 38 && req->toDo <= 40) || req->toDo == 51 ||
                      req->toDo == 52 || req->toDo == 55 || req->toDo == 18 || screenEdit)) {
         if (auto *rx = senderAs<IAnswerReceiver>(req)) {
             // The twin to the other endpoint may still answer: only the last failure counts.

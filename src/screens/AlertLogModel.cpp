@@ -19,6 +19,16 @@ void AlertLogModel::setLoading()
     beginResetModel();
     m_doc.reset();
     m_loading = true;
+    m_failed = false;
+    endResetModel();
+}
+
+void AlertLogModel::setFailed()
+{
+    beginResetModel();
+    m_doc.reset();
+    m_loading = false;
+    m_failed = true;
     endResetModel();
 }
 
@@ -27,6 +37,7 @@ void AlertLogModel::setLog(std::shared_ptr<const AlertLogDocument> doc)
     beginResetModel();
     m_doc = std::move(doc);
     m_loading = false;
+    m_failed = false;
     endResetModel();
 }
 
@@ -55,7 +66,9 @@ QVariant AlertLogModel::data(const QModelIndex &index, int role) const
         return {};
     if (index.row() == 0) {
         if (role == Qt::DisplayRole)
-            return screenText(m_loading ? "Loading..." : "Clear log");
+            return screenText(m_loading  ? "Loading..."
+                              : m_failed ? "Connection failed, error occured during request."
+                                         : "Clear log");
         return {};
     }
     const AlertLogItem *e = entry(index.row());
@@ -104,7 +117,8 @@ void AlertLogDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         f.setBold(true);
         painter->setFont(f);
         painter->setPen(textColor);
-        painter->drawText(r, Qt::AlignCenter, text);
+        // A failure's sentence may need both lines of the row.
+        painter->drawText(r.adjusted(px(8), 0, -px(8), 0), Qt::AlignCenter | Qt::TextWordWrap, text);
         painter->restore();
         return;
     }

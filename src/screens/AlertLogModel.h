@@ -24,6 +24,9 @@ public:
     // The entries of a document (none: an empty log); the first row is "Clear log".
     void setLog(std::shared_ptr<const AlertLogDocument> doc);
     bool loading() const { return m_loading; }
+    // The log could not be fetched: the first row says so (and fetches again when clicked).
+    void setFailed();
+    bool failed() const { return m_failed; }
     int entryCount() const;
     // The entry a row shows; none for the first row.
     const AlertLogItem *entry(int row) const;
@@ -36,6 +39,7 @@ public:
 private:
     std::shared_ptr<const AlertLogDocument> m_doc;
     bool m_loading = true;
+    bool m_failed = false;
     QPixmap m_icon;
 };
 

@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 200));
+        p.fillRect(rect(), QColor(0, 0, 0, 235));
         if (picture.isNull())
             return;
         const QSize fitted = picture.size().scaled(size(), Qt::KeepAspectRatio);
@@ -112,6 +112,7 @@ AlertLogScreen::AlertLogScreen(Controller &controller, QWidget *parent) : QWidge
 AlertLogScreen::~AlertLogScreen()
 {
     unregisterEvents();
+    m_d.removeAllSenders(this);
 }
 
 void AlertLogScreen::registerEvents()
@@ -179,8 +180,21 @@ void AlertLogScreen::formShow()
         m_model->setLog(std::make_shared<AlertLogDocument>());
         return;
     }
+    fetch();
+}
+
+void AlertLogScreen::fetch()
+{
+    m_model->setLoading();
     const Settings *a = m_d.currentAccount();
     m_d.getAlertLog(this, a ? a->alertSinceWhen : 0);
+}
+
+void AlertLogScreen::answerReceived(int toDo, bool ok, int, const QString &, const QByteArray &, int, const QString &)
+{
+    // Only a failure comes this way; the screen stops saying "Loading...".
+    if (m_open && toDo == 15 && !ok && m_model->loading())
+        m_model->setFailed();
 }
 
 bool AlertLogScreen::loading() const
@@ -202,6 +216,10 @@ void AlertLogScreen::rowClicked(int row)
 {
     if (!m_open || m_model->loading())
         return;
+    if (row == 0 && m_model->failed()) {
+        fetch();
+        return;
+    }
     if (row == 0) {
         clearLog();
         return;
@@ -222,7 +240,7 @@ void AlertLogScreen::rowClicked(int row)
 void AlertLogScreen::clearLog()
 {
     Settings *a = m_d.currentAccount();
-    if (!a || m_model->loading())
+    if (!a || m_model->loading() || m_model->failed())
         return;
     // Seconds since 1970 in UTC: the device's log is asked for what came after.
     a->alertSinceWhen = Clock::now().toSecsSinceEpoch();

@@ -25,7 +25,7 @@ struct AlertLogHooks
     std::function<void()> onDone;
 };
 
-class AlertLogScreen : public QWidget
+class AlertLogScreen : public QWidget, public IAnswerReceiver
 {
     Q_OBJECT
 public:
@@ -35,6 +35,10 @@ public:
     // Every show asks the device again (for the entries after the last clearing).
     void formShow();
     AlertLogHooks hooks;
+
+    // The fetch of the log failed (its success arrives as the controller's document event).
+    void answerReceived(int toDo, bool ok, int statusCode, const QString &text, const QByteArray &data, int nid,
+                        const QString &snid) override;
 
     // ---- State (tests) ----
     AlertLogModel *model() const { return m_model; }
@@ -65,6 +69,7 @@ private:
     struct SnapshotReceiver;
 
     void logLoaded(std::shared_ptr<AlertLogDocument> doc);
+    void fetch();
     void snapshotLoaded(int snapshot, const QByteArray &data);
     void layoutControls();
     void registerEvents();

@@ -55,8 +55,7 @@ FirmwareUpdateScreen::FirmwareUpdateScreen(Controller &controller, QWidget *pare
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("card"));
     card->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(card);
-    outer->addStretch(1);
+    outer->addWidget(card, 1);
 
     auto *v = new QVBoxLayout(card);
     v->setContentsMargins(px(12), px(10), px(12), px(10));
@@ -76,6 +75,8 @@ FirmwareUpdateScreen::FirmwareUpdateScreen(Controller &controller, QWidget *pare
     v->addWidget(messageLabel);
     v->addWidget(detailLabel);
     v->addWidget(progressBar);
+    // The buttons stay at the bottom whichever texts show.
+    v->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     updateButton = new QPushButton(card);
@@ -89,7 +90,7 @@ FirmwareUpdateScreen::FirmwareUpdateScreen(Controller &controller, QWidget *pare
     connect(updateButton, &QPushButton::clicked, this, [this] { updateClicked(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { closeClicked(); });
     setMinimumSize(px(260), px(200));
-    resize(px(420), px(260));
+    resize(px(420), px(230));
 }
 
 FirmwareUpdateScreen::~FirmwareUpdateScreen()

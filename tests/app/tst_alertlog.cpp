@@ -87,6 +87,7 @@ private Q_SLOTS:
     void snapshotOfAnotherEntryIsLeftAlone();
     void clearLogAsksOnlyForNewer();
     void longLog();
+    void failedFetchSaysSoAndRetries();
     void keyboard();
     void demonstration();
     void layout_data();
@@ -290,6 +291,25 @@ void TestAlertLog::longLog()
     QCOMPARE(screen.model()->index(10003).data().toString(), QStringLiteral("Someone is at the door"));
     screen.list()->scrollToBottom();
     QVERIFY(screen.list()->indexAt(screen.list()->viewport()->rect().bottomLeft() + QPoint(5, -5)).row() >= 10000);
+}
+
+void TestAlertLog::failedFetchSaysSoAndRetries()
+{
+    DeviceSimThread sim;
+    QString error;
+    QVERIFY2(sim.start(&error), qPrintable(error));
+    MainWindow window(appTestOptions());
+    QVERIFY(openWindow(window, sim));
+    QCOMPARE(sim.execute(QStringLiteral("fault /iphone/proxygeturlP status=500 times=1")), QStringLiteral("OK"));
+    AlertLogScreen screen(window.controller());
+    QVERIFY(openScreen(screen));
+    QCOMPARE(shownRows(screen), QStringList{tr_("Connection failed, error occured during request.")});
+    // Nothing to clear; a click asks again.
+    click(screen.list(), 0);
+    QCOMPARE(window.controller().currentAccount()->alertSinceWhen, 0);
+    QTRY_VERIFY(!screen.loading());
+    QCOMPARE(shownRows(screen), QStringList{tr_("Clear log")} + kFixtureRows);
+    QCOMPARE(fetchesAsked(sim).size(), 1);
 }
 
 void TestAlertLog::keyboard()
