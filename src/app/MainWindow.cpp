@@ -64,6 +64,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent) : QMainWindow
 
 MainWindow::~MainWindow()
 {
+    // Focus moves while the widgets go: nothing may ask the half-gone window about it.
+    disconnect(m_focusConnection);
     // The window's behaviours read the controller: they go first.
     delete m_power;
     m_power = nullptr;
@@ -197,7 +199,8 @@ void MainWindow::formCreate()
     m_power = new PowerEvents(this);
     m_power->onSuspend = [this] { suspend(); };
     m_power->onResume = [this] { resume(); };
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
     // A session that ends (Windows' shutdown) closes the window whatever the kiosk says.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_systemClosing = true; });
     m_searcher = std::make_unique<DeviceSearch>();

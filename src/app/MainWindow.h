@@ -156,4 +156,5 @@ private:
     bool m_systemClosing = false; // the system ends the program: the kiosk does not refuse
     WindowStates *m_states = nullptr;
     PowerEvents *m_power = nullptr;
+    QMetaObject::Connection m_focusConnection;
 };

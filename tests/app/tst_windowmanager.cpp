@@ -24,7 +24,7 @@ namespace {
 class XSession
 {
 public:
-    bool start(QString *why)
+    bool start(QString *why, bool withWindowManager = true)
     {
         for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xmessage"})
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
@@ -37,6 +37,8 @@ public:
             return false;
         }
         m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+        if (!withWindowManager)
+            return true;
         m_wm.setProcessEnvironment(environment());
         m_wm.start(QStringLiteral("openbox"), {});
         // openbox names its check window on the root once it manages the screen.
@@ -161,6 +163,7 @@ private Q_SLOTS:
     void maximisingGivesFullScreen();
     void autoHideLeavesAStrip();
     void snapsToTheScreenEdges();
+    void kioskWithoutWindowManager();
 
 private:
     std::unique_ptr<XSession> m_x;
@@ -270,6 +273,18 @@ void TestWindowManager::snapsToTheScreenEdges()
     m_x->run(QStringLiteral("xdotool"), {"windowmove", "--sync", client.window(), "30", "120"});
     QTRY_VERIFY_WITH_TIMEOUT(client.geometry().left() < 10, 10000);
     QVERIFY2(client.geometry().top() > 60, qPrintable(QString::number(client.geometry().top())));
+}
+
+// A bare X session: nobody makes the window as large as the screen but the client itself.
+void TestWindowManager::kioskWithoutWindowManager()
+{
+    XSession bare;
+    QString why;
+    QVERIFY2(bare.start(&why, false), qPrintable(why));
+    Client client(bare, windowSettings(100, 100), {"--kiosk"});
+    QVERIFY(client.waitForWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(client.geometry(), QRect(0, 0, 1280, 800), 10000);
+    QVERIFY(client.log().contains(QLatin1String("Full screen on")));
 }
 
 QTEST_GUILESS_MAIN(TestWindowManager)

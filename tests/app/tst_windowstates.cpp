@@ -24,6 +24,7 @@
 #include <QDBusReply>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void returnToFirstPages_data();
     void returnToFirstPages();
     void fullScreenButtons();
+    void escapeAndFocusCloseWhatIsOpen();
     void suspendAndResumeFromLogind();
 
 private:
@@ -410,6 +412,31 @@ void TestWindowStates::fullScreenButtons()
     QTest::mouseClick(normal, Qt::LeftButton);
     QVERIFY(!window.isFullScreen());
     QVERIFY(!states.fullScreenButton(QStringLiteral("BBclose")));
+    window.shutdown();
+}
+
+// Escape closes the shown popup window; the menu bar closes when the focus goes into the window.
+void TestWindowStates::escapeAndFocusCloseWhatIsOpen()
+{
+    QTemporaryDir dir;
+    setDataDirOverride(dir.path());
+    MainWindow window(appTestOptions());
+    QVERIFY(showExposed(window, QSize(400, 650)));
+    auto *content = new QWidget;
+    auto *field = new QLineEdit(content);
+    window.popupWindows().popupWindow(content);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!window.popupWindows().shownWindow());
+
+    window.headerClick();
+    QVERIFY(window.isMenuVisible());
+    auto *other = new QLineEdit(window.mainPanel());
+    other->show();
+    other->setFocus();
+    QTRY_VERIFY(!window.isMenuVisible());
+    delete content;
     window.shutdown();
 }
 
