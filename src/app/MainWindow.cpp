@@ -370,8 +370,11 @@ void MainWindow::clearLayoutWidget()
 
 void MainWindow::layoutChanged()
 {
-    if (m_states)
+    if (m_states) {
         m_states->userActive();
+        // A new profile may bring another return to the first pages.
+        m_states->updateTimers();
+    }
     clearLayoutWidget();
     if (m_options.layoutFactory) {
         if (QWidget *w = m_options.layoutFactory(*m_controller)) {
@@ -557,6 +560,7 @@ void MainWindow::screenDone(Screen screen)
 {
     if (screen == Screen::Style || screen == Screen::GeneralSettings) {
         m_controller->inConfigMenu = false;
+        m_states->updateTimers();
         initLanguage();
     }
     runDelayed(screen == Screen::GeneralSettings ? 1250 : 50, false, [w = QPointer<PopupWindows>(m_windows)] {

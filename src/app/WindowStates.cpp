@@ -186,14 +186,30 @@ void WindowStates::windowShown()
     if (!m_firstShow)
         return;
     m_firstShow = false;
-    m_hideTimer.start();
-    m_inactiveTimer.start();
     m_previousActive = isActiveApplication();
+    updateTimers();
     if (m_openFullScreen)
         QTimer::singleShot(250, this, [this] {
             if (!m_fullScreen)
                 setToFullScreen(true);
         });
+}
+
+void WindowStates::updateTimers()
+{
+    if (m_firstShow)
+        return;
+    const Settings *account = m_controller.currentAccount();
+    const bool returns = account && account->returnToPage > 0;
+    if (!returns)
+        m_inactiveTimer.stop();
+    else if (!m_inactiveTimer.isActive())
+        m_inactiveTimer.start();
+    const bool hides = m_controller.prefs.autohide && m_canPlace && !m_autoHiding;
+    if (!hides)
+        m_hideTimer.stop();
+    else if (!m_hideTimer.isActive())
+        m_hideTimer.start();
 }
 
 // ---- Full screen ------------------------------------------------------------------------------
@@ -303,6 +319,7 @@ void WindowStates::hideTimerTick()
 
 void WindowStates::applicationStateChanged(bool active)
 {
+    updateTimers();
     if (active) {
         if (Connector *c = m_controller.connector())
             c->setBackground(false);
@@ -360,6 +377,7 @@ void WindowStates::autoHide()
     m_window->setGeometry(strip);
     m_settingSize = false;
     m_hiddenTime = Clock::nowMs();
+    updateTimers();
 }
 
 void WindowStates::autoShow()
@@ -387,6 +405,7 @@ void WindowStates::autoShow()
     m_settingSize = false;
     m_autoHiding = false;
     m_hiddenAt = Edge::None;
+    updateTimers();
     m_window->raise();
     m_window->activateWindow();
 }

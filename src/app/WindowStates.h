@@ -66,6 +66,10 @@ public:
     void userActive();
     // An alert arrived: it counts as activity and brings a slid-away window back.
     void alertReceived();
+    // The checks run only while they can do something: the auto-hide check while auto-hide is
+    // on, the inactivity check while the account returns to its pages. Called when the
+    // settings or the layout changed.
+    void updateTimers();
     // The 5-second inactivity check (public for tests, which drive the clock).
     void inactivityTick();
     // Whether this program is the foreground application. Without a window manager a kiosk
