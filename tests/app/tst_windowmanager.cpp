@@ -164,6 +164,7 @@ private Q_SLOTS:
     void autoHideLeavesAStrip();
     void snapsToTheScreenEdges();
     void kioskWithoutWindowManager();
+    void waylandSwitchesPlacementOff();
 
 private:
     std::unique_ptr<XSession> m_x;
@@ -285,6 +286,52 @@ void TestWindowManager::kioskWithoutWindowManager()
     QVERIFY(client.waitForWindow());
     QTRY_COMPARE_WITH_TIMEOUT(client.geometry(), QRect(0, 0, 1280, 800), 10000);
     QVERIFY(client.log().contains(QLatin1String("Full screen on")));
+}
+
+// Wayland (weston without a screen): the client cannot place its window, so auto-hide,
+// snapping and --position are off, said once in the log; the kiosk still goes full screen
+// and SIGTERM still ends it.
+void TestWindowManager::waylandSwitchesPlacementOff()
+{
+    const bool plugin = QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"));
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty() || !plugin)
+        QSKIP("weston or qt6-wayland is not installed");
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("hovra-test"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess weston;
+    weston.setProcessEnvironment(env);
+    weston.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=hovra-test", "--width=1280",
+                                            "--height=800"});
+    auto stopWeston = qScopeGuard([&weston] {
+        weston.terminate();
+        if (!weston.waitForFinished(5000))
+            weston.kill();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.path() + QStringLiteral("/hovra-test")), 20000);
+
+    QTemporaryDir data;
+    AppSettings s = windowSettings(100, 100);
+    s.autohide = true;
+    s.autoSnap = true;
+    QVERIFY(saveSettings(data.path() + QStringLiteral("/settings.xcf"), s));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral(HOVRA_CLIENT), {"--data-dir", data.path(), "--position=left", "--kiosk"});
+    const auto log = [&data] {
+        QFile f(data.path() + QStringLiteral("/log.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("Full screen on")), 30000);
+    QCOMPARE(log().count(QLatin1String("Wayland: auto-hide, snapping to the screen edges and --position are off")), 1);
+    QVERIFY(log().contains(QLatin1String("--position is not used on Wayland")));
+    ::kill(pid_t(client.processId()), SIGTERM);
+    QVERIFY(client.waitForFinished(20000));
+    QCOMPARE(client.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWindowManager)
