@@ -20,6 +20,11 @@
 #include "Design.h"
 #include "Helpers.h"
 #include "Translator.h"
+#include "CellPopup.h"
+#include "CameraFrame.h"
+#include "Layout.h"
+#include "PowerEvents.h"
+#include "WindowStates.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -60,6 +65,13 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent) : QMainWindow
 
 MainWindow::~MainWindow()
 {
+    // Focus moves while the widgets go: nothing may ask the half-gone window about it.
+    disconnect(m_focusConnection);
+    // The window's behaviours read the controller: they go first.
+    delete m_power;
+    m_power = nullptr;
+    delete m_states;
+    m_states = nullptr;
     if (m_cellsToCome)
         ListPage::setStartupDeferral(false);
     m_popups->cancelAll();
@@ -166,6 +178,7 @@ void MainWindow::formCreate()
     m_controller->onHideLoadingForm = [this] { m_popups->hideLoadingForm(); };
     m_controller->onLoadProfileFailed = [this] { m_popups->hideLoadingForm(); };
     m_controller->onShowLoadingForm = [this] { m_popups->showLoadingForm(); };
+    m_controller->onAlert = [this] { m_states->alertReceived(); };
     m_controller->isPopupVisible = [this] { return m_popups->isShowing(); };
     m_controller->onApplyDesign = [this](int type, int scheme) {
         const Settings *a = m_controller->currentAccount();
@@ -179,6 +192,19 @@ void MainWindow::formCreate()
     });
 
     m_images = std::make_unique<LocalImageCache>(m_controller.get());
+    WindowStates::Hooks stateHooks;
+    stateHooks.hideMenu = [this] { setMenuVisible(false); };
+    stateHooks.returnToFirstPages = [this] { returnToFirstPages(); };
+    stateHooks.closeWindow = [this] { close(); };
+    stateHooks.fullScreenChanged = [this](bool) { updateMenu(); };
+    m_states = new WindowStates(this, *m_controller, std::move(stateHooks));
+    m_power = new PowerEvents(this);
+    m_power->onSuspend = [this] { suspend(); };
+    m_power->onResume = [this] { resume(); };
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+    // A session that ends (Windows' shutdown) closes the window whatever the kiosk says.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_systemClosing = true; });
     m_searcher = std::make_unique<DeviceSearch>();
 
     m_controller->loadSettings(m_controller->dataDir + QStringLiteral("settings.xcf"));
@@ -186,7 +212,7 @@ void MainWindow::formCreate()
     applyAccountDesign();
     setMenuVisible(false);
     initLanguage();
-    placeWindow();
+    m_states->restoreFromSettings();
 
     m_controller->setActive(true);
     m_images->load();
@@ -280,24 +306,62 @@ void MainWindow::applyPageBackground()
     m_mainPanel->setPalette(pal);
 }
 
-// The stored geometry, moved onto a screen when it lies off every attached one.
-void MainWindow::placeWindow()
+void MainWindow::applyWindowArguments(const WindowArguments &arguments)
 {
-    const AppSettings &p = m_controller->prefs;
-    resize(p.windowWidth > 0 ? p.windowWidth : 400, p.windowHeight > 0 ? p.windowHeight : 650);
-    if (p.windowLeft < 0 || p.windowTop < 0)
+    m_states->applyArguments(arguments);
+}
+
+void MainWindow::terminate()
+{
+    writeLog(QStringLiteral("The system ends the program"));
+    m_systemClosing = true;
+    shutdown();
+    QCoreApplication::quit();
+}
+
+void MainWindow::suspend()
+{
+    Layout *layout = dynamic_cast<Layout *>(m_controller->layout);
+    // With the graphics fix the pages are dropped: some drivers lose what they drew.
+    if (graphicsFixMarker() && layout)
+        layout->changeKilledPhase(true);
+    m_controller->setActive(false);
+    m_controller->disconnectFromDevice();
+}
+
+void MainWindow::resume()
+{
+    Layout *layout = dynamic_cast<Layout *>(m_controller->layout);
+    m_controller->setActive(true);
+    // Leaving the killed phase loads the layout anew: the layout is not touched afterwards.
+    if (layout && layout->killedPhase)
+        layout->changeKilledPhase(false);
+    m_controller->reconnect();
+}
+
+// Nobody used the panel for a while: whatever lies over the pages closes, and every frame goes
+// back to its first page.
+void MainWindow::returnToFirstPages()
+{
+    m_windows->closeAll();
+    if (CellPopup *popup = CellPopup::shownPopup())
+        popup->closePopup();
+    CameraFrame::leaveFullScreen();
+    Layout *layout = dynamic_cast<Layout *>(m_controller->layout);
+    if (!layout)
         return;
-    const QRect wanted(p.windowLeft, p.windowTop, width(), height());
-    for (const QScreen *s : QGuiApplication::screens())
-        if (s->availableGeometry().intersects(wanted)) {
-            move(wanted.topLeft());
-            return;
-        }
-    if (const QScreen *s = QGuiApplication::primaryScreen()) {
-        QRect r = rect();
-        r.moveCenter(s->availableGeometry().center());
-        move(std::max(r.left(), s->availableGeometry().left()), std::max(r.top(), s->availableGeometry().top()));
-    }
+    if (layout->currentFSpage)
+        layout->setPreferFullView(nullptr, false);
+    layout->returnToPage();
+}
+
+// The menu bar closes when the keyboard focus goes elsewhere in the window.
+void MainWindow::focusChanged(QWidget *now)
+{
+    if (!isMenuVisible() || !now || now->window() != this)
+        return;
+    if (now != menuBar() && !menuBar()->isAncestorOf(now))
+        setMenuVisible(false);
 }
 
 void MainWindow::clearLayoutWidget()
@@ -308,6 +372,11 @@ void MainWindow::clearLayoutWidget()
 
 void MainWindow::layoutChanged()
 {
+    if (m_states) {
+        m_states->userActive();
+        // A new profile may bring another return to the first pages.
+        m_states->updateTimers();
+    }
     clearLayoutWidget();
     if (m_options.layoutFactory) {
         if (QWidget *w = m_options.layoutFactory(*m_controller)) {
@@ -356,7 +425,7 @@ void MainWindow::gotoMenu(int i)
         openScreen(Screen::SEM);
         break;
     case -1:
-        close();
+        close(); // refused in kiosk mode
         break;
     default:
         break;
@@ -365,12 +434,17 @@ void MainWindow::gotoMenu(int i)
 
 void MainWindow::headerClick()
 {
+    if (m_states->isKiosk())
+        return;
     setMenuVisible(!isMenuVisible());
 }
 
 void MainWindow::statusIconClicked()
 {
-    headerClick();
+    if (m_states->isKiosk())
+        m_states->kioskStatusIconClicked();
+    else
+        headerClick();
 }
 
 void MainWindow::gotoAccountEx1(int i, bool doNotDisplay)
@@ -488,6 +562,7 @@ void MainWindow::screenDone(Screen screen)
 {
     if (screen == Screen::Style || screen == Screen::GeneralSettings) {
         m_controller->inConfigMenu = false;
+        m_states->updateTimers();
         initLanguage();
     }
     runDelayed(screen == Screen::GeneralSettings ? 1250 : 50, false, [w = QPointer<PopupWindows>(m_windows)] {
@@ -525,20 +600,17 @@ void MainWindow::shutdown()
         return;
     m_shutDown = true;
     m_closing = true;
+    m_states->setClosing();
     m_popups->cancelAll();
     m_windows->closeAll();
     m_searcher->stop();
+    if (Layout *layout = dynamic_cast<Layout *>(m_controller->layout))
+        layout->appWillClose();
     m_controller->setActive(false);
     m_controller->disconnectFromDevice();
     clearLayoutWidget();
     ValueStore::instance().save(getDataDir() + QStringLiteral("status.xlf"));
-    AppSettings &p = m_controller->prefs;
-    if (!isMaximized() && !isMinimized() && !isFullScreen()) {
-        p.windowLeft = x();
-        p.windowTop = y();
-        p.windowWidth = width();
-        p.windowHeight = height();
-    }
+    m_states->storeInSettings();
     m_controller->saveSettingsFile();
     writeLog(QStringLiteral("hovra stopped"));
 }
@@ -557,11 +629,17 @@ void MainWindow::showEvent(QShowEvent *e)
         updateMenu();
     }
     setMenuVisible(false);
+    m_states->windowShown();
     showIntro();
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    // A kiosk is closed by the system only (a shutdown, SIGTERM), never by the user.
+    if (m_states->isKiosk() && !m_systemClosing && !m_shutDown) {
+        e->ignore();
+        return;
+    }
     shutdown();
     e->accept();
 }
@@ -588,7 +666,15 @@ bool MainWindow::isMenuVisible() const
 void MainWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F10) {
-        setMenuVisible(true);
+        if (!m_states->isKiosk())
+            setMenuVisible(true);
+        return;
+    }
+    // Escape closes the shown popup window (a screen that handles it itself keeps the key).
+    if (e->key() == Qt::Key_Escape && m_windows->shownWindow() && !m_popups->isShowing()) {
+        m_controller->inConfigMenu = false;
+        m_windows->closePopupWindow();
+        focusWindow();
         return;
     }
     QMainWindow::keyPressEvent(e);
@@ -596,7 +682,7 @@ void MainWindow::keyPressEvent(QKeyEvent *e)
 
 void MainWindow::keyReleaseEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Alt && e->modifiers() == Qt::NoModifier)
+    if (e->key() == Qt::Key_Alt && e->modifiers() == Qt::NoModifier && !m_states->isKiosk())
         setMenuVisible(true);
     QMainWindow::keyReleaseEvent(e);
 }
@@ -653,12 +739,8 @@ void MainWindow::buildMenu()
     addItem(app, QStringLiteral("Quit"), [this] { close(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *view = addMenu(QStringLiteral("View"));
-    QAction *fs = addItem(view, QStringLiteral("Fullscreen"), [this] {
-        if (isFullScreen())
-            showNormal();
-        else
-            showFullScreen();
-    });
+    QAction *fs = addItem(view, QStringLiteral("Fullscreen"),
+                          [this] { m_states->setToFullScreen(!m_states->isFullScreen()); });
     fs->setCheckable(true);
     addItem(view, QStringLiteral("Alerts log"), [this] { openScreen(Screen::AlertLog); });
 
@@ -690,7 +772,10 @@ void MainWindow::buildMenu()
 
     auto *minimise = new QAction(this);
     minimise->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(minimise, &QAction::triggered, this, &QWidget::showMinimized);
+    connect(minimise, &QAction::triggered, this, [this] {
+        if (!m_states->isKiosk())
+            showMinimized();
+    });
     addAction(minimise);
 }
 
@@ -734,5 +819,5 @@ void MainWindow::updateMenu()
     m_actions.value(QStringLiteral("Scheduler"))->setEnabled(scheduler);
     m_actions.value(QStringLiteral("Presence simulation"))->setEnabled(simulation);
     m_actions.value(QStringLiteral("SEM"))->setEnabled(sem);
-    m_actions.value(QStringLiteral("Fullscreen"))->setChecked(isFullScreen());
+    m_actions.value(QStringLiteral("Fullscreen"))->setChecked(m_states && m_states->isFullScreen());
 }

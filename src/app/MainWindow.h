@@ -21,6 +21,9 @@ class LocalImageCache;
 class MessagePopups;
 class PopupWindows;
 class DeviceSearch;
+class PowerEvents;
+class WindowStates;
+struct WindowArguments;
 
 // The management screens the window opens.
 enum class Screen { About, CleanScreen, GeneralSettings, Scenes, Scheduler, AlertLog, Simulation, Style,
@@ -60,6 +63,17 @@ public:
     QPlainTextEdit *logView();
     PopupWindows &popupWindows() const { return *m_windows; }
     DeviceSearch &searcher() const { return *m_searcher; }
+    WindowStates &windowStates() const { return *m_states; }
+    PowerEvents &powerEvents() const { return *m_power; }
+    // The command line's window options (after the stored geometry).
+    void applyWindowArguments(const WindowArguments &arguments);
+    // The system asks the program to end (a shutdown, SIGTERM): settings are saved and the
+    // program ends, in kiosk mode too.
+    void terminate();
+    // The computer goes to sleep / woke up: the connection (and with the graphics fix the
+    // pages) go and come back.
+    void suspend();
+    void resume();
     QWidget *mainPanel() const { return m_mainPanel; }
     QWidget *layoutWidget() const { return m_layoutWidget; }
     // A menu item by its text key ("Scenarios", "Start demo 1", ...).
@@ -114,9 +128,10 @@ private:
     void installShellHooks();
     void applyAccountDesign();
     void applyPageBackground();
-    void placeWindow();
     void setMenuVisible(bool on);
     void clearLayoutWidget();
+    void returnToFirstPages();
+    void focusChanged(QWidget *now);
 
     MainWindowOptions m_options;
     std::unique_ptr<Controller> m_controller;
@@ -138,4 +153,8 @@ private:
     bool m_cellsToCome = false; // the first frame has not been painted yet
     bool m_shutDown = false;
     bool m_closing = false;
+    bool m_systemClosing = false; // the system ends the program: the kiosk does not refuse
+    WindowStates *m_states = nullptr;
+    PowerEvents *m_power = nullptr;
+    QMetaObject::Connection m_focusConnection;
 };
