@@ -201,13 +201,6 @@ QString webAddress(const QString &extra, bool remote)
     return text;
 }
 
-QString trimRecordEnd(const QString &value)
-{
-    if (value.endsWith(QLatin1Char('\r')))
-        return value.left(value.size() - 1);
-    return value;
-}
-
 QString chargerStatusId(const QString &statusGroup)
 {
     bool ok = false;

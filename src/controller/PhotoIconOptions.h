@@ -73,10 +73,6 @@ bool iconRowMatches(const IconRowRule &rule, const QString &value);
 // hex-decoded; only http and https addresses, anything else gives an empty text.
 QString webAddress(const QString &extra, bool remote);
 
-// A status record's value with one trailing carriage return dropped (a device ending its
-// lines with CR LF).
-QString trimRecordEnd(const QString &value);
-
 // The group of an element's charger status, "cid" + (2^50 + 100·N + 99); empty for N < 1.
 QString chargerStatusId(const QString &statusGroup);
 

@@ -569,9 +569,8 @@ void PhotoPage::processStatusData(const QString &S)
     }
 }
 
-void PhotoPage::processStatusString(const QString &id, const QString &rawValue, int tag)
+void PhotoPage::processStatusString(const QString &id, const QString &value, int tag)
 {
-    const QString value = trimRecordEnd(rawValue);
     for (PhotoIcon *icon : m_playerIcons) {
         const QString udn = icon->pc->getExtraValue(QStringLiteral("udn"), true);
         if (id.contains(udn) && !id.contains(QLatin1String("UPNPuuid")))
