@@ -40,6 +40,38 @@ bool isOneOf(const QString &k, std::initializer_list<const char *> kinds)
     return false;
 }
 
+// Pictures drawn once per process: a page of many icons shows the same few pictures, and
+// drawing a vector picture costs far more than making the icon. Downloaded images (number
+// 999) are not kept: they may be replaced. The tables stay small (a few pictures per tint).
+constexpr int kPictureCacheLimit = 512;
+
+QImage cachedIcon(LocalImageCache *li, int nr, int id, bool inv)
+{
+    if (nr == 999)
+        return li->getIcon(nr, id, inv, QSize(kPictureSize, kPictureSize));
+    static QHash<int, QImage> table;
+    const int key = nr * 2 + (inv ? 1 : 0);
+    if (const auto it = table.constFind(key); it != table.constEnd())
+        return it.value();
+    if (table.size() > kPictureCacheLimit)
+        table.clear();
+    const QImage img = li->getIcon(nr, id, inv, QSize(kPictureSize, kPictureSize));
+    table.insert(key, img);
+    return img;
+}
+
+QImage cachedResource(LocalImageCache *li, const QString &name)
+{
+    static QHash<QString, QImage> table;
+    if (const auto it = table.constFind(name); it != table.constEnd())
+        return it.value();
+    if (table.size() > kPictureCacheLimit)
+        table.clear();
+    const QImage img = li->getResourceImage(name, QSize(kPictureSize, kPictureSize));
+    table.insert(name, img);
+    return img;
+}
+
 // A widget kind whose maker is not in this build: a plain panel with the node's name.
 class WidgetPlaceholder : public QWidget
 {
@@ -271,13 +303,13 @@ void PhotoIcon::makePictures(PageComponent *defaults)
         const QString wit = pc->getExtraValue(QStringLiteral("wit"), true);
         m_islight = r + g + b > 384 || r > 150 || g > 150 || b > 150 || wit == QLatin1String("1") ||
                     wit == QLatin1String("2");
-        m_pic0 = li->getIcon(475, 0, m_islight, QSize(kPictureSize, kPictureSize));
+        m_pic0 = cachedIcon(li, 475, 0, m_islight);
         m_pic0Name = QStringLiteral("IM475");
         if (one)
             m_pic0 = tinted(m_pic0, Design::buttonIconColor());
     }
     if (m_kind == QLatin1String("rtc") && li) {
-        QImage p = li->getResourceImage(QStringLiteral("rtc002"), QSize(kPictureSize, kPictureSize));
+        QImage p = cachedResource(li, QStringLiteral("rtc002"));
         if (m_whiteicon)
             p = tinted(p, 0xFFFFFFFF);
         if (one)
@@ -323,9 +355,19 @@ void PhotoIcon::makeWidget(PageComponent *defaults)
 
 QImage PhotoIcon::tinted(QImage img, Rgba c) const
 {
-    if (!img.isNull() && c)
-        LocalImageCache::colorBitmap(img, c);
-    return img;
+    if (img.isNull() || !c)
+        return img;
+    // Keyed by the picture's own key: the same shared picture tinted alike is made once.
+    static QHash<QPair<qint64, Rgba>, QImage> table;
+    const QPair<qint64, Rgba> key(img.cacheKey(), c);
+    if (const auto it = table.constFind(key); it != table.constEnd())
+        return it.value();
+    if (table.size() > kPictureCacheLimit)
+        table.clear();
+    QImage out = img;
+    LocalImageCache::colorBitmap(out, c);
+    table.insert(key, out);
+    return out;
 }
 
 QImage PhotoIcon::picture(const PictureCode &code, QString *name) const
@@ -337,10 +379,10 @@ QImage PhotoIcon::picture(const PictureCode &code, QString *name) const
         const QString builtIn = designOnePicture(m_kind, pc->extra, code.number);
         if (!builtIn.isEmpty()) {
             *name = builtIn;
-            return li->getResourceImage(builtIn, QSize(kPictureSize, kPictureSize));
+            return cachedResource(li, builtIn);
         }
     }
-    QImage img = li->getIcon(code.number, code.imageId, code.light, QSize(kPictureSize, kPictureSize));
+    QImage img = cachedIcon(li, code.number, code.imageId, code.light);
     if (!img.isNull())
         *name = code.number == 999 ? QStringLiteral("image%1").arg(code.imageId)
                                    : QStringLiteral("IM%1").arg(code.number, 3, 10, QLatin1Char('0'));
@@ -520,8 +562,7 @@ void PhotoIcon::setIValue(int v, int tag)
         LocalImageCache *li = LocalImageCache::instance();
         if (!li)
             return;
-        QImage img = name == QLatin1String("IM475") ? li->getIcon(475, 0, false, QSize(kPictureSize, kPictureSize))
-                                                    : li->getResourceImage(name, QSize(kPictureSize, kPictureSize));
+        QImage img = name == QLatin1String("IM475") ? cachedIcon(li, 475, 0, false) : cachedResource(li, name);
         const bool plain = m_rtcIconState == 1 || m_rtcIconState < 0 || m_rtcIconState > 9;
         if (!plain) {
             if (m_whiteicon)
@@ -592,7 +633,7 @@ void PhotoIcon::setOnOff2(bool on, int pictureNumber)
     LocalImageCache *li = LocalImageCache::instance();
     if (!li)
         return;
-    QImage img = li->getIcon(pictureNumber, 0, m_islight, QSize(kPictureSize, kPictureSize));
+    QImage img = cachedIcon(li, pictureNumber, 0, m_islight);
     if (designOne())
         img = tinted(img, Design::buttonIconColor());
     m_pic1 = img;

@@ -68,6 +68,8 @@ public:
     bool istext = false;
     bool isicon = true;
     bool firsttime = true;
+    // How many passes of a status record the icon reads (the page sets it).
+    int statusPasses = 1;
     bool noswitchonoff = false;
     bool alignright = false;
     bool sizeset = false;

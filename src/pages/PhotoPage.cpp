@@ -142,6 +142,11 @@ void PhotoPage::clearIcons()
 
 void PhotoPage::rebuildPage()
 {
+    // A value being routed led here (a widget's own doing): the icons go once routing is over.
+    if (m_routing) {
+        m_rebuildPending = true;
+        return;
+    }
     if (pc)
         pc->fillColors();
     setUpdatesEnabled(false);
@@ -154,9 +159,12 @@ void PhotoPage::rebuildPage()
         ifontsize = 100;
     for (int s = 0; pc && s < pc->getNumberOfSections(); ++s) {
         const PageComponent *section = pc->getSection(s);
-        for (int i = 0; section && i < section->getNumberOfCells(); ++i) {
-            PageComponent *C = section->getCell(i);
-            if (!C)
+        if (!section)
+            continue;
+        // The section's cells in order (asking for the i-th cell would walk the children each time).
+        for (const auto &child : section->children) {
+            PageComponent *C = child.get();
+            if (!C || !PageComponent::isCellType(C->cType))
                 continue;
             auto *icon = new PhotoIcon(this, C, isize, ifontsize, pc);
             icon->onClick = [this](PhotoIcon *pi, bool longPress) { onIconClick(pi, longPress); };
@@ -194,6 +202,8 @@ void PhotoPage::rebuildIndex()
     for (PhotoIcon *icon : icons) {
         const PageComponent *n = icon->pc;
         const QString &k = n->cType;
+        // Only colours and the controls' second value read the later passes of a record.
+        icon->statusPasses = isOneOf(k, {"rgb", "tempcontrol", "freecontrol"}) ? 3 : 1;
         if (k == QLatin1String("sonos")) {
             if (!n->getExtraValue(QStringLiteral("udn"), true).isEmpty())
                 m_playerIcons.push_back(icon);
@@ -560,30 +570,48 @@ void PhotoPage::confirm(QObject *Sender, const QString &msg, std::function<void(
 
 void PhotoPage::processStatusData(const QString &S)
 {
+    m_routing = true;
     for (const StatusRecord &r : parsePhotoPageStatus(S)) {
         m_nodeRouter.route(r);
-        for (int pass = 0; pass < 3; ++pass)
-            processStatusString(r.group, r.value, pass);
+        playerStatus(r.group, r.value, 0);
+        // Three passes (the colour channels take theirs by pass); the group is looked up once,
+        // and only the kinds that read a later pass see it.
+        if (const auto it = m_index.find(r.group); it != m_index.end())
+            for (int pass = 0; pass < 3; ++pass)
+                for (PhotoIcon *icon : it->second)
+                    if (pass < icon->statusPasses)
+                        applyStatus(icon, r.group, r.value, pass);
         if (m_cell && m_cellGroups.contains(r.group))
             m_cell->processStatusString(r.group, r.value, r.vtype);
+    }
+    m_routing = false;
+    if (m_rebuildPending) {
+        m_rebuildPending = false;
+        rebuildPage();
     }
 }
 
 void PhotoPage::processStatusString(const QString &id, const QString &value, int tag)
+{
+    m_routing = true;
+    playerStatus(id, value, tag);
+    if (const auto it = m_index.find(id); it != m_index.end())
+        for (PhotoIcon *icon : it->second)
+            applyStatus(icon, id, value, tag);
+    m_routing = false;
+    if (m_rebuildPending) {
+        m_rebuildPending = false;
+        rebuildPage();
+    }
+}
+
+void PhotoPage::playerStatus(const QString &id, const QString &value, int tag)
 {
     for (PhotoIcon *icon : m_playerIcons) {
         const QString udn = icon->pc->getExtraValue(QStringLiteral("udn"), true);
         if (id.contains(udn) && !id.contains(QLatin1String("UPNPuuid")))
             icon->widgetValue(id, value, tag);
     }
-    const auto it = m_index.constFind(id);
-    if (it == m_index.constEnd())
-        return;
-    // A copy: a value may make a node's visibility change, and nothing here may rebuild, but
-    // the index is cheap to copy for the few icons of one group.
-    const std::vector<PhotoIcon *> targets = it.value();
-    for (PhotoIcon *icon : targets)
-        applyStatus(icon, id, value, tag);
 }
 
 void PhotoPage::applyStatus(PhotoIcon *icon, const QString &id, const QString &value, int tag)

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class BaseCell;
@@ -109,6 +110,7 @@ private:
     void rebuildIndex();
     void index(const QString &id, PhotoIcon *icon);
     void applyStatus(PhotoIcon *icon, const QString &id, const QString &value, int tag);
+    void playerStatus(const QString &id, const QString &value, int tag);
     void energyElementStatus(PhotoIcon *icon, const QString &id);
     void placeStrip();
     int stripHeight() const;
@@ -129,6 +131,20 @@ private:
     QTimer m_relayout1300;
     QTimer m_repaint;
     StatusRouter m_nodeRouter;
-    QHash<QString, std::vector<PhotoIcon *>> m_index;
+    // Group ids are short texts from the device; a plain FNV hash of them is several times
+    // cheaper than the seeded one of QHash, and the table is rebuilt with the icons.
+    struct GroupHash
+    {
+        size_t operator()(const QString &s) const noexcept
+        {
+            size_t h = 1469598103934665603ull;
+            for (QChar c : s)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            return h;
+        }
+    };
+    std::unordered_map<QString, std::vector<PhotoIcon *>, GroupHash> m_index;
     std::vector<PhotoIcon *> m_playerIcons;
+    bool m_routing = false;
+    bool m_rebuildPending = false;
 };
