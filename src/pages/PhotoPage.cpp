@@ -503,7 +503,9 @@ void PhotoPage::onIconClick(PhotoIcon *pi, bool longPress)
         cell->xOwner = this;
         cell->setSpColor(0);
         cell->selectAnimation = false;
-        cell->setFgColor(one ? Design::cellTextColor() : (pc ? pc->fgColor : m_fgColor));
+        // Classic: the page's own text colour, or one that reads on the cell's ground.
+        const Rgba readable = isLightColor(m_bgColor) ? 0xFF000000 : 0xFFFFFFFF;
+        cell->setFgColor(one ? Design::cellTextColor() : (pc && pc->fgColorSet ? pc->fgColor : readable));
         if (k == QLatin1String("rtc") && !one) {
             const Rgba bg = pc && pc->bgColor ? pc->bgColor : 0xFFFFFFFF;
             QPalette pal = m_strip->palette();
@@ -514,7 +516,8 @@ void PhotoPage::onIconClick(PhotoIcon *pi, bool longPress)
             QPalette pal = m_strip->palette();
             pal.setColor(QPalette::Window, Qt::black);
             m_strip->setPalette(pal);
-            cell->setBgColor(one ? Design::cellColor() : 0xFF000000);
+            // Classic: the cell keeps the page's ground, as on a list page, inside the black strip.
+            cell->setBgColor(one ? Design::cellColor() : m_bgColor);
         }
         m_cell = cell;
         QStringList groups;
