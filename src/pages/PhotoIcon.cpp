@@ -525,6 +525,11 @@ void PhotoIcon::setFValue(double v)
 {
     if (!istext)
         return;
+    // A burst of records repeats values; the text is formatted only when the value changes.
+    if (m_hasFValue && v == m_lastFValue)
+        return;
+    m_hasFValue = true;
+    m_lastFValue = v;
     const QLocale loc;
     QString t;
     if (m_kind == QLatin1String("tempc") || m_kind == QLatin1String("tempcontrol"))
@@ -642,6 +647,14 @@ void PhotoIcon::setOnOff2(bool on, int pictureNumber)
     m_pic0 = m_pic1;
     m_pic0Name = m_pic1Name;
     update();
+}
+
+void PhotoIcon::storeDimLevel(int d)
+{
+    if (d == m_storedDim)
+        return;
+    m_storedDim = d;
+    pc->setCurrentFValue(d);
 }
 
 void PhotoIcon::setDimTo(int d)

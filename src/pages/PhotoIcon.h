@@ -87,6 +87,8 @@ public:
     void setOnOff(bool on);
     void setOnOff2(bool on, int pictureNumber);
     void setDimTo(int d);
+    // Keeps a dimmer's level in its node, writing only when it changed.
+    void storeDimLevel(int d);
     void setStringValue(const QString &s);
     void setBGRGBColor(int r, int g, int b);
     // A fetched album picture; empty bytes clear it.
@@ -161,6 +163,9 @@ private:
     QImage m_pic0, m_pic1;
     QString m_pic0Name, m_pic1Name;
     QString m_text;
+    bool m_hasFValue = false;
+    double m_lastFValue = 0;
+    int m_storedDim = -1;
     bool m_mdown = false;
     QTimer m_longTimer;
     QTimer m_clock;

@@ -633,7 +633,7 @@ void PhotoPage::applyStatus(PhotoIcon *icon, const QString &id, const QString &v
         if (own && tag == 0) {
             const int d = clampPercent(strToIntDef(value, 0));
             icon->setOnOff(d > 0);
-            n->setCurrentFValue(d);
+            icon->storeDimLevel(d);
             icon->setDimTo(d);
         }
     } else if (isOneOf(k, {"tempc", "humid", "inten", "press", "wind", "freevalue"})) {
