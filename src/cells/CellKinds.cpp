@@ -1,5 +1,7 @@
 #include "CellKinds.h"
 #include "ThermostatCells.h"
+#include "CellPopup.h"
+#include "PhotoPage.h"
 
 void registerCells()
 {
@@ -10,4 +12,6 @@ void registerCells()
     registerControlCells();
     registerValueCells();
     registerThermostatCells();
+    // A floor plan keeps its opened cell while a popup over the window is in use.
+    PhotoPage::setBusyCheck([] { return CellPopup::shownPopup() != nullptr; });
 }

@@ -84,6 +84,16 @@ void SendValueCell::selectCell(QObject *Sender)
     m_action.start(250);
 }
 
+bool SendValueCell::doLongTap(double, double)
+{
+    if (!sceneLearn || sceneId <= 0)
+        return false;
+    longPush = true;
+    doAction();
+    longPush = false;
+    return true;
+}
+
 void SendValueCell::doAction()
 {
     if (!isEnabled || !pageComponent)

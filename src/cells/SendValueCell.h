@@ -17,6 +17,9 @@ public:
     void selectCell(QObject *Sender) override;
     // The action of a confirmed click (the first that applies).
     void doAction();
+    // A long press from outside the cell (a floor-plan icon held for a second): the same as
+    // holding the cell itself, so a scene asks whether to learn.
+    bool doLongTap(double x, double y) override;
 
     // Runs what is due at the clock's time: the delayed action and the pulse timers. The Qt
     // timers call it; tests call it after moving the clock.

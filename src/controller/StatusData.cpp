@@ -38,6 +38,9 @@ QList<StatusRecord> parsePhotoPageStatus(const QString &text)
 {
     QList<StatusRecord> out;
     for (QString line : lines(text, true)) {
+        // A device that ends its lines with CR LF: the CR belongs to no value.
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         const QStringList f = line.split(QLatin1Char(' '));
         if (f.size() < 4 || f[0] != QLatin1String("S"))
             continue;

@@ -11,7 +11,7 @@
 // Records as a list page reads them: any line break ends a record; the value is the fourth
 // field alone.
 QList<StatusRecord> parseListPageStatus(const QString &text);
-// Records as a photo page reads them: LF ends a record; the value is the fourth and every
+// Records as a photo page reads them: LF ends a record (one CR before it is dropped); the value is the fourth and every
 // following field joined with single spaces; "G" records are not its business.
 QList<StatusRecord> parsePhotoPageStatus(const QString &text);
 

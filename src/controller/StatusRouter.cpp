@@ -98,13 +98,14 @@ void StatusRouter::deliver(const std::vector<int> *indexed, const std::vector<in
 void StatusRouter::route(const StatusRecord &r) const
 {
     if (r.kind == 'S') {
-        if (!r.group.isEmpty()) {
+        // Empty tables are not searched: hashing the group is most of a record's cost.
+        if (!r.group.isEmpty() && !m_rules.isEmpty()) {
             const auto it = m_rules.constFind(r.group);
             if (it != m_rules.constEnd())
                 for (const Rule &rule : *it)
                     rule.node->setValue(r.value, QString(), rule.tag);
         }
-        const auto t = m_status.constFind(r.group);
+        const auto t = m_status.isEmpty() ? m_status.constEnd() : m_status.constFind(r.group);
         deliver(t == m_status.constEnd() ? nullptr : &*t, m_allStatus, r);
     } else if (r.kind == 'G') {
         const auto t = m_groups.constFind(r.group);

@@ -3,7 +3,11 @@
 #include "CameraFrame.h"
 #include "CameraView.h"
 #include "ListPage.h"
+#include "PhotoIcon.h"
 #include "PageComponent.h"
+#include "Design.h"
+
+#include <QPointer>
 
 CameraCell::CameraCell(QWidget *owner, PageComponent *pc) : BaseCell(owner, pc)
 {
@@ -106,5 +110,22 @@ void registerCameraCells()
 {
     ListPage::registerCellKind(QStringLiteral("camera"), [](QWidget *owner, PageComponent *pc, bool) {
         return new CameraCell(owner, pc);
+    });
+    // On a floor plan the camera is a frame of its own; it streams only while its page shows.
+    PhotoIcon::registerWidgetKind(QStringLiteral("camera"), [](QWidget *icon, PageComponent *pc, const PhotoWidgetContext &) {
+        auto *frame = new CameraFrame(icon, Design::getDesignType() == 1);
+        frame->setExtra(pc->extra);
+        QPointer<CameraFrame> guard(frame);
+        PhotoIconWidget w;
+        w.widget = frame;
+        w.onShow = [guard] {
+            if (guard)
+                guard->didShow();
+        };
+        w.onHide = [guard] {
+            if (guard)
+                guard->willHide();
+        };
+        return w;
     });
 }

@@ -39,5 +39,5 @@ private:
     CameraFrame *m_frame = nullptr;
 };
 
-// Registers the camera kind with the list page's factory.
+// Registers the camera kind with the list page's factory and the floor plan's widgets.
 void registerCameraCells();

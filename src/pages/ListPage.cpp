@@ -224,17 +224,22 @@ void ListPage::makeCells(int first, bool shadow, int stopBelow)
 
 BaseCell *ListPage::createCell(PageComponent *C, bool prevHasShadow)
 {
+    return makeCell(this, C, prevHasShadow, pageIconColor);
+}
+
+BaseCell *ListPage::makeCell(QWidget *owner, PageComponent *C, bool prevHasShadow, int pageIconColor)
+{
     const QString &k = C->cType;
     BaseCell *cell = nullptr;
     if (k == QLatin1String("page") || k == QLatin1String("subpage")) {
-        auto *link = new PageCell(this, C);
+        auto *link = new PageCell(owner, C);
         link->setIndiColor(pageIconColor);
         cell = link;
     } else if (const CellMaker maker = cellKinds().value(k)) {
-        cell = maker(this, C, prevHasShadow);
+        cell = maker(owner, C, prevHasShadow);
     }
     if (!cell)
-        cell = new BaseCell(this, C);
+        cell = new BaseCell(owner, C);
 
     if (isOneOf(k, {"page", "subpage", "switch", "dimmer", "sendvalue", "freevalue", "tempc", "inten", "wind",
                     "press", "humid", "time", "freecontrol", "tempcontrol", "rgb", "ocppcharger"}))
@@ -257,7 +262,7 @@ BaseCell *ListPage::createCell(PageComponent *C, bool prevHasShadow)
         cell->setLeftText(C->Name.toUpper());
         cell->prevHasShadow = prevHasShadow;
         cell->isHeader = true;
-        cell->doLayout(this);
+        cell->doLayout(owner);
     }
     // The node's own options come last, so they win over the built-in ones.
     cell->setExtra(C->extra);

@@ -47,6 +47,9 @@ public:
 
     // Makes the cell for a node (the page adds it to itself).
     BaseCell *createCell(PageComponent *C, bool prevHasShadow);
+    // The cell of a node's kind with its built-in options and the node's own, for any owner
+    // (the floor-plan page opens its cells through it too).
+    static BaseCell *makeCell(QWidget *owner, PageComponent *C, bool prevHasShadow, int pageIconColor);
 
     void setFgColor(Rgba c) override;
     void setBgColor(Rgba c) override;

@@ -5,6 +5,7 @@
 #include "LocalImageCache.h"
 #include "BlankPage.h"
 #include "ListPage.h"
+#include "PhotoPage.h"
 #include "PageComponent.h"
 #include "PageHeader.h"
 #include "PageStack.h"
@@ -25,10 +26,9 @@ PageView makeView(PageController *owner, PageComponent *pc)
         if (v.widget && v.page)
             return v;
     }
-    // Photo pages (iex 1) are not built yet: they show their background without cells.
     if (pc && pc->iex == 1) {
-        auto *blank = new BlankPage(owner, pc);
-        return {blank, blank};
+        auto *photo = new PhotoPage(owner, pc);
+        return {photo, photo};
     }
     auto *list = new ListPage(owner, pc);
     return {list, list};

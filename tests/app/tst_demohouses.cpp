@@ -83,7 +83,7 @@ void TestDemoHouses::everyPageOpens_data()
     QTest::addColumn<int>("pages");
     for (int n = 1; n <= 3; ++n)
         for (const Language &l : languages())
-            QTest::newRow(qPrintable(QStringLiteral("demo %1 %2").arg(n).arg(l.code))) << n << l.code << (n == 1 ? 9 : 8);
+            QTest::newRow(qPrintable(QStringLiteral("demo %1 %2").arg(n).arg(l.code))) << n << l.code << (n == 1 ? 10 : 9);
 }
 
 void TestDemoHouses::everyPageOpens()

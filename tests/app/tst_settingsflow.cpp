@@ -165,7 +165,7 @@ void TestSettingsFlow::accountAddedInTheScreen()
 
     // A wrong password is reported as such, and a host nobody listens on as unreachable.
     form->button2->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 2 && !window.popups().isShowing(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 3 && !window.popups().isShowing(), 15000);
     type(form->passwordEdit, QStringLiteral("wrong-password"));
     type(form->ipExternEdit, QStringLiteral("127.0.0.1:1"));
     form->applyButton->click();
@@ -183,9 +183,10 @@ void TestSettingsFlow::accountAddedInTheScreen()
     form->button2->click();
 
     // The profile list comes from the device; the one loaded brings its layout.
-    QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 2 && !window.popups().isShowing(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 3 && !window.popups().isShowing(), 15000);
     QCOMPARE(form->profilesList->item(0)->text(), QStringLiteral("House"));
     QCOMPARE(form->profilesList->item(1)->text(), QStringLiteral("Wall panel \u2630 kitchen"));
+    QCOMPARE(form->profilesList->item(2)->text(), QStringLiteral("Floor plan"));
     // Nothing of the device is shown yet.
     QVERIFY(!controller.basePage || controller.basePage->children.empty());
     form->profilesList->setCurrentRow(0);
@@ -449,7 +450,7 @@ void TestSettingsFlow::profileLoadedFromTheScreenTakesValues()
         QVERIFY(form);
         QTRY_COMPARE(window.popupWindows().shownWindow(), static_cast<QWidget *>(form));
         form->button1->click(); // "Refresh profile list"
-        QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 2 && !window.popups().isShowing(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->profilesList->count() == 3 && !window.popups().isShowing(), 15000);
         form->profilesList->setCurrentRow(0);
         // The value the device holds when the pages come: their first answer brings it.
         const QString initial = QStringLiteral("1%1.25").arg(round);

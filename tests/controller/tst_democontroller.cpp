@@ -619,7 +619,7 @@ void TestDemoController::demoDocuments_data()
     for (int n = 1; n <= 3; ++n)
         for (const Language &l : languages())
             QTest::newRow(qPrintable(QStringLiteral("demo %1 %2").arg(n).arg(l.code)))
-                << n << l.code << (n == 1 ? 9 : 8) << kinds.at(n - 1);
+                << n << l.code << (n == 1 ? 10 : 9) << kinds.at(n - 1);
 }
 
 void TestDemoController::demoDocuments()

@@ -112,6 +112,7 @@ bool DeviceSim::start(QString *error)
     m_device->setBanner(m_options.banner);
     m_device->setIdlePoll(m_options.idlePoll);
     m_device->setStallMs(m_options.stallMs);
+    m_device->setStatusCrLf(m_options.statusCrLf);
     if (m_options.certMode != CertMode::Device)
         m_device->setCertMode(m_options.certMode);
     if (m_options.devicePort >= 0 && !m_device->listen(quint16(m_options.devicePort), error))
@@ -405,6 +406,8 @@ QString DeviceSim::execute(const QString &command)
         return m_device->setRefusePersistent(flag), QStringLiteral("OK");
     if (cmd == QLatin1String("stall") && ok && number > 0)
         return m_device->setStallMs(number), QStringLiteral("OK");
+    if (cmd == QLatin1String("status-crlf") && onOff(w.value(1), flag))
+        return m_device->setStatusCrLf(flag), QStringLiteral("OK");
     if (cmd == QLatin1String("md5-check") && onOff(w.value(1), flag))
         return m_model.checkMd5 = flag, QStringLiteral("OK");
     if (cmd == QLatin1String("simulation") && ok)

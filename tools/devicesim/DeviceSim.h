@@ -41,6 +41,8 @@ struct DeviceSimOptions
     IdlePoll idlePoll = IdlePoll::Silent;
     int relayWaits = 0;
     int stallMs = 2000;
+    // Status lines pushed on the channel end with CR LF.
+    bool statusCrLf = false;
     // Overrides of the fixture's account (empty: keep).
     QString username, password, sharedKey;
     // The camera's account for its /basic/ and /digest/ paths (none: those answer 403).

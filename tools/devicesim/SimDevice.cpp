@@ -379,8 +379,16 @@ QString SimDevice::newAppToken()
     return QString::fromLatin1(bytes.toHex());
 }
 
-void SimDevice::pushStatus(const QString &records)
+void SimDevice::pushStatus(const QString &text)
 {
+    QString records = text;
+    if (m_statusCrLf) {
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            if (!line.isEmpty() && !line.endsWith(QLatin1Char('\r')))
+                line += QLatin1Char('\r');
+        records = lines.join(QLatin1Char('\n'));
+    }
     for (DeviceConnection *c : findChildren<DeviceConnection *>(Qt::FindDirectChildrenOnly))
         if (c->persistent())
             c->queueStatus(records);

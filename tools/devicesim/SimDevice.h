@@ -59,6 +59,9 @@ public:
 
     void setBanner(int which) { m_banner = which == 2 ? 2 : 1; }
     void setIdlePoll(IdlePoll p) { m_idlePoll = p; }
+    // Status records pushed on the channel end with CR LF instead of LF (as some devices send).
+    void setStatusCrLf(bool on) { m_statusCrLf = on; }
+    bool statusCrLf() const { return m_statusCrLf; }
     void setRefusePersistent(bool on) { m_refusePersistent = on; }
     // A request whose body stays short this long is a framing error (its Content-Length lied).
     void setStallMs(int ms) { m_stallMs = ms; }
@@ -104,6 +107,7 @@ private:
     CertMode m_certMode = CertMode::Device;
     int m_banner = 1;
     IdlePoll m_idlePoll = IdlePoll::Silent;
+    bool m_statusCrLf = false;
     bool m_refusePersistent = false;
     int m_stallMs = 2000;
     QHash<QString, FaultRule> m_faults;

@@ -38,9 +38,10 @@ int main(int argc, char **argv)
     const QCommandLineOption user({QStringLiteral("user")}, QStringLiteral("Account user name (default: fixture)."), QStringLiteral("name"));
     const QCommandLineOption password({QStringLiteral("password")}, QStringLiteral("Account password (default: fixture)."), QStringLiteral("text"));
     const QCommandLineOption sk({QStringLiteral("sk")}, QStringLiteral("Account shared key (default: fixture)."), QStringLiteral("text"));
+    const QCommandLineOption statusCrLf({QStringLiteral("status-crlf")}, QStringLiteral("End pushed status lines with CR LF."));
     const QCommandLineOption stdinControl({QStringLiteral("stdin")}, QStringLiteral("Read control commands from standard input."));
     for (const auto &opt : {fixtures, certs, port, relayPort, cloudPort, cameraPort, cameraTlsPort, cameraUser, cameraPassword, controlPort,
-                            searchAddress, searchPort, relayId, relayWaits, cert, banner, idlePoll, user, password, sk, stdinControl})
+                            searchAddress, searchPort, relayId, relayWaits, cert, banner, idlePoll, user, password, sk, stdinControl, statusCrLf})
         p.addOption(opt);
     p.process(app);
 
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
     o.cameraUser = p.value(cameraUser);
     o.cameraPassword = p.value(cameraPassword);
     o.stdinControl = p.isSet(stdinControl);
+    o.statusCrLf = p.isSet(statusCrLf);
 
     DeviceSim sim(o);
     sim.setLogSink([](const QString &line) {
