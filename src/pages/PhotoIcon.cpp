@@ -705,6 +705,14 @@ void PhotoIcon::parseImage(const QByteArray &data)
     update();
 }
 
+bool PhotoIcon::requestWidgetValues()
+{
+    if (form != PhotoIconOptions::Form::Widget || !m_widget.onRequestValues)
+        return false;
+    m_widget.onRequestValues();
+    return true;
+}
+
 void PhotoIcon::widgetValue(const QString &id, const QString &value, int tag)
 {
     if (m_widget.onValue)

@@ -47,6 +47,9 @@ struct PhotoIconWidget
     std::function<void()> onHide;
     std::function<void()> onShow;
     std::function<void(bool show)> onShowWebsite;
+    // Set: the widget asks the device for its values itself (with its own limits) instead of
+    // the page asking for the node's group.
+    std::function<void()> onRequestValues;
 };
 using PhotoWidgetMaker = std::function<PhotoIconWidget(QWidget *icon, PageComponent *pc, const PhotoWidgetContext &ctx)>;
 
@@ -98,6 +101,8 @@ public:
     void answerReceived(int toDo, bool ok, int statusCode, const QString &text, const QByteArray &data, int nid,
                         const QString &snid) override;
     // Passes a value to the embedded widget, if any.
+    // The widget asked for its values itself: false when the page asks for it.
+    bool requestWidgetValues();
     void widgetValue(const QString &id, const QString &value, int tag);
 
     void willHide();

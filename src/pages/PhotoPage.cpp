@@ -701,6 +701,8 @@ void PhotoPage::requestIconValues(PhotoIcon *icon, Controller *d)
 {
     PageComponent *n = icon->pc;
     const QString &k = n->cType;
+    if (icon->requestWidgetValues())
+        return;
     auto ask = [&](const QString &group, int tag) {
         if (!group.isEmpty() && group != QLatin1String("0"))
             d->getValueForGroup(group, this, tag);
