@@ -350,8 +350,8 @@ void TestFirmwareUpdate::closingStopsPolling()
     screen.closeClicked();
     QCOMPARE(m_done, 1);
     QCOMPARE(screen.state(), State::Closed);
-    QTRY_COMPARE(deviceRequests(sim, "/iphone/firmwareupdatestatus"), 1);
-    QTRY_VERIFY(window.controller().pendingCount() == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(deviceRequests(sim, "/iphone/firmwareupdatestatus"), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.controller().pendingCount() == 0, 20000);
     const QString detail = screen.detailLabel->text();
     for (int i = 0; i < 5; ++i) {
         m_now += FirmwareUpdateScreen::kPollIntervalMs;

@@ -540,10 +540,19 @@ void TestController::connectsAndRecoversFromFailure()
     QVERIFY(d->connected);
     sim.execute(QStringLiteral("status S 1/2/3 1.001 21.5"));
     QTRY_VERIFY(statusTexts.join(QLatin1Char('\n')).contains(QLatin1String("S 1/2/3 1.001 21.5")));
-    // The channel is lost: status 3, and the reconnect timer brings it back.
+    // The channel is seen lost (the header shows "failed or lost") before the reconnect timer
+    // brings it back; on a loaded machine both can happen between two looks at the status.
+    struct Header : IStatusHeader
+    {
+        QList<int> icons;
+        void setStatusIcon(int icon) override { icons << icon; }
+    } header;
+    d->statusIconHeader = &header;
     sim.execute(QStringLiteral("drop"));
-    QTRY_COMPARE_WITH_TIMEOUT(d->currentStatus, 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(header.icons.contains(411), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(d->currentStatus, 4, 10000);
+    QCOMPARE(header.icons.last(), 419);
+    d->statusIconHeader = nullptr;
 }
 
 void TestController::pairingFetchesAtMostEvery15Minutes()
