@@ -6,6 +6,7 @@
 #include "AppScreens.h"
 #include "AppWindow.h"
 #include "Clock.h"
+#include "Connector.h"
 #include "CloudApi.h"
 #include "Design.h"
 #include "DeviceSimThread.h"
@@ -344,6 +345,28 @@ void TestFirmwareUpdate::closingStopsPolling()
     QVERIFY(startUpdate(screen));
     // Closed while a status request is on its way: its answer changes nothing, and no other follows.
     QCOMPARE(sim.execute(QStringLiteral("fault /iphone/firmwareupdatestatus delay=300")), QStringLiteral("OK"));
+    // The status request's end as the connector reports it (the page refresh keeps other
+    // requests coming, so the controller is never without one for long on a loaded machine).
+    Connector *connector = window.controller().connector();
+    const auto succeeded = connector->onRequestSucceeded;
+    const auto failed = connector->onRequestFailed;
+    int statusRequestsEnded = 0;
+    const auto count = [&statusRequestsEnded](DeviceRequest *r) {
+        if (r->postCommand == QLatin1String("/iphone/firmwareupdatestatus"))
+            ++statusRequestsEnded;
+    };
+    connector->onRequestSucceeded = [&count, succeeded](DeviceRequest *r) {
+        count(r);
+        succeeded(r);
+    };
+    connector->onRequestFailed = [&count, failed](DeviceRequest *r) {
+        count(r);
+        failed(r);
+    };
+    const auto restore = qScopeGuard([&] {
+        connector->onRequestSucceeded = succeeded;
+        connector->onRequestFailed = failed;
+    });
     m_now += FirmwareUpdateScreen::kPollIntervalMs;
     screen.pollTimers();
     QVERIFY(screen.waiting());
@@ -351,7 +374,7 @@ void TestFirmwareUpdate::closingStopsPolling()
     QCOMPARE(m_done, 1);
     QCOMPARE(screen.state(), State::Closed);
     QTRY_COMPARE_WITH_TIMEOUT(deviceRequests(sim, "/iphone/firmwareupdatestatus"), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.controller().pendingCount() == 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusRequestsEnded, 1, 20000);
     const QString detail = screen.detailLabel->text();
     for (int i = 0; i < 5; ++i) {
         m_now += FirmwareUpdateScreen::kPollIntervalMs;
