@@ -32,6 +32,8 @@ class StyleScreen : public QWidget
 {
     Q_OBJECT
 public:
+    // Key steps wait for the last before the pages are built again.
+    bool rebuildWaiting() const { return m_keyStepsOver.isActive(); }
     static constexpr int kStyles = 7;
 
     explicit StyleScreen(Controller &controller, QWidget *parent = nullptr);

@@ -121,7 +121,7 @@ void TestPlayers::playerFollowsAndControls()
     const int rowsBefore = view->rowsMade();
     d->getValueForGroup(QStringLiteral("sonosext-") + kUdn, cell->controls(), 0);
     QTRY_COMPARE(state->volume, 60);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     QCOMPARE(view->rowsMade(), rowsBefore);
 
     // Rooms: the player leads; the bedroom joins the group.

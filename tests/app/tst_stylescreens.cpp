@@ -213,7 +213,8 @@ void TestStyleScreens::sliderRebuildsWhenReleased()
         screen->scaleSlider->setValue(position);
         QVERIFY(screen->scaleLabel->text().endsWith(QLocale().toString(InterfaceScale::kSteps[size_t(position)], 'f', 1)));
     }
-    QTest::qWait(600); // longer than a burst of key steps lasts: a drag still waits for its end
+    // A drag waits for its end, not for a pause between steps.
+    QVERIFY(!screen->rebuildWaiting());
     QVERIFY2(pagesBefore, "the pages were rebuilt during the drag");
     QCOMPARE(Design::scaleFactor(), 1.0);
     screen->scaleSlider->setSliderDown(false);
@@ -242,7 +243,8 @@ void TestStyleScreens::keyStepsRebuildOnce()
     QTRY_VERIFY(!pagesBefore);
     QCOMPARE(Design::scaleFactor(), 2.0);
     QPointer<QWidget> pagesAfter = w.window->layoutWidget();
-    QTest::qWait(600);
+    QVERIFY2(!screen->rebuildWaiting(), "another rebuild is on its way");
+    QCoreApplication::processEvents();
     QVERIFY2(pagesAfter, "the pages were built more than once");
 }
 

@@ -368,7 +368,7 @@ private slots:
         std::vector<std::unique_ptr<PageComponent>> cells;
         cells.push_back(placed("semelement", "Heat pump", "12", QStringLiteral("posx=10,posy=10")));
         PhotoPage *p = showPlan(std::move(cells), QStringLiteral("fgImageID=%1").arg(kPlanId), QSize(1020, 600));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         sent.clear();
         QString burst;
         for (int i = 0; i < 300; ++i)

@@ -146,12 +146,12 @@ private slots:
         QTest::addColumn<QString>("extra");
         QTest::addColumn<bool>("remote");
         QTest::addColumn<QString>("address");
-        const QString local = hex(QStringLiteral("http://192.168.1.5/cam"));
-        const QString outside = hex(QStringLiteral("https://example.org/"));
-        QTest::newRow("local") << "url=" + local << false << "http://192.168.1.5/cam";
-        QTest::newRow("both, remote") << "url=" + local + ",urlex=" + outside << true << "https://example.org/";
-        QTest::newRow("both, local") << "url=" + local + ",urlex=" + outside << false << "http://192.168.1.5/cam";
-        QTest::newRow("only outside") << "urlex=" + outside << false << "https://example.org/";
+        const QString local = hex(QStringLiteral("http://127.0.0.1:8080/cam"));
+        const QString outside = hex(QStringLiteral("https://localhost:8443/"));
+        QTest::newRow("local") << "url=" + local << false << "http://127.0.0.1:8080/cam";
+        QTest::newRow("both, remote") << "url=" + local + ",urlex=" + outside << true << "https://localhost:8443/";
+        QTest::newRow("both, local") << "url=" + local + ",urlex=" + outside << false << "http://127.0.0.1:8080/cam";
+        QTest::newRow("only outside") << "urlex=" + outside << false << "https://localhost:8443/";
         QTest::newRow("script refused") << "url=" + hex(QStringLiteral("javascript:alert(1)")) << false << "";
         QTest::newRow("file refused") << "url=" + hex(QStringLiteral("file:///etc/passwd")) << false << "";
         QTest::newRow("not hex") << QStringLiteral("url=http://x/") << false << "";

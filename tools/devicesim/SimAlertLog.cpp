@@ -2,6 +2,7 @@
 
 #include "DeviceModel.h"
 
+#include <QTimeZone>
 #include <QXmlStreamReader>
 
 namespace devicesim {
@@ -26,8 +27,9 @@ bool SimAlertLog::load(const QByteArray &xml)
             } else if (inAlert && name == QLatin1String("message")) {
                 e.message = r.readElementText();
             } else if (inAlert && name == QLatin1String("when")) {
-                e.when = QDateTime::fromString(r.readElementText(), kWhenFormat);
-                e.when.setTimeSpec(Qt::UTC);
+                // The log's times are UTC.
+                const QDateTime written = QDateTime::fromString(r.readElementText(), kWhenFormat);
+                e.when = QDateTime(written.date(), written.time(), QTimeZone::utc());
             } else if (inAlert && name == QLatin1String("snapshot")) {
                 e.snapshot = r.readElementText().toInt();
             } else if (inAlert && name == QLatin1String("snapdevice")) {
